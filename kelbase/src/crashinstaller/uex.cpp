@@ -1,0 +1,46 @@
+#include "uex.h"
+
+#include <QFile>
+#include <QtDebug>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const char OpenFailed[] = "Can't open crash attribute file!!!";
+const char WriteFailed[] = "Can't write crash attribute file!!!";
+
+// Async-signal-safe; returns the failure message or null.
+const char *writeState(const char *nativePath, uex::State state)
+{
+    const int fd = ::open(nativePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return OpenFailed;
+    const char byte = static_cast<char>(state);
+    ssize_t written;
+    do {
+        written = ::write(fd, &byte, 1);
+    } while (written < 0 && errno == EINTR);
+    const bool closed = ::close(fd) == 0;
+    return written == 1 && closed ? nullptr : WriteFailed;
+}
+
+} // namespace
+
+void uex::update(const QString &path, State state)
+{
+    if (const char *failure = writeState(QFile::encodeName(path).constData(), state))
+        qCritical() << failure;
+}
+
+void uex::update(const char *nativePath, State state)
+{
+    if (const char *failure = writeState(nativePath, state)) {
+        const ssize_t ignored [[maybe_unused]] = ::write(STDERR_FILENO, failure,
+                                                         std::strlen(failure));
+        const ssize_t ignoredEnd [[maybe_unused]] = ::write(STDERR_FILENO, "\n", 1);
+    }
+}
