@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# Where windows open, in three fresh starts of the program (each with an
+# empty HOME) that add a clip through the file chooser: the footer's
+# after-conversion list opens beside its button, next to a window that is
+# not maximized; the watermark dialog opens centred on the main window
+# every time, and the window it closes is not reopened off centre.
+#   placement.sh REELFORGE
+set -euo pipefail
+DEMO=$1
+SCENARIO_SCRIPT=$(readlink -f "$0")
+SCENARIO_DIR=$(dirname "$SCENARIO_SCRIPT")
+source "$SCENARIO_DIR/../kelkit/x11/x11lib.sh"
+FRAMEBUFFER_DIR="$SCENARIO_DIR/../reelforge/x11"
+PYTHON=python3
+[ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
+
+# The screen's pixels, as Xvfb keeps them in a file.
+if [ -z "${X11_SCENARIO_INNER:-}" ]; then
+    X11_FB_DIR=$(mktemp -d)
+    export X11_FB_DIR
+    export X11_EXTRA_SERVER_ARGS="-fbdir $X11_FB_DIR"
+fi
+
+# Places in the main window, in its logical pixels: from its left edge, or
+# from its right edge when negative.
+ADD_FILE="134 80"
+CLOSE_BUTTON="-20 20"
+# The first card's Watermark button and the footer's timer button.
+CARD_WATERMARK="593 303"
+FOOTER_TIMER="-379 595"
+# The first card's Trim button, as "X Y WIDTH HEIGHT".
+CARD_TRIM_BOX="40 286 190 34"
+# How far a centre may lie from the main window's, in pixels.
+CENTRE_TOLERANCE=3
+
+# The splash carries the program's name too: the main window is the one
+# window of that name left once the splash has handed over.
+main_window() {
+    grep -q "Finish splash using" "$DEMO_LOG" 2>/dev/null || return 0
+    local ids
+    ids=$(xdotool search --onlyvisible --name "Corvina Reelmorph" 2>/dev/null || true)
+    [ "$(grep -c . <<<"$ids")" = 1 ] && echo "$ids"
+    return 0
+}
+
+main_window_found() {
+    [ -n "$(main_window)" ]
+}
+
+main_window_active() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$WINDOW" ]
+}
+
+# openbox does not always focus a window mapped while another program's
+# window closes; a user would click it, the scenario asks for it.
+activate_main_window() {
+    main_window_active && return 0
+    xdotool windowactivate "$WINDOW" 2>/dev/null
+    return 1
+}
+
+window_ratio() {
+    grep -o 'initial pixel ratio: [0-9.]*' "$DEMO_LOG" | tail -n1 | awk '{ print $4 }'
+}
+
+screen_at() {
+    local lx ly x y w h
+    read -r lx ly <<<"$1"
+    read -r x y w h <<<"$(geometry "$WINDOW")"
+    awk -v x="$x" -v y="$y" -v w="$w" -v lx="$lx" -v ly="$ly" -v r="$RATIO" \
+        'BEGIN { px = lx < 0 ? x + w + lx * r : x + lx * r; printf "%d %d\n", px, y + ly * r }'
+}
+
+click_at() {
+    local x y
+    read -r x y <<<"$(screen_at "$1")"
+    xdotool mousemove "$x" "$y" click 1
+}
+
+# Pixels within 40 of the colour "R G B" in a box "X Y WIDTH HEIGHT" of the
+# window.
+pixels_like() {
+    local lx ly lw lh x y
+    read -r lx ly lw lh <<<"$1"
+    read -r x y <<<"$(screen_at "$lx $ly")"
+    "$PYTHON" - "$FRAMEBUFFER_DIR" "$X11_FB_DIR/Xvfb_screen0" "$x" "$y" \
+        "$(awk -v v="$lw" -v r="$RATIO" 'BEGIN { printf "%d", v * r }')" \
+        "$(awk -v v="$lh" -v r="$RATIO" 'BEGIN { printf "%d", v * r }')" $2 <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import framebuffer
+x, y, w, h = (int(v) for v in sys.argv[3:7])
+want = [int(v) for v in sys.argv[7:10]]
+rows = framebuffer.rgb_rows(framebuffer.load(sys.argv[2]), x, y, w, h)
+print(sum(1 for row in rows for pixel in row
+          if all(abs(c - v) < 40 for c, v in zip(pixel, want))))
+PY
+}
+
+# The Trim button's dark caption shows once the file is imported.
+card_imported() {
+    [ "$(pixels_like "$CARD_TRIM_BOX" "40 40 40")" -gt 20 ]
+}
+
+logged() {
+    grep -q -- "$1" "$DEMO_LOG"
+}
+
+chooser() {
+    xdotool search --onlyvisible --name "Select video files" 2>/dev/null | head -n1 || true
+}
+
+chooser_active() {
+    local id
+    id=$(chooser)
+    [ -n "$id" ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$id" ]
+}
+
+chooser_gone() {
+    [ -z "$(chooser)" ]
+}
+
+# The program's shown windows other than the main window, one per line.
+other_windows() {
+    xdotool search --onlyvisible --pid "$DEMO_PID" 2>/dev/null | grep -vx "$WINDOW" || true
+}
+
+# A shown window of the program, other than the main window, at least
+# WIDTH wide; its id is left in FOUND.
+other_window_found() {
+    local id
+    FOUND=
+    for id in $(other_windows); do
+        local x y w h
+        read -r x y w h <<<"$(geometry "$id")"
+        if [ "${w:-0}" -ge "$1" ]; then
+            FOUND=$id
+            return 0
+        fi
+    done
+    return 1
+}
+
+no_other_window() {
+    [ -z "$(other_windows)" ]
+}
+
+# Ended, and not yet reaped: a zombie still answers kill -0.
+demo_ended() {
+    local state
+    state=$(ps -o stat= -p "$DEMO_PID" 2>/dev/null || true)
+    [ -z "$state" ] || [[ $state == Z* ]]
+}
+
+centre_of() {
+    local x y w h
+    read -r x y w h <<<"$(geometry "$1")"
+    echo $((x + w / 2)) $((y + h / 2))
+}
+
+# Starts the program with an empty HOME and adds the clip to the queue.
+fresh_start_with_clip() {
+    local run=$1
+    export HOME=$WORK_DIR/home-$run
+    export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
+    export XDG_CACHE_HOME=$HOME/.cache XDG_RUNTIME_DIR=$HOME/run
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+    DEMO_LOG=$WORK_DIR/reelforge-$run.log
+    "$DEMO" >"$DEMO_LOG" 2>&1 &
+    DEMO_PID=$!
+    wait_until "the main window" main_window_found
+    WINDOW=$(main_window)
+    wait_until "the window's scale factor" window_ratio >/dev/null
+    RATIO=$(window_ratio)
+    # A click before the window takes input would be lost.
+    wait_until "the main window to be active" activate_main_window
+    click_at "$ADD_FILE"
+    wait_until "the file chooser" chooser_active
+    xdotool type --delay 10 "$CLIP"
+    xdotool key Return
+    wait_until "the file chooser to close" chooser_gone
+    wait_until "the card" logged "Add time:"
+    wait_until "the card's file to be imported" card_imported
+    wait_until "no other window" no_other_window
+}
+
+quit_program() {
+    click_at "$CLOSE_BUTTON"
+    wait_until "the program to end" demo_ended
+    wait "$DEMO_PID" || true
+    DEMO_PID=
+}
+
+check_timer_popup() {
+    not_maximized "$WINDOW" || fail "the main window starts maximized"
+    local bx by
+    read -r bx by <<<"$(screen_at "$FOOTER_TIMER")"
+    click_at "$FOOTER_TIMER"
+    wait_until "the after-conversion list" other_window_found 100
+    local popup=$FOUND x y w h sw sh
+    read -r x y w h <<<"$(geometry "$popup")"
+    read -r sw sh <<<"$(xdotool getdisplaygeometry)"
+    echo "timer button at $bx $by, list at $x $y ${w}x$h"
+    # Right of the button, a gap and half the button away from its centre.
+    [ "$x" -gt "$bx" ] && [ "$x" -le $((bx + 80)) ] \
+        || fail "the list's left edge $x is not beside the button at $bx"
+    [ "$y" -le "$by" ] && [ $((y + h)) -gt "$by" ] \
+        || fail "the list ($y to $((y + h))) does not reach the button's height $by"
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$sw" ] && [ $((y + h)) -le "$sh" ] \
+        || fail "the list is not on the screen"
+    xdotool key Escape
+    wait_until "the list to close" no_other_window
+}
+
+check_watermark_centred() {
+    click_at "$CARD_WATERMARK"
+    wait_until "the watermark dialog" other_window_found 400
+    local dialog=$FOUND mx my dx dy
+    read -r mx my <<<"$(centre_of "$WINDOW")"
+    # The window manager may still place it; a dialog that settles centred
+    # passes, one left elsewhere fails at the deadline.
+    local deadline=$((SECONDS + X11_TIMEOUT))
+    while :; do
+        read -r dx dy <<<"$(centre_of "$dialog")"
+        [ $(((dx - mx) * (dx - mx))) -le $((CENTRE_TOLERANCE * CENTRE_TOLERANCE)) ] \
+            && [ $(((dy - my) * (dy - my))) -le $((CENTRE_TOLERANCE * CENTRE_TOLERANCE)) ] \
+            && break
+        [ $SECONDS -lt $deadline ] \
+            || fail "the watermark dialog is centred at $dx $dy, the main window at $mx $my"
+        sleep 0.05
+    done
+    echo "watermark dialog at $(geometry "$dialog"), main window at $(geometry "$WINDOW")"
+    xdotool key Escape
+    wait_until "the dialog to close" no_other_window
+}
+
+scenario() {
+    CLIP_DIR=$WORK_DIR/clips
+    mkdir -p "$CLIP_DIR"
+    CLIP=$CLIP_DIR/clip.mp4
+    ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi \
+        -i sine=frequency=440:sample_rate=44100 -t 3 -pix_fmt yuv420p -c:v libx264 -c:a aac \
+        -shortest "$CLIP" || fail "ffmpeg could not make the clip"
+
+    local run
+    for run in 1 2 3; do
+        step "$run. a fresh start with the clip in the queue"
+        fresh_start_with_clip "$run"
+        if [ "$run" = 1 ]; then
+            step "$run. the after-conversion list opens beside the timer button"
+            check_timer_popup
+        fi
+        step "$run. the watermark dialog opens centred on the main window"
+        check_watermark_centred
+        quit_program
+    done
+}
+
+require_tools ffmpeg python3
+run_scenario scenario
