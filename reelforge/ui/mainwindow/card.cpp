@@ -312,9 +312,10 @@ public:
 
     void updateForState(VideoItem::State state)
     {
+        // Hidden before the other is shown, so that the row never asks for both.
         if (state == VideoItem::Imported) {
-            convertBox->show();
             toolButtons->hide();
+            convertBox->show();
         } else {
             convertBox->hide();
             restart->setVisible(state == VideoItem::ConvertFailed || state == VideoItem::Converted);

@@ -48,11 +48,14 @@ public:
 
 void MainFooter::Private::setRunningLook(bool running)
 {
-    settingsBox->setVisible(!running);
-    convertButton->setVisible(!running);
-    progressBar->setVisible(running);
-    pauseButton->setVisible(running);
-    cancelButton->setVisible(running);
+    // Showing a widget lays its parents out at once: with both looks shown
+    // for a moment the window would widen, and it does not narrow again.
+    const QList<QWidget *> idle = {settingsBox, convertButton};
+    const QList<QWidget *> busy = {progressBar, pauseButton, cancelButton};
+    for (QWidget *widget : running ? idle : busy)
+        widget->hide();
+    for (QWidget *widget : running ? busy : idle)
+        widget->show();
 }
 
 MainFooter::MainFooter(QWidget *parent) : QWidget(parent), d(new Private)

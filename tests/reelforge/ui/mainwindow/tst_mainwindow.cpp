@@ -117,6 +117,7 @@ private slots:
     void everyButtonOpensItsWindow_data();
     void everyButtonOpensItsWindow();
     void convertedViewOpensAtItsTop();
+    void batchKeepsTheWindowsWidth();
 
 private:
     QList<VideoItemPtr> addItems(const QStringList &states);
@@ -253,6 +254,26 @@ void tst_MainWindow::convertedViewOpensAtItsTop()
     showView(Enums::History);
     QCoreApplication::processEvents();
     QCOMPARE(list->verticalScrollBar()->value(), 0);
+}
+
+void tst_MainWindow::batchKeepsTheWindowsWidth()
+{
+    // At its narrowest, so that any wider footer would widen it for good.
+    const QList<VideoItemPtr> items = addItems({"Imported", "Imported"});
+    QCOMPARE(items.size(), 2);
+    QCoreApplication::processEvents();
+    const int width = m_window->width();
+    QCOMPARE(width, m_window->minimumWidth());
+
+    const QVector<VideoItem::State> states = {VideoItem::Scheduled, VideoItem::Converting,
+                                              VideoItem::Converted};
+    for (const VideoItemPtr &item : items) {
+        for (VideoItem::State state : states) {
+            item->setState(state);
+            QCoreApplication::processEvents();
+            QCOMPARE(m_window->width(), width);
+        }
+    }
 }
 
 void tst_MainWindow::closeAsksOnlyWhileUnfinished_data()
