@@ -9,6 +9,7 @@
 #include "metrics/metricsender.h"
 #include "metrics/usagestatistics.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QFuture>
@@ -133,6 +134,12 @@ void readFormatNames(AVMediaFileInfo &info, const AVInputFormat *format, const Q
         info.format = info.formatNames.first();
 }
 
+bool isStillPicture(const AVMediaFileInfo &info)
+{
+    return info.videoCodecId == AV_CODEC_ID_GIF || info.videoCodecId == AV_CODEC_ID_PNG
+            || (info.videoCodecId == AV_CODEC_ID_MJPEG && info.frameCount == 0);
+}
+
 // A duration that could not be found is zero or an error code; neither is
 // a file we can convert.
 bool isAcceptable(const AVMediaFileInfo &info)
@@ -141,11 +148,21 @@ bool isAcceptable(const AVMediaFileInfo &info)
         return false;
     if (info.videoCodecId == AV_CODEC_ID_NONE)
         return info.audioCodecId != AV_CODEC_ID_NONE;
-    if (info.videoCodecId == AV_CODEC_ID_GIF || info.videoCodecId == AV_CODEC_ID_PNG)
-        return false;
-    if (info.videoCodecId == AV_CODEC_ID_MJPEG && info.frameCount == 0)
+    if (isStillPicture(info))
         return false;
     return !info.resolution.isEmpty();
+}
+
+// What the card tells of a file that is no media the queue takes.
+QString refusalOf(const AVMediaFileInfo &info, bool opened, qint64 fileSize)
+{
+    if (fileSize == 0)
+        return QCoreApplication::translate("MediaImport", "the file is empty");
+    if (!opened)
+        return QCoreApplication::translate("MediaImport", "not a media file, or damaged");
+    if (isStillPicture(info))
+        return QCoreApplication::translate("MediaImport", "a picture or animation, not a video");
+    return QCoreApplication::translate("MediaImport", "no video or audio that can be read");
 }
 
 void sendErrorEvents(const AVMediaFileInfo &info)
@@ -326,6 +343,8 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
 
     result.accepted = isAcceptable(info);
     if (!result.accepted) {
+        if (result.refusal.isEmpty())
+            result.refusal = refusalOf(info, input != nullptr, fileSize);
         if (usage)
             usage->add(QStringLiteral("imp0"));
         MetricSender::send(QStringLiteral("err3"), QString::number(fileSize), info.videoCodecName);

@@ -273,22 +273,23 @@ void tst_mediaimport::probedItems_data()
     QTest::addColumn<bool>("audio");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("sourceFormat");
+    QTest::addColumn<QString>("reason");
 
     const QSize none;
     const QSize plain(320, 240);
     // clang-format off
-    QTest::newRow("rotated mp4")  << "rotated.mp4"  << true  << QSize(360, 640) << 90 << 2 * Second << true  << "mp4" << "MP4";
-    QTest::newRow("mp3")          << "tone.mp3"     << true  << none  << 0 << 2 * Second << true  << "mp3" << "MP3";
-    QTest::newRow("m4a")          << "tone.m4a"     << true  << none  << 0 << 2 * Second << true  << "m4a" << "M4A";
-    QTest::newRow("audio only")   << "tone.wav"     << true  << none  << 0 << 2 * Second << true  << "wav" << "WAV";
-    QTest::newRow("video only")   << "silent.mp4"   << true  << plain << 0 << 2 * Second << false << "mp4" << "MP4";
-    QTest::newRow("upper case")   << "clip.MOV"     << true  << plain << 0 << 2 * Second << true  << "mov" << "MOV";
-    QTest::newRow("unknown ext")  << "clip.xyz"     << true  << plain << 0 << 2 * Second << false << "mov" << "MOV";
-    QTest::newRow("no duration stated") << "streamed.mkv" << true << plain << 0 << 2 * Second << false << "mkv" << "MKV";
-    QTest::newRow("jpg as mp4")   << "still.mp4"    << false << plain << 0 << qint64(-1) << false << "" << "";
-    QTest::newRow("no duration found") << "header-only.mkv" << false << plain << 0 << qint64(0) << false << "" << "";
-    QTest::newRow("empty")        << "empty.mp4"    << false << none  << 0 << qint64(0) << false << "" << "";
-    QTest::newRow("truncated")    << "truncated.mp4" << false << none << 0 << qint64(0) << false << "" << "";
+    QTest::newRow("rotated mp4")  << "rotated.mp4"  << true  << QSize(360, 640) << 90 << 2 * Second << true  << "mp4" << "MP4" << "";
+    QTest::newRow("mp3")          << "tone.mp3"     << true  << none  << 0 << 2 * Second << true  << "mp3" << "MP3" << "";
+    QTest::newRow("m4a")          << "tone.m4a"     << true  << none  << 0 << 2 * Second << true  << "m4a" << "M4A" << "";
+    QTest::newRow("audio only")   << "tone.wav"     << true  << none  << 0 << 2 * Second << true  << "wav" << "WAV" << "";
+    QTest::newRow("video only")   << "silent.mp4"   << true  << plain << 0 << 2 * Second << false << "mp4" << "MP4" << "";
+    QTest::newRow("upper case")   << "clip.MOV"     << true  << plain << 0 << 2 * Second << true  << "mov" << "MOV" << "";
+    QTest::newRow("unknown ext")  << "clip.xyz"     << true  << plain << 0 << 2 * Second << false << "mov" << "MOV" << "";
+    QTest::newRow("no duration stated") << "streamed.mkv" << true << plain << 0 << 2 * Second << false << "mkv" << "MKV" << "";
+    QTest::newRow("jpg as mp4")   << "still.mp4"    << false << plain << 0 << qint64(-1) << false << "" << "" << "a picture or animation, not a video";
+    QTest::newRow("no duration found") << "header-only.mkv" << false << plain << 0 << qint64(0) << false << "" << "" << "no video or audio that can be read";
+    QTest::newRow("empty")        << "empty.mp4"    << false << none  << 0 << qint64(0) << false << "" << "" << "the file is empty";
+    QTest::newRow("truncated")    << "truncated.mp4" << false << none << 0 << qint64(0) << false << "" << "" << "not a media file, or damaged";
     // clang-format on
 }
 
@@ -302,6 +303,7 @@ void tst_mediaimport::probedItems()
     QFETCH(bool, audio);
     QFETCH(QString, format);
     QFETCH(QString, sourceFormat);
+    QFETCH(QString, reason);
 
     const VideoItemPtr item = newItem(fixture(file));
     QSignalSpy states(item.data(), &VideoItem::stateChanged);
@@ -313,6 +315,7 @@ void tst_mediaimport::probedItems()
     const AVMediaFileInfo &info = item->mediaInfo();
     if (!imported) {
         QCOMPARE(item->state(), VideoItem::ImportFailed);
+        QCOMPARE(item->failureReason(), reason);
         QVERIFY(item->thumbnail().isNull());
         QCOMPARE(info.resolution, resolution);
         if (duration >= 0)

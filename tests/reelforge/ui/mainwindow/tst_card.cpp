@@ -494,14 +494,13 @@ void tst_Card::unreadableSourceGivesAnImportFailedCard()
     QCOMPARE(item->state(), VideoItem::ImportFailed);
     m_card->setVideoItem(item);
     showCard();
-    QCOMPARE(part<KelIconLabel>(m_card, "BottomMessage")->text(), QStringLiteral("Import failed"));
-    // A reason given by the import is shown with it.
-    const VideoItemPtr refused(new VideoItem(QFileInfo(QStringLiteral("/dev/null"))));
-    refused->setFailureReason(QStringLiteral("a device, not a file"));
-    refused->setState(VideoItem::ImportFailed);
-    m_card->setVideoItem(refused);
+    // The import's reason is shown with it.
     QCOMPARE(part<KelIconLabel>(m_card, "BottomMessage")->text(),
-             QStringLiteral("Import failed: a device, not a file"));
+             QStringLiteral("Import failed: not a media file, or damaged"));
+    const VideoItemPtr unexplained(new VideoItem(QFileInfo(QStringLiteral("/dev/null"))));
+    unexplained->setState(VideoItem::ImportFailed);
+    m_card->setVideoItem(unexplained);
+    QCOMPARE(part<KelIconLabel>(m_card, "BottomMessage")->text(), QStringLiteral("Import failed"));
     m_card->setVideoItem(item);
     auto *source = part<CardMetainfo>(m_card, "MidSourceInfo");
     QVERIFY(source->isPlaceholder());
