@@ -497,6 +497,12 @@ void tst_Card::unreadableSourceGivesAnImportFailedCard()
     // The import's reason is shown with it.
     QCOMPARE(part<KelIconLabel>(m_card, "BottomMessage")->text(),
              QStringLiteral("Import failed: not a media file, or damaged"));
+    const VideoItemPtr refused(new VideoItem(QFileInfo(QStringLiteral("/dev/null"))));
+    refused->setFailureReason(QStringLiteral("a device, not a file"));
+    refused->setState(VideoItem::ImportFailed);
+    m_card->setVideoItem(refused);
+    QCOMPARE(part<KelIconLabel>(m_card, "BottomMessage")->text(),
+             QStringLiteral("Import failed: a device, not a file"));
     const VideoItemPtr unexplained(new VideoItem(QFileInfo(QStringLiteral("/dev/null"))));
     unexplained->setState(VideoItem::ImportFailed);
     m_card->setVideoItem(unexplained);
