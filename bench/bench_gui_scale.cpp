@@ -25,6 +25,7 @@
 #include "datamodel/queuemodel.h"
 #include "datamodel/videoitem.h"
 #include "kelui.h"
+#include "platform/ffmpegdelayload.h"
 #include "shared/formattables.h"
 #include "shared/settingsprovider.h"
 #include "ui/mainwindow/card.h"
@@ -103,6 +104,7 @@ bool startApplication(Application &app)
     KelWindow *window = ui ? ui->mainWindow() : nullptr;
     if (!window)
         return false;
+    FfmpegDelayLoad::loadOnceShown(window);
     QElapsedTimer waited;
     waited.start();
     while (!(window->windowHandle() && window->windowHandle()->isExposed())) {

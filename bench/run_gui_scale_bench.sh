@@ -9,7 +9,7 @@
 # - starting with 0, 1000 and 10,000 history records (with thumbnails, as
 #   the program writes them): start to shown and the resident set against an
 #   empty history, and the empty start against a minimal Qt widgets program
-#   (anchor_minimal_window).
+#   (anchor_minimal_window), offscreen and again on Xvfb with openbox.
 # Runs are paired, their order alternating from pair to pair; ratios and
 # differences are taken within each pair and printed as min / median / max.
 #
@@ -19,42 +19,28 @@
 # rows run half as many, at least 3).
 set -euo pipefail
 
+# Inside the X server of the start-up rows (see the end): only those rows.
+x11_inner=0
+if [ "${1:-}" = --x11-startup ]; then
+    x11_inner=1
+    shift
+fi
+
 build_dir=$(realpath "${1:-build}")
 pairs=${2:-5}
 long_pairs=$(((pairs + 1) / 2 > 3 ? (pairs + 1) / 2 : 3))
 threads=$(nproc)
 
-cmake --build "$build_dir" --target bench_gui_scale anchor_minimal_window \
-    anchor_probe_thumbnail reelworker >/dev/null
 ours="$build_dir/bin/bench_gui_scale"
 minimal="$build_dir/bin/anchor_minimal_window"
 libav="$build_dir/bin/anchor_probe_thumbnail"
+((x11_inner)) || cmake --build "$build_dir" --target bench_gui_scale anchor_minimal_window \
+    anchor_probe_thumbnail reelworker >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-make_clip() { # name size seconds codec-args...
-    local name=$1 size=$2 seconds=$3
-    shift 3
-    ffmpeg -hide_banner -loglevel error -y \
-        -f lavfi -i "testsrc2=size=$size:rate=30:duration=$seconds" \
-        -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$seconds" \
-        -ac 2 "$@" "$work/$name"
-}
-make_clip hd.mp4 1920x1080 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac
-make_clip small.mkv 1280x720 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a libvorbis
-make_clip dvd.mpg 720x576 2 -c:v mpeg2video -b:v 6M -c:a mp2
-
-mkdir "$work/files"
-clips=(hd.mp4 small.mkv dvd.mpg)
-for ((i = 0; i < 1000; i++)); do
-    clip=${clips[i % ${#clips[@]}]}
-    ln "$work/$clip" "$work/files/$(printf '%04d' "$i")-$clip"
-done
-mapfile -t all_files < <(ls -d "$work"/files/*)
 
 # min / median / max of the numbers on standard input.
 spread() {
@@ -76,6 +62,69 @@ in_home() { # home command...
 field() { # line name -> the value after name
     awk -v k="$2" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<<"$1"
 }
+
+start_in() { in_home "$1" "$2" start "$(date +%s%N)"; }
+
+# Start-up to the main window shown with an empty history, splash minimum 0,
+# against the minimal Qt program, on the platform named.
+startup_rows() { # platform
+    local n=$pairs i o a
+    local shown=() rss=() minimal_shown=() ratios=()
+    mkdir -p "$work/home-0"
+    start_in "$work/home-0" "$ours" >/dev/null
+    for ((i = 0; i < n; i++)); do
+        if ((i % 2 == 0)); then
+            o=$(start_in "$work/home-0" "$ours")
+            a=$(in_home "$work/home-0" "$minimal" "$(date +%s%N)")
+        else
+            a=$(in_home "$work/home-0" "$minimal" "$(date +%s%N)")
+            o=$(start_in "$work/home-0" "$ours")
+        fi
+        shown+=("$(field "$o" shown)") minimal_shown+=("$(field "$a" shown)")
+        ratios+=("$(ratio "$(field "$o" shown)" "$(field "$a" shown)")")
+        rss+=("$(field "$o" rss)")
+    done
+    echo "start-up to the main window shown, empty history, splash minimum 0, $1, $n pairs"
+    printf '  shown s            %s   minimal Qt program %s\n' \
+        "$(printf '%s\n' "${shown[@]}" | spread)" "$(printf '%s\n' "${minimal_shown[@]}" | spread)"
+    printf '  program / minimal  %s   (target <= 1.5)\n' "$(printf '%s\n' "${ratios[@]}" | spread)"
+    printf '  RSS KiB            %s\n' "$(printf '%s\n' "${rss[@]}" | spread)"
+}
+
+if ((x11_inner)); then
+    export QT_QPA_PLATFORM=xcb
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm=$!
+    for ((i = 0; i < 600; i++)); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        kill -0 "$wm" 2>/dev/null || { cat "$work/openbox.log" >&2; exit 1; }
+        sleep 0.1
+    done
+    startup_rows "Xvfb with openbox"
+    kill "$wm"
+    exit 0
+fi
+export QT_QPA_PLATFORM=offscreen
+
+make_clip() { # name size seconds codec-args...
+    local name=$1 size=$2 seconds=$3
+    shift 3
+    ffmpeg -hide_banner -loglevel error -y \
+        -f lavfi -i "testsrc2=size=$size:rate=30:duration=$seconds" \
+        -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$seconds" \
+        -ac 2 "$@" "$work/$name"
+}
+make_clip hd.mp4 1920x1080 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac
+make_clip small.mkv 1280x720 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a libvorbis
+make_clip dvd.mpg 720x576 2 -c:v mpeg2video -b:v 6M -c:a mp2
+
+mkdir "$work/files"
+clips=(hd.mp4 small.mkv dvd.mpg)
+for ((i = 0; i < 1000; i++)); do
+    clip=${clips[i % ${#clips[@]}]}
+    ln "$work/$clip" "$work/files/$(printf '%04d' "$i")-$clip"
+done
+mapfile -t all_files < <(ls -d "$work"/files/*)
 
 echo "GUI scale, offscreen, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -116,28 +165,7 @@ for records in 0 1000 10000; do
     mkdir -p "$work/home-$records"
     in_home "$work/home-$records" "$ours" make-history "$records" "$work/hd.mp4" >/dev/null
 done
-start_in() { in_home "$1" "$2" start "$(date +%s%N)"; }
-
-n=$pairs
-shown=() rss=() minimal_shown=() ratios=()
-start_in "$work/home-0" "$ours" >/dev/null
-for ((i = 0; i < n; i++)); do
-    if ((i % 2 == 0)); then
-        o=$(start_in "$work/home-0" "$ours")
-        a=$(in_home "$work/home-0" "$minimal" "$(date +%s%N)")
-    else
-        a=$(in_home "$work/home-0" "$minimal" "$(date +%s%N)")
-        o=$(start_in "$work/home-0" "$ours")
-    fi
-    shown+=("$(field "$o" shown)") minimal_shown+=("$(field "$a" shown)")
-    ratios+=("$(ratio "$(field "$o" shown)" "$(field "$a" shown)")")
-    rss+=("$(field "$o" rss)")
-done
-echo "start-up to the main window shown, empty history, splash minimum 0, $n pairs"
-printf '  shown s            %s   minimal Qt program %s\n' \
-    "$(printf '%s\n' "${shown[@]}" | spread)" "$(printf '%s\n' "${minimal_shown[@]}" | spread)"
-printf '  program / minimal  %s   (target <= 1.5)\n' "$(printf '%s\n' "${ratios[@]}" | spread)"
-printf '  RSS KiB            %s\n' "$(printf '%s\n' "${rss[@]}" | spread)"
+startup_rows offscreen
 
 for records in 1000 10000; do
     n=$pairs
@@ -162,4 +190,9 @@ for records in 1000 10000; do
     printf '  extra shown s      %s   (target <= +0.5)\n' "$(printf '%s\n' "${extra[@]}" | spread)"
     printf '  extra RSS MiB      %s   (target <= +150)\n' "$(printf '%s\n' "${extra_rss[@]}" | spread)"
 done
+
+# The start-up as a user meets it: a display server and a window manager,
+# whose first window costs every program alike.
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+    bash "${BASH_SOURCE[0]}" --x11-startup "$build_dir" "$pairs"
 echo "  load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,11 +1,14 @@
 #include "application.h"
 #include "datamodel/queuemodel.h"
 #include "datamodel/videoitem.h"
+#include "kelui.h"
+#include "platform/ffmpegdelayload.h"
 #include "platform/logindpower.h"
 #include "platform/terminationrequest.h"
 #include "shared/settingsprovider.h"
 #include "startup.h"
 #include "ui/splash.h"
+#include "windows/kelwindow.h"
 
 #include <cpuinfo/cpuinfo.h>
 #include <crashinstaller/crashinstaller.h>
@@ -113,6 +116,8 @@ int main(int argc, char *argv[])
 
     if (!app.init())
         return 1;
+    if (KelWindow *window = kelUi() ? kelUi()->mainWindow() : nullptr)
+        FfmpegDelayLoad::loadOnceShown(window);
     QGuiApplication::setFallbackSessionManagementEnabled(false);
 
     app.initUpdateChecker(QLatin1String(ProductId), QLatin1String(ChangeLogUrl),

@@ -4,7 +4,9 @@
 #   Multimedia, DBus or X11Extras libraries and defines no symbol of the
 #   GUI's libraries (widgets, windows, the application object, the GUI's
 #   media code);
-# - reelforge defines no symbol of the worker's conversion code.
+# - reelforge defines no symbol of the worker's conversion code, and neither
+#   needs nor exports FFmpeg's libraries: it loads them once its window is
+#   shown (platform/ffmpegdelayload).
 #
 #   checklinks.sh WORKER GUI CONVERSION_LIB GUI_LIB...
 set -euo pipefail
@@ -44,6 +46,15 @@ fi
 
 found=$(shared_symbols "$worker" "$@")
 [ -z "$found" ] || report "$(basename "$worker") defines symbols of the GUI's libraries" "$found"
+
+needed=$(readelf -d "$gui" | grep -oE 'lib(av|sw|postproc)[a-z]*\.so[.0-9]*' || true)
+if [ -n "$needed" ]; then
+    echo "FAIL: $(basename "$gui") needs FFmpeg's libraries before main():"
+    printf '    %s\n' $needed
+    failed=1
+fi
+exported=$(nm -D --defined-only "$gui" | awk '{ print $3 }' | grep -E '^(av|sws_|swr_)' || true)
+[ -z "$exported" ] || report "$(basename "$gui") exports FFmpeg's names" "$exported"
 
 found=$(shared_symbols "$gui" "$conversion")
 [ -z "$found" ] || report "$(basename "$gui") defines symbols of the worker's conversion code" "$found"

@@ -137,6 +137,7 @@ private slots:
     void metricsConsent_data();
     void metricsConsent();
     void runSecondStartAndTermination();
+    void ffmpegLoadsOnceTheWindowIsShown();
 };
 
 void tst_Startup::initTestCase()
@@ -227,6 +228,25 @@ void tst_Startup::runSecondStartAndTermination()
     QVERIFY(contentOf(firstLog).contains("Exit from application (main). Exit code: 0"));
     QVERIFY(contentOf(home.settingsFile()).contains("recentPresets"));
     QVERIFY(!processExists(worker));
+}
+
+void tst_Startup::ffmpegLoadsOnceTheWindowIsShown()
+{
+    PrivateHome home;
+    QVERIFY(home.isValid());
+
+    Start start(home);
+    QVERIFY(start.process().waitForStarted(WaitBound::ms()));
+    QTRY_VERIFY(home.logFiles().size() == 1
+                && contentOf(home.logFiles().constFirst()).contains("FFmpeg loaded in"));
+    const QByteArray log = contentOf(home.logFiles().constFirst());
+    const int shown = log.indexOf("Finish splash using");
+    const int loadedAt = log.indexOf("FFmpeg loaded in");
+    const QByteArray loadedLine = log.mid(loadedAt, log.indexOf('\n', loadedAt) - loadedAt);
+    // Nothing called into FFmpeg before the window was up: it came after.
+    QVERIFY2(shown >= 0 && shown < loadedAt, log.constData());
+    QVERIFY2(loadedLine.contains("once the main window was shown"), loadedLine.constData());
+    QVERIFY(contentOf(QStringLiteral("/proc/%1/maps").arg(start.pid())).contains("libavcodec.so"));
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -47,6 +48,35 @@ QScreen *chooseScreen(QRect *geometry)
     return primary;
 }
 
+// Closes the splash once the main window is on screen, as
+// QSplashScreen::finish() does, but without holding the GUI thread in its
+// 10-ms sleeps until then; after ExposeTimeoutMs, as finish() gives up, when
+// the window is never exposed.
+class CloseOnExpose : public QObject
+{
+public:
+    static constexpr int ExposeTimeoutMs = 1000;
+
+    CloseOnExpose(KelSplash *splash, QWindow *window) : QObject(splash), m_splash(splash)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(ExposeTimeoutMs, this, [this] { m_splash->close(); });
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            // After the window's own handling has painted it.
+            QMetaObject::invokeMethod(m_splash, &QWidget::close, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    KelSplash *m_splash;
+};
+
 } // namespace
 
 class KelSplash::Private
@@ -56,6 +86,7 @@ public:
     void tick();
     void onMinDurationReached();
     void finishOn(KelWindow *mainWindow);
+    void closeOnceExposed(KelWindow *mainWindow);
 
     KelSplash *q = nullptr;
     QPointer<KelSplash> self;
@@ -127,8 +158,17 @@ void KelSplash::Private::finishOn(KelWindow *mainWindow)
         return;
     }
     mainWindow->showWithStrategy(KelWindow::NoChange);
-    // Closes the splash once the main window is on screen.
-    q->finish(mainWindow);
+    closeOnceExposed(mainWindow);
+}
+
+void KelSplash::Private::closeOnceExposed(KelWindow *mainWindow)
+{
+    QWindow *window = mainWindow->windowHandle();
+    if (!window || window->isExposed()) {
+        q->close();
+        return;
+    }
+    new CloseOnExpose(q, window);
 }
 
 KelSplash::KelSplash(QRect screenGeometry, const QPixmap &pixmap, const QString &version,

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -149,10 +150,17 @@ void tst_KelSplash::mainWindowMadeAfterTheMinimumTimeShowsAtOnce()
     QVERIFY(splash->isVisible());
 
     KelUi *ui = kelUi();
+    bool exposedWhenClosed = false;
+    connect(splash, &QObject::destroyed, this, [&exposedWhenClosed, ui] {
+        QWindow *window = ui->mainWindow()->windowHandle();
+        exposedWhenClosed = window && window->isExposed();
+    });
     ui->setupMainWindow();
     QVERIFY(ui->mainWindow()->isVisible());
-    QVERIFY(!splash || splash->isHidden());
+    // It goes once the window is on screen, the GUI thread running on
+    // meanwhile.
     QTRY_VERIFY(!splash);
+    QVERIFY(exposedWhenClosed);
 }
 
 void tst_KelSplash::withoutWaitingTheSplashJustCloses()
