@@ -225,9 +225,11 @@ public:
     QMutex mutex;
     QList<Request> waiting;
     QList<QFuture<void>> tasks;
-    // Requests being examined, and whether any was since the last trim.
+    // Requests being examined, whether any was since the last trim, and
+    // whether the threads keep their heap tops for the next file.
     int examining = 0;
     bool trimDue = false;
+    bool keepingHeapTop = false;
 };
 
 void mediaimport::releaseFreedMemory()
@@ -242,18 +244,33 @@ namespace {
 // A file's decoder takes frame buffers of megabytes and frees them when the
 // file is done. glibc maps buffers that large afresh each time, and the
 // system zeroes every page of a new mapping: a good share of an import's CPU
-// time. Served from the heap instead, with up to 8 MiB of free heap top kept
-// by each thread, they are reused from file to file; releaseFreedMemory
-// gives the rest back when a batch ends.
+// time. Served from the heap instead, they are reused from file to file, as
+// long as each thread keeps the free top of its heap for the next file
+// instead of handing it back (BatchHeapTop, a file's buffers up to 4K). Once
+// the last file of a batch is taken, the threads still at one give all but
+// IdleHeapTop back when done, and releaseFreedMemory the rest.
+constexpr int LargeBufferSize = 32 << 20;
+constexpr int BatchHeapTop = 32 << 20;
+constexpr int IdleHeapTop = 8 << 20;
+
 void keepLargeBuffersInHeap()
 {
 #ifdef __GLIBC__
     static const bool tuned = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 8 << 20);
+        mallopt(M_MMAP_THRESHOLD, LargeBufferSize);
+        mallopt(M_TRIM_THRESHOLD, IdleHeapTop);
         return true;
     }();
     Q_UNUSED(tuned)
+#endif
+}
+
+void keepHeapTopForFiles(bool keep)
+{
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, keep ? BatchHeapTop : IdleHeapTop);
+#else
+    Q_UNUSED(keep)
 #endif
 }
 
@@ -298,6 +315,10 @@ void mediaimport::Private::run()
         {
             QMutexLocker locker(&mutex);
             if (waiting.isEmpty()) {
+                if (keepingHeapTop) {
+                    keepingHeapTop = false;
+                    keepHeapTopForFiles(false);
+                }
                 const bool trim = trimDue && examining == 0;
                 if (trim)
                     trimDue = false;
@@ -309,6 +330,10 @@ void mediaimport::Private::run()
             request = waiting.takeFirst();
             ++examining;
             trimDue = true;
+            if (!keepingHeapTop) {
+                keepingHeapTop = true;
+                keepHeapTopForFiles(true);
+            }
         }
         const Result result = examine(request);
         {
