@@ -5,12 +5,18 @@
 #include <QMap>
 #include <QStandardPaths>
 
+#include <mutex>
+
 class FormatTables::Private
 {
 public:
     void initFormats();
+    const QStringList &imageFormats();
 
-    QStringList imageFormats;
+    // The image reader looks at every image plugin to list its formats:
+    // milliseconds the start-up need not wait for, so on first use.
+    std::once_flag imageFormatsRead;
+    QStringList imageFormatList;
     QStringList outputVideoFormats;
     QStringList outputAudioFormats;
     QStringList inputVideoFormats;
@@ -22,10 +28,6 @@ public:
 
 void FormatTables::Private::initFormats()
 {
-    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
-    for (const QByteArray &format : readable)
-        imageFormats << QString::fromLatin1(format);
-
     outputVideoFormats = QStringList{"mp4", "mov", "avi", "webm", "mkv", "mpeg"};
     outputAudioFormats = QStringList{"mp3", "wav", "m4a", "wma"};
     inputVideoFormats = QStringList{"mp4", "mov",  "avi", "webm", "mkv", "mpeg",
@@ -52,6 +54,16 @@ void FormatTables::Private::initFormats()
         videoEncoders.insert(QLatin1String(row.container), QLatin1String(row.video));
         audioEncoders.insert(QLatin1String(row.container), QLatin1String(row.audio));
     }
+}
+
+const QStringList &FormatTables::Private::imageFormats()
+{
+    std::call_once(imageFormatsRead, [this] {
+        const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+        for (const QByteArray &format : readable)
+            imageFormatList << QString::fromLatin1(format);
+    });
+    return imageFormatList;
 }
 
 namespace {
@@ -111,7 +123,7 @@ QStringList FormatTables::inputAudioFormats() const
 
 QStringList FormatTables::imageFormats() const
 {
-    return d->imageFormats;
+    return d->imageFormats();
 }
 
 QString FormatTables::inputVideoFilter() const
@@ -126,7 +138,7 @@ QString FormatTables::inputAudioFilter() const
 
 QString FormatTables::imageFilter() const
 {
-    return filterOf(d->imageFormats);
+    return filterOf(d->imageFormats());
 }
 
 QString FormatTables::subtitlesFilter() const

@@ -8,8 +8,8 @@
 
 // The program's fixed tables: the formats it reads and writes, the default
 // encoder of every output container, the standard frame sizes, the file
-// dialog filters and the place of the history. Filled once on construction;
-// the application object owns one.
+// dialog filters and the place of the history. Filled once on construction,
+// the image formats at their first use; the application object owns one.
 class FormatTables
 {
 public:
