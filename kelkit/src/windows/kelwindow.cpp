@@ -208,6 +208,7 @@ public:
     KelOpacityAnimator *opacity = nullptr;
     KelGeometryAnimator *geometry = nullptr;
     bool outlineMasked = false;
+    bool outlineMaskPending = false;
 };
 
 void KelWindow::Private::restoreGeometryEarly(const QString &objectName)
@@ -350,6 +351,11 @@ void KelWindow::Private::checkTranslucentBackground()
 
 void KelWindow::Private::updateOutlineMask()
 {
+    // The mask of a large window costs milliseconds, and a hidden window is
+    // rarely made at the size it shows with: it gets its mask when shown.
+    outlineMaskPending = !q->isVisible();
+    if (outlineMaskPending)
+        return;
     const bool masked = needsOutline() && !KelPlatform::isCompositingManagerRunning();
     if (masked) {
         const QPainterPath outline = nativeUtils->windowFrame()->outline(q->size(), 1.0);
@@ -793,6 +799,8 @@ bool KelWindow::event(QEvent *event)
         break;
     case QEvent::Show:
         d->everShown = true;
+        if (d->outlineMaskPending)
+            d->updateOutlineMask();
         break;
     case QEvent::WindowTitleChange:
         // The bar draws the title; a window that only names itself to the
