@@ -1,5 +1,7 @@
 #include "platform/ffmpegdelayload.h"
 
+#include "utils/kelwidgetsutils.h"
+
 #include <cstdint>
 
 extern "C" {
@@ -18,11 +20,7 @@ extern "C" {
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QPointer>
 #include <QThreadPool>
-#include <QWidget>
-#include <QWindow>
 
 #include <atomic>
 #include <mutex>
@@ -76,51 +74,6 @@ void *resolve(const char *name)
     return nullptr;
 }
 
-// Starts the load on the pool when its window is first exposed, then goes.
-class LoadOnceExposed : public QObject
-{
-public:
-    explicit LoadOnceExposed(QWidget *window) : QObject(window), m_widget(window)
-    {
-        window->installEventFilter(this);
-        watchNativeWindow();
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_widget && event->type() == QEvent::Show)
-            watchNativeWindow();
-        else if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed())
-            startLoading();
-        return false;
-    }
-
-private:
-    void watchNativeWindow()
-    {
-        QWindow *window = m_widget->windowHandle();
-        if (!window || window == m_window)
-            return;
-        m_window = window;
-        window->installEventFilter(this);
-        if (window->isExposed())
-            startLoading();
-    }
-
-    void startLoading()
-    {
-        m_widget->removeEventFilter(this);
-        if (m_window)
-            m_window->removeEventFilter(this);
-        QThreadPool::globalInstance()->start(
-                [] { loadLibraries("once the main window was shown"); });
-        deleteLater();
-    }
-
-    QWidget *m_widget;
-    QPointer<QWindow> m_window;
-};
-
 } // namespace
 
 namespace FfmpegDelayLoad {
@@ -132,8 +85,12 @@ bool isLoaded()
 
 void loadOnceShown(QWidget *window)
 {
-    if (!isLoaded())
-        new LoadOnceExposed(window);
+    if (isLoaded())
+        return;
+    KelUtils::callOnceExposed(window, [] {
+        QThreadPool::globalInstance()->start(
+                [] { loadLibraries("once the main window was shown"); });
+    });
 }
 
 } // namespace FfmpegDelayLoad

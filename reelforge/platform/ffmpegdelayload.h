@@ -3,13 +3,13 @@
 class QWidget;
 
 // FFmpeg's libraries loaded when first needed instead of before main(), as a
-// delay-loaded DLL is on Windows. Loading them and the hundred libraries
-// they depend on costs more than the rest of the start-up together, so
-// reelforge links this in their place: every FFmpeg function the program
-// calls is defined here and forwards to the library's own, the first call
-// from any thread loading all of them (a caller meanwhile waits for them). A
-// library or function that cannot be found ends the program with the reason
-// in the log: the installation is broken.
+// delay-loaded DLL is on Windows. With the hundred libraries they depend on
+// they were the largest single cost of the start-up, so reelforge links this
+// in their place: every FFmpeg function the program calls is defined here
+// and forwards to the library's own, the first call from any thread loading
+// all of them (a caller meanwhile waits for them). A library or function
+// that cannot be found ends the program with the reason in the log: the
+// installation is broken.
 //
 // Use: after the main window is made, loadOnceShown(window); calls into
 // FFmpeg before then still work, they only load the libraries earlier.

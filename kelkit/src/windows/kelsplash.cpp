@@ -1,6 +1,7 @@
 #include "windows/kelsplash.h"
 
 #include "kelui.h"
+#include "utils/kelwidgetsutils.h"
 #include "windows/kelwindow.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
 
@@ -48,34 +48,9 @@ QScreen *chooseScreen(QRect *geometry)
     return primary;
 }
 
-// Closes the splash once the main window is on screen, as
-// QSplashScreen::finish() does, but without holding the GUI thread in its
-// 10-ms sleeps until then; after ExposeTimeoutMs, as finish() gives up, when
-// the window is never exposed.
-class CloseOnExpose : public QObject
-{
-public:
-    static constexpr int ExposeTimeoutMs = 1000;
-
-    CloseOnExpose(KelSplash *splash, QWindow *window) : QObject(splash), m_splash(splash)
-    {
-        window->installEventFilter(this);
-        QTimer::singleShot(ExposeTimeoutMs, this, [this] { m_splash->close(); });
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            // After the window's own handling has painted it.
-            QMetaObject::invokeMethod(m_splash, &QWidget::close, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    KelSplash *m_splash;
-};
+// How long the splash waits for the main window to be exposed, as
+// QSplashScreen::finish() does.
+constexpr int ExposeTimeoutMs = 1000;
 
 } // namespace
 
@@ -161,14 +136,15 @@ void KelSplash::Private::finishOn(KelWindow *mainWindow)
     closeOnceExposed(mainWindow);
 }
 
+// As QSplashScreen::finish(), but without holding the GUI thread in its
+// 10-ms sleeps until the window is on screen.
 void KelSplash::Private::closeOnceExposed(KelWindow *mainWindow)
 {
-    QWindow *window = mainWindow->windowHandle();
-    if (!window || window->isExposed()) {
-        q->close();
-        return;
-    }
-    new CloseOnExpose(q, window);
+    KelUtils::callOnceExposed(mainWindow, [splash = self] {
+        if (splash)
+            splash->close();
+    });
+    QTimer::singleShot(ExposeTimeoutMs, q, [this] { q->close(); });
 }
 
 KelSplash::KelSplash(QRect screenGeometry, const QPixmap &pixmap, const QString &version,

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 class tst_KelWidgetsUtils : public QObject
@@ -19,6 +20,8 @@ private slots:
     void deleteLayoutItemsEmptiesNestedLayouts();
     void topLevelOwnerWindowClimbsOwnedWindows();
     void retainedHiddenWidgetKeepsItsPlace();
+    void callOnceExposedWaitsForTheFirstExpose();
+    void callOnceExposedNeverCallsForAWindowGone();
 };
 
 void tst_KelWidgetsUtils::activateLayoutsRecursivelySettlesNestedLayoutsAtOnce()
@@ -102,6 +105,57 @@ void tst_KelWidgetsUtils::retainedHiddenWidgetKeepsItsPlace()
     KelUtils::setRetainSizeWhenHidden(kept, false);
     KelUtils::activateLayoutsRecursively(&window);
     QCOMPARE(other->x(), row->contentsMargins().left());
+}
+
+void tst_KelWidgetsUtils::callOnceExposedWaitsForTheFirstExpose()
+{
+    QWidget window;
+    window.resize(200, 100);
+    int calls = 0;
+    bool exposedAtCall = false;
+    KelUtils::callOnceExposed(&window, [&] {
+        ++calls;
+        exposedAtCall = window.windowHandle() && window.windowHandle()->isExposed();
+    });
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 0);
+
+    // The widget has no native window until it is shown.
+    window.show();
+    QTRY_COMPARE(calls, 1);
+    QVERIFY(exposedAtCall);
+
+    window.hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 1);
+
+    // A window exposed already: soon, once.
+    int laterCalls = 0;
+    KelUtils::callOnceExposed(&window, [&] { ++laterCalls; });
+    QTRY_COMPARE(laterCalls, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(laterCalls, 1);
+}
+
+void tst_KelWidgetsUtils::callOnceExposedNeverCallsForAWindowGone()
+{
+    int calls = 0;
+    {
+        QWidget window;
+        KelUtils::callOnceExposed(&window, [&] { ++calls; });
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 0);
+
+    // Shown and gone before its events are handled, the call still to come.
+    auto *window = new QWidget;
+    KelUtils::callOnceExposed(window, [&] { ++calls; });
+    window->show();
+    delete window;
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 0);
 }
 
 int main(int argc, char **argv)
