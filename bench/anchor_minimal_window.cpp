@@ -2,7 +2,10 @@
 // program that shows one window. Prints "shown SECONDS rss KIB" as
 // bench_gui_scale start does, SECONDS counted from SINCE_NS.
 //
-// anchor_minimal_window SINCE_NS
+// anchor_minimal_window [--raster-widgets] SINCE_NS
+//
+// --raster-widgets sets Qt::AA_ForceRasterWidgets, as reelforge does, so that
+// neither program loads an OpenGL driver for its window.
 
 #include <QApplication>
 #include <QFile>
@@ -15,12 +18,15 @@
 
 int main(int argc, char *argv[])
 {
+    const bool rasterWidgets = argc == 3 && QByteArray(argv[1]) == "--raster-widgets";
+    if (rasterWidgets)
+        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SINCE_NS\n", argv[0]);
+    if (argc != 2 && !rasterWidgets) {
+        std::fprintf(stderr, "usage: %s [--raster-widgets] SINCE_NS\n", argv[0]);
         return 2;
     }
-    const long long since = QByteArray(argv[1]).toLongLong();
+    const long long since = QByteArray(argv[argc - 1]).toLongLong();
     QLabel window(QStringLiteral("Reelmorph"));
     window.resize(1000, 760);
     window.show();

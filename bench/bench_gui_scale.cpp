@@ -268,6 +268,7 @@ int makeHistory(Application &app, int count, const QString &clip)
 
 int main(int argc, char *argv[])
 {
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     Application app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString mode = args.value(0);

@@ -9,7 +9,8 @@
 # - starting with 0, 1000 and 10,000 history records (with thumbnails, as
 #   the program writes them): start to shown and the resident set against an
 #   empty history, and the empty start against a minimal Qt widgets program
-#   (anchor_minimal_window), offscreen and again on Xvfb with openbox.
+#   (anchor_minimal_window, as Qt starts it and with raster widgets as
+#   reelforge has them), offscreen and again on Xvfb with openbox.
 # Runs are paired, their order alternating from pair to pair; ratios and
 # differences are taken within each pair and printed as min / median / max.
 #
@@ -66,28 +67,38 @@ field() { # line name -> the value after name
 start_in() { in_home "$1" "$2" start "$(date +%s%N)"; }
 
 # Start-up to the main window shown with an empty history, splash minimum 0,
-# against the minimal Qt program, on the platform named.
+# against the minimal Qt program on the platform named: as Qt starts it, and
+# with raster widgets as reelforge has them (like for like: neither loads an
+# OpenGL driver for its window).
 startup_rows() { # platform
-    local n=$pairs i o a
-    local shown=() rss=() minimal_shown=() ratios=()
+    local n=$pairs i o a r
+    local shown=() rss=() minimal_shown=() raster_shown=() ratios=() raster_ratios=()
     mkdir -p "$work/home-0"
     start_in "$work/home-0" "$ours" >/dev/null
     for ((i = 0; i < n; i++)); do
         if ((i % 2 == 0)); then
             o=$(start_in "$work/home-0" "$ours")
             a=$(in_home "$work/home-0" "$minimal" "$(date +%s%N)")
+            r=$(in_home "$work/home-0" "$minimal" --raster-widgets "$(date +%s%N)")
         else
+            r=$(in_home "$work/home-0" "$minimal" --raster-widgets "$(date +%s%N)")
             a=$(in_home "$work/home-0" "$minimal" "$(date +%s%N)")
             o=$(start_in "$work/home-0" "$ours")
         fi
         shown+=("$(field "$o" shown)") minimal_shown+=("$(field "$a" shown)")
+        raster_shown+=("$(field "$r" shown)")
         ratios+=("$(ratio "$(field "$o" shown)" "$(field "$a" shown)")")
+        raster_ratios+=("$(ratio "$(field "$o" shown)" "$(field "$r" shown)")")
         rss+=("$(field "$o" rss)")
     done
     echo "start-up to the main window shown, empty history, splash minimum 0, $1, $n pairs"
     printf '  shown s            %s   minimal Qt program %s\n' \
         "$(printf '%s\n' "${shown[@]}" | spread)" "$(printf '%s\n' "${minimal_shown[@]}" | spread)"
     printf '  program / minimal  %s   (target <= 1.5)\n' "$(printf '%s\n' "${ratios[@]}" | spread)"
+    printf '  minimal Qt program with raster widgets %s s\n' \
+        "$(printf '%s\n' "${raster_shown[@]}" | spread)"
+    printf '  program / minimal with raster widgets  %s\n' \
+        "$(printf '%s\n' "${raster_ratios[@]}" | spread)"
     printf '  RSS KiB            %s\n' "$(printf '%s\n' "${rss[@]}" | spread)"
 }
 

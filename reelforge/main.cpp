@@ -53,6 +53,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
             Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // No window draws with OpenGL. Without this, Qt's X11 plugin loads the
+    // system's OpenGL driver to create the first window: about 75 ms with
+    // Mesa's software driver.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
 
     // Declared before the application so that it goes after it: the crash
     // reporter stays installed until the application is gone.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program's start-up under a real window manager: the splash shows
 # centred on the screen, its white dots run along its bottom, and after its
-# minimum time it hands over to the main window; the program runs on until
-# it is told to stop.
+# minimum time it hands over to the main window, all drawn without an OpenGL
+# driver; the program runs on until it is told to stop.
 #   splashscenario.sh REELFORGE
 set -euo pipefail
 DEMO=$1
@@ -96,7 +96,10 @@ scenario() {
     wait_until "the main window" main_window_shown
     demo_running || fail "the program ended"
 
-    step "4. a request to stop ends the program cleanly"
+    step "4. no OpenGL driver was loaded to draw the windows"
+    ! grep -E "_dri\.so|libLLVM" "/proc/$DEMO_PID/maps" || fail "an OpenGL driver is mapped"
+
+    step "5. a request to stop ends the program cleanly"
     kill -TERM "$DEMO_PID"
     local status=0
     wait "$DEMO_PID" || status=$?
