@@ -32,6 +32,12 @@ namespace {
 const QString CurrentVersionKey = QStringLiteral("CurrentVersion");
 const QString EnglishLocale = QStringLiteral("en");
 
+// Loads and initialises the SSL library; Qt does it once per process.
+void loadSslBackEnd()
+{
+    QSslConfiguration::defaultConfiguration();
+}
+
 QString writableFolder(QStandardPaths::StandardLocation location, const QString &subFolder)
 {
     QString path = QStandardPaths::writableLocation(location);
@@ -276,6 +282,9 @@ KelSplash *KelApplication::showSplash(const QString &pixmapPath, int minDuration
                                       QPoint versionTextOffset, QColor loadingTextColor,
                                       QColor versionTextColor, bool versionAlignLeft)
 {
+    // The SSL library loads on the pool while the splash is made and shown,
+    // so that the warm-up of prepareNetworkAccessManager() finds it loaded.
+    QtConcurrent::run(loadSslBackEnd);
     const int index = d->settings ? d->settings->lastScreen() : 0;
     const QList<QScreen *> screens = QGuiApplication::screens();
     QScreen *screen = nullptr;
@@ -343,7 +352,7 @@ void KelApplication::prepareNetworkAccessManager()
     QEventLoop loop;
     QFutureWatcher<void> watcher;
     connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([] { QSslConfiguration::defaultConfiguration(); }));
+    watcher.setFuture(QtConcurrent::run(loadSslBackEnd));
     if (!watcher.isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     qInfo() << "Init SSL libraries: done, elapsed time:" << elapsed.elapsed() << "msec"
