@@ -27,20 +27,24 @@ PresetsCombo::PresetsCombo(QWidget *parent, PresetsRepo *repo)
 {
     setMinimumWidth(ChooserMinimumWidth);
     setCheckable(true);
-    m_popup = new PresetsPopup(this);
-    m_popup->addWatchedWidget(this);
+    showNoPreset();
     connect(this, &KelButton::toggled, this, [this](bool checked) {
         if (checked)
-            m_popup->open();
-        else
+            popup()->open();
+        else if (m_popup)
             m_popup->hide();
     });
 }
 
 PresetsCombo::~PresetsCombo() = default;
 
-PresetsCombo::PresetsPopup *PresetsCombo::popup() const
+PresetsCombo::PresetsPopup *PresetsCombo::popup()
 {
+    // Made when first needed: it holds a row for every preset of a group.
+    if (!m_popup) {
+        m_popup = new PresetsPopup(this);
+        m_popup->addWatchedWidget(this);
+    }
     return m_popup;
 }
 
@@ -51,7 +55,16 @@ PresetsRepo *PresetsCombo::presetsRepo() const
 
 void PresetsCombo::translatePopup()
 {
-    m_popup->translateUi();
+    if (m_popup)
+        m_popup->translateUi();
+    else
+        showNoPreset();
+}
+
+void PresetsCombo::showNoPreset()
+{
+    setText(QString());
+    setSecondText(QCoreApplication::translate("MainWindow_Presets", "MP4 Video Full HD"));
 }
 
 void PresetsCombo::paint(KelPaintContext &ctx)

@@ -26,7 +26,8 @@ public:
     explicit PresetsCombo(QWidget *parent = nullptr, PresetsRepo *repo = nullptr);
     ~PresetsCombo() override;
 
-    PresetsPopup *popup() const;
+    // Made at the first call.
+    PresetsPopup *popup();
     PresetsRepo *presetsRepo() const;
 
     void translatePopup();
@@ -37,6 +38,9 @@ signals:
     void presetClicked(PresetInfoPointer preset);
 
 private:
+    // The texts shown while no preset is chosen.
+    void showNoPreset();
+
     PresetsRepo *m_repo = nullptr;
     PresetsPopup *m_popup = nullptr;
 };

@@ -287,11 +287,8 @@ void PresetsCombo::PresetsPopup::translateUi()
     for (int i = 0; i < rows.size() && i < d->leftSubgroups.size(); ++i)
         rows.at(i)->setText(groupTitle(d->leftSubgroups.at(i)));
     d->rightList->updateInfoTexts();
-    if (!d->showCheckedRow()) {
-        d->chooser->setText(QString());
-        d->chooser->setSecondText(
-                QCoreApplication::translate("MainWindow_Presets", "MP4 Video Full HD"));
-    }
+    if (!d->showCheckedRow())
+        d->chooser->showNoPreset();
 }
 
 #include "moc_presetspopup.cpp"

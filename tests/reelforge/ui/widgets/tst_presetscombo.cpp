@@ -115,7 +115,16 @@ void tst_PresetsCombo::cleanup()
 void tst_PresetsCombo::startsOnVideo()
 {
     PresetsCombo chooser(nullptr, &m_repo);
+    // No popup until one is needed; the texts are those it would give.
+    QVERIFY(!chooser.findChild<PresetsPopup *>());
+    QCOMPARE(chooser.text(), QString());
+    QCOMPARE(chooser.secondText(), QStringLiteral("MP4 Video Full HD"));
+    chooser.translatePopup();
+    QCOMPARE(chooser.secondText(), QStringLiteral("MP4 Video Full HD"));
+    QVERIFY(!chooser.findChild<PresetsPopup *>());
+
     PresetsPopup *popup = chooser.popup();
+    QCOMPARE(chooser.popup(), popup);
     QCOMPARE(popup->objectName(), QStringLiteral("PresetsPopup"));
     QCOMPARE(popup->size(), QSize(800, 420));
     QCOMPARE(popup->groupSwitch()->checkedData().toString(), QStringLiteral("Video"));
