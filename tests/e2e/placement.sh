@@ -3,7 +3,9 @@
 # empty HOME) that add a clip through the file chooser: the footer's
 # after-conversion list opens beside its button, next to a window that is
 # not maximized; the watermark dialog opens centred on the main window
-# every time, and the window it closes is not reopened off centre.
+# every time, and the window it closes is not reopened off centre. Qt
+# Multimedia loads only with the sound module, which the first preview
+# brings.
 #   placement.sh REELFORGE
 set -euo pipefail
 DEMO=$1
@@ -117,6 +119,11 @@ fresh_start_with_clip() {
     wait_until "no other window" no_other_window
 }
 
+# The program maps a library of that name.
+mapped() {
+    grep -q -- "$1" "/proc/$DEMO_PID/maps"
+}
+
 quit_program() {
     click_at "$CLOSE_BUTTON"
     wait_until "the program to end" demo_ended
@@ -183,8 +190,15 @@ scenario() {
             step "$run. the after-conversion list opens beside the timer button"
             check_timer_popup
         fi
+        if [ "$run" = 1 ]; then
+            mapped libQt5Multimedia && fail "Qt Multimedia was loaded before any preview"
+        fi
         step "$run. the watermark dialog opens centred on the main window"
         check_watermark_centred
+        if [ "$run" = 1 ]; then
+            step "$run. its preview loaded the sound module"
+            mapped libreelaudio.so || fail "the sound module is not loaded"
+        fi
         quit_program
     done
 }

@@ -6,7 +6,8 @@
 #   media code);
 # - reelforge defines no symbol of the worker's conversion code, and neither
 #   needs nor exports FFmpeg's libraries: it loads them once its window is
-#   shown (platform/ffmpegdelayload).
+#   shown (platform/ffmpegdelayload); nor does it need Qt Multimedia, which
+#   its audio module brings with the first sound.
 #
 #   checklinks.sh WORKER GUI CONVERSION_LIB GUI_LIB...
 set -euo pipefail
@@ -51,6 +52,11 @@ needed=$(readelf -d "$gui" | grep -oE 'lib(av|sw|postproc)[a-z]*\.so[.0-9]*' || 
 if [ -n "$needed" ]; then
     echo "FAIL: $(basename "$gui") needs FFmpeg's libraries before main():"
     printf '    %s\n' $needed
+    failed=1
+fi
+multimedia=$(readelf -d "$gui" | grep NEEDED | grep -oE 'libQt5Multimedia\.so[.0-9]*' || true)
+if [ -n "$multimedia" ]; then
+    echo "FAIL: $(basename "$gui") needs $multimedia before main()"
     failed=1
 fi
 exported=$(nm -D --defined-only "$gui" | awk '{ print $3 }' | grep -E '^(av|sws_|swr_)' || true)

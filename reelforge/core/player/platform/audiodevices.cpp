@@ -1,8 +1,8 @@
 #include "core/player/platform/audiodevices.h"
 
 #include "core/player/platform/audiooutput.h"
+#include "core/player/platform/audiosystem.h"
 
-#include <QAudioDeviceInfo>
 #include <QStringList>
 #include <QTimer>
 
@@ -49,8 +49,9 @@ namespace {
 
 constexpr int PollIntervalMs = 2000;
 
-// A device of the system's sound server, named as Qt names it. One object per
-// device and process, so every player shares that device's session volume.
+// A device of the system's sound server, named as the audio system names it.
+// One object per device and process, so every player shares that device's
+// session volume.
 class SystemEndpoint final : public AudioEndpoint,
                              public std::enable_shared_from_this<SystemEndpoint>
 {
@@ -64,7 +65,9 @@ public:
 
     std::unique_ptr<AudioOutput> createOutput() override
     {
-        auto output = createSystemAudioOutput(m_name, m_gain);
+        const AudioSystem *system = AudioSystem::instance();
+        std::unique_ptr<AudioOutput> output = system ? system->createOutput(m_name, m_gain)
+                                                     : nullptr;
         if (output) {
             std::weak_ptr<SystemEndpoint> self = shared_from_this();
             output->setLostHandler([self] {
@@ -147,28 +150,18 @@ void SystemEndpoint::deviceRemoved(const QString &name)
 
 QStringList outputDeviceNames()
 {
-    QStringList names;
-    const QList<QAudioDeviceInfo> devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
-    for (const QAudioDeviceInfo &device : devices) {
-        if (!device.isNull() && !device.deviceName().isEmpty()
-            && !names.contains(device.deviceName()))
-            names << device.deviceName();
-    }
-    return names;
+    const AudioSystem *system = AudioSystem::instance();
+    return system ? system->outputDeviceNames() : QStringList();
 }
 
-// Qt's default comes from its preferred sound system only; when that one has
-// no device, the first device of another serves.
 QString defaultOutputDeviceName()
 {
-    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
-    if (!device.isNull() && !device.deviceName().isEmpty())
-        return device.deviceName();
-    return outputDeviceNames().value(0);
+    const AudioSystem *system = AudioSystem::instance();
+    return system ? system->defaultOutputDeviceName() : QString();
 }
 
-// Qt 5 reports no device changes, so the device list is polled; a listing
-// costs a few milliseconds.
+// The audio system reports no device changes (Qt 5 has none), so the device
+// list is polled; a listing costs a few milliseconds.
 class SystemDevices final : public AudioDevices
 {
 public:

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // A sound format that an output offers. Attributes the output does not state
 // are unset; the sample type is float or signed integer PCM.
@@ -33,7 +34,7 @@ public:
     // startClock's position that resumes where the clock stands.
     static constexpr qint64 ResumePosition = std::numeric_limits<qint64>::max();
 
-    virtual ~AudioOutput();
+    virtual ~AudioOutput() = default;
 
     // The types the output offers, in its order, and whether it takes one.
     virtual QVector<AudioMediaType> mediaTypes() const = 0;
@@ -58,10 +59,14 @@ public:
     virtual bool clockTime(qint64 *time) const = 0;
 
     // Called, on any thread, when the stream has failed for good.
-    void setLostHandler(std::function<void()> handler);
+    void setLostHandler(std::function<void()> handler) { m_lostHandler = std::move(handler); }
 
 protected:
-    void reportLost();
+    void reportLost()
+    {
+        if (m_lostHandler)
+            m_lostHandler();
+    }
 
 private:
     std::function<void()> m_lostHandler;
@@ -70,8 +75,3 @@ private:
 // The gain of an endpoint's session, 0.0 to 1.0 (0.0 while muted), shared
 // with the outputs opened on it, which follow its changes.
 using AudioSessionGain = std::shared_ptr<const std::atomic<float>>;
-
-// An output on the system's device of that name; null when there is no such
-// device.
-std::unique_ptr<AudioOutput> createSystemAudioOutput(const QString &deviceName,
-                                                     AudioSessionGain gain);

@@ -1,34 +1,15 @@
-#include "core/player/platform/audiooutput.h"
+#include "core/player/platform/audiomodule/qtaudiooutput.h"
 
 #include "core/mediatime.h"
 
-#include <QAudioDeviceInfo>
 #include <QAudioOutput>
 #include <QDeadlineTimer>
 #include <QDebug>
-#include <QElapsedTimer>
-#include <QMutex>
-#include <QThread>
 #include <QTimer>
-#include <QWaitCondition>
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <utility>
-
-AudioOutput::~AudioOutput() = default;
-
-void AudioOutput::setLostHandler(std::function<void()> handler)
-{
-    m_lostHandler = std::move(handler);
-}
-
-void AudioOutput::reportLost()
-{
-    if (m_lostHandler)
-        m_lostHandler();
-}
 
 namespace {
 
@@ -65,66 +46,7 @@ AudioMediaType mediaType(bool isFloat, int channels, int sampleRate)
     return type;
 }
 
-// Runs a QAudioOutput in push mode on a thread of its own (it needs an event
-// loop for its timers); a pump on that thread moves queued samples into the
-// device as it has room. Lock order: the output thread's objects are only
-// touched on that thread, and m_lock is never held while waiting for it.
-class QtAudioOutput final : public AudioOutput
-{
-public:
-    QtAudioOutput(const QAudioDeviceInfo &device, AudioSessionGain gain);
-    ~QtAudioOutput() override;
-
-    QVector<AudioMediaType> mediaTypes() const override;
-    bool isSupported(const AudioMediaType &type) const override;
-    bool setCurrentType(const AudioMediaType &type) override;
-    bool openWriter() override;
-    bool beginWriting() override;
-    bool write(const AudioSample &sample) override;
-    void wakeWriter() override;
-    void flush() override;
-    bool startClock(qint64 position) override;
-    bool pauseClock() override;
-    bool clockTime(qint64 *time) const override;
-
-private:
-    void runOnOutputThread(const std::function<void()> &function) const;
-    void onStateChanged(QAudio::State state);
-    void pump();
-    void followPlayedSound();
-    void suspendOrResume();
-    void followGain();
-    qint64 bytesToTicks(qint64 bytes) const;
-    qint64 clockLocked() const;
-
-    const QAudioDeviceInfo m_device;
-    const AudioSessionGain m_gain;
-    QThread m_thread;
-    QObject *m_context = nullptr;
-
-    // Output thread only.
-    QAudioOutput *m_audio = nullptr;
-    QIODevice *m_io = nullptr;
-    QTimer *m_pump = nullptr;
-    float m_appliedGain = -1.0f;
-
-    mutable QMutex m_lock;
-    QWaitCondition m_drained;
-    QAudioFormat m_format;
-    std::deque<AudioSample> m_queue;
-    int m_headOffset = 0;
-    qint64 m_queuedTicks = 0;
-    bool m_running = false;
-    bool m_lost = false;
-    bool m_wakeWriter = false;
-    // Sound went into the device since it was last restarted.
-    bool m_deviceFed = false;
-    bool m_pushedSinceStart = false;
-    qint64 m_pushedEnd = 0;
-    qint64 m_anchor = 0;
-    QElapsedTimer m_anchorWall;
-    mutable qint64 m_lastTime = 0;
-};
+} // namespace
 
 QtAudioOutput::QtAudioOutput(const QAudioDeviceInfo &device, AudioSessionGain gain)
     : m_device(device), m_gain(std::move(gain))
@@ -428,17 +350,4 @@ void QtAudioOutput::followPlayedSound()
     m_anchorWall.start();
     if (drift <= -SnapDrift)
         m_lastTime = playHead;
-}
-
-} // namespace
-
-std::unique_ptr<AudioOutput> createSystemAudioOutput(const QString &deviceName,
-                                                     AudioSessionGain gain)
-{
-    const QList<QAudioDeviceInfo> devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
-    for (const QAudioDeviceInfo &device : devices) {
-        if (!device.isNull() && device.deviceName() == deviceName)
-            return std::make_unique<QtAudioOutput>(device, std::move(gain));
-    }
-    return nullptr;
 }
