@@ -246,11 +246,12 @@ namespace {
 // system zeroes every page of a new mapping: a good share of an import's CPU
 // time. Served from the heap instead, they are reused from file to file, as
 // long as each thread keeps the free top of its heap for the next file
-// instead of handing it back (BatchHeapTop, a file's buffers up to 4K). Once
-// the last file of a batch is taken, the threads still at one give all but
+// instead of handing it back (BatchHeapTop: a 4K file's buffers, those of its
+// decoder's frame threads included, take more than 32 MiB). Once the last
+// file of a batch is taken, the threads still at one give all but
 // IdleHeapTop back when done, and releaseFreedMemory the rest.
 constexpr int LargeBufferSize = 32 << 20;
-constexpr int BatchHeapTop = 32 << 20;
+constexpr int BatchHeapTop = 64 << 20;
 constexpr int IdleHeapTop = 8 << 20;
 
 void keepLargeBuffersInHeap()
