@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <memory>
+
 #ifndef REEL_METRICS_URL
 #define REEL_METRICS_URL ""
 #endif
@@ -46,7 +48,10 @@ public:
 
     // Lives on the main thread, like the network access and its replies.
     QTimer timer;
-    QNetworkAccessManager network;
+    // Made for the first request, on the timer's thread: a network access
+    // manager starts Qt's network bearer watch, which a sender that never
+    // sends need not pay for at start-up.
+    std::unique_ptr<QNetworkAccessManager> network;
 
     // Guards every member below.
     QMutex lock;
@@ -93,10 +98,8 @@ MetricSender::Private *instance()
 
 MetricSender::Private::Private()
 {
-    if (QCoreApplication *app = QCoreApplication::instance()) {
+    if (QCoreApplication *app = QCoreApplication::instance())
         timer.moveToThread(app->thread());
-        network.moveToThread(app->thread());
-    }
     QObject::connect(&timer, &QTimer::timeout, &timer, [this] { sendNext(); });
 }
 
@@ -160,7 +163,9 @@ void MetricSender::Private::sendNext()
     if (address.isEmpty())
         return;
 
-    QNetworkReply *reply = network.get(QNetworkRequest(QUrl(address, QUrl::TolerantMode)));
+    if (!network)
+        network = std::make_unique<QNetworkAccessManager>();
+    QNetworkReply *reply = network->get(QNetworkRequest(QUrl(address, QUrl::TolerantMode)));
     QObject::connect(reply, &QNetworkReply::finished, &timer,
                      [this, reply] { onReplyFinished(reply); });
     QMutexLocker locker(&lock);
