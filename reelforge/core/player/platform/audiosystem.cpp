@@ -3,23 +3,26 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QStringList>
 
 #include <dlfcn.h>
 
 namespace {
 
-// Found beside the program first; then as the dynamic loader finds
-// libraries (the tests' run path names the programs' folder).
+// Beside the program, or where the build put it (the tests run from a folder
+// of their own).
 void *openModule()
 {
-    const QByteArray fileName = REEL_AUDIO_MODULE;
-    if (QCoreApplication::instance()) {
-        const QString besideProgram = QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                + QFile::decodeName(fileName);
-        if (QFile::exists(besideProgram))
-            return dlopen(QFile::encodeName(besideProgram).constData(), RTLD_NOW | RTLD_LOCAL);
+    QStringList candidates;
+    if (QCoreApplication::instance())
+        candidates << QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                        + QLatin1String(REEL_AUDIO_MODULE);
+    candidates << QStringLiteral(REEL_AUDIO_MODULE_BUILT);
+    for (const QString &candidate : qAsConst(candidates)) {
+        if (QFile::exists(candidate))
+            return dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
     }
-    return dlopen(fileName.constData(), RTLD_NOW | RTLD_LOCAL);
+    return dlopen(REEL_AUDIO_MODULE, RTLD_NOW | RTLD_LOCAL);
 }
 
 AudioSystem *loadAudioSystem()

@@ -31,7 +31,7 @@ public:
                                                       AudioSessionGain gain) const = 0;
 
     // Loads the module at the first call, from the program's folder or the
-    // library path; null when it cannot, with the reason in the log: then
+    // build folder; null when it cannot, with the reason in the log: then
     // there is no sound.
     static AudioSystem *instance();
 };

@@ -241,9 +241,13 @@ void TestPlayerCore::lostDeviceGoesSilentWithoutStopping()
     QTRY_VERIFY(endpoint->log()->writtenCount() > 0);
     QTRY_VERIFY(!positions.isEmpty() && positions.last().at(0).toLongLong() >= 13 * Second / 10);
 
+    const int flushes = endpoint->log()->flushCount();
     endpoint->disconnect(AudioDisconnectReason::DeviceRemoval);
     QVERIFY(status.count() > 0 || status.wait(WaitBound::ms()));
     QCOMPARE(status.at(0).at(0).toBool(), false);
+    // The renderer lets the output go, flushing it, on its own thread, and a
+    // write it had begun may land before that; after it, none may.
+    QTRY_VERIFY(endpoint->log()->flushCount() > flushes);
     const int written = endpoint->log()->writtenCount();
     const int before = positions.count();
     const qint64 lostAt = positions.last().at(0).toLongLong();
