@@ -20,6 +20,7 @@
 # worker and ffmpeg wrote the same stream: the x264 option string (thread
 # counts included, as x264 chooses them for both) and the frame count.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/benchlib.sh"
 
 build_dir=$(realpath "${1:-build}")
 pairs=${2:-3}
@@ -35,7 +36,7 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
 mkdir -p "$HOME"
 
-make_clip() { # name size seconds extra-filter
+make_source() { # name size seconds extra-filter
     local filter="testsrc2=size=$2:rate=25:duration=$3$4"
     ffmpeg -hide_banner -loglevel error -y -f lavfi -i "$filter" \
         -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$3" \
@@ -64,13 +65,6 @@ timed() {
     "$@" >/dev/null 2>"$work/last.err" || { cat "$work/last.err" >&2; return 1; }
     end=$(now_ns)
     echo "scale=3; ($end - $start) / 1000000000" | bc
-}
-
-# min / median / max of the numbers on standard input.
-spread() {
-    sort -g | awk '{ v[NR] = $1 }
-        END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-              printf "%.3f / %.3f / %.3f", v[1], m, v[NR] }'
 }
 
 x264_options() { LC_ALL=C grep -a -o -m1 'options: [[:print:]]*' "$1" | head -n1; }
@@ -135,9 +129,9 @@ run_row() { # name clip seconds bitrate watermark
     check_same_stream "$name"
 }
 
-make_clip plain 1920x1080 4 ""
-make_clip camera 1920x1080 4 ",noise=alls=8:allf=t"
-make_clip uhd 3840x2160 2 ""
+make_source plain 1920x1080 4 ""
+make_source camera 1920x1080 4 ",noise=alls=8:allf=t"
+make_source uhd 3840x2160 2 ""
 
 echo "$pairs pairs per row, min / median / max; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 run_row "1080p pattern, 4 s" plain 4 9600000 ""

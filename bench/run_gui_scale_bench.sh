@@ -19,6 +19,7 @@
 # BUILD_DIR defaults to ./build, PAIRS to 5 (the 1000-file and 10,000-record
 # rows run half as many, at least 3).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/benchlib.sh"
 
 # Inside the X server of the start-up rows (see the end): only those rows.
 x11_inner=0
@@ -43,12 +44,6 @@ trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# min / median / max of the numbers on standard input.
-spread() {
-    sort -g | awk '{ v[NR] = $1 }
-        END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-              printf "%.3f / %.3f / %.3f", v[1], m, v[NR] }'
-}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a - b }'; }
 
@@ -117,14 +112,6 @@ if ((x11_inner)); then
 fi
 export QT_QPA_PLATFORM=offscreen
 
-make_clip() { # name size seconds codec-args...
-    local name=$1 size=$2 seconds=$3
-    shift 3
-    ffmpeg -hide_banner -loglevel error -y \
-        -f lavfi -i "testsrc2=size=$size:rate=30:duration=$seconds" \
-        -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$seconds" \
-        -ac 2 "$@" "$work/$name"
-}
 make_clip hd.mp4 1920x1080 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac
 make_clip small.mkv 1280x720 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a libvorbis
 make_clip dvd.mpg 720x576 2 -c:v mpeg2video -b:v 6M -c:a mp2

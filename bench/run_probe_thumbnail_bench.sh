@@ -14,6 +14,7 @@
 # (getrusage) and the wall time from the first file to the last result.
 # Ratios are taken within each pair and printed as min / median / max.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/benchlib.sh"
 
 build_dir=$(realpath "${1:-build}")
 pairs=${2:-9}
@@ -28,14 +29,6 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
 mkdir -p "$HOME"
 
-make_clip() { # name size seconds codec-args...
-    local name=$1 size=$2 seconds=$3
-    shift 3
-    ffmpeg -hide_banner -loglevel error -y \
-        -f lavfi -i "testsrc2=size=$size:rate=30:duration=$seconds" \
-        -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$seconds" \
-        -ac 2 "$@" "$work/$name"
-}
 make_clip hd.mp4 1920x1080 4 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac
 make_clip uhd.mp4 3840x2160 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac
 make_clip upright.mp4 1920x1080 4 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac
@@ -59,13 +52,6 @@ run() {
     line=$("$@" -j "$threads" "${files[@]}" 2>"$work/last.err") \
         || { cat "$work/last.err" >&2; echo "$1 failed: $line" >&2; return 1; }
     echo "$line" | awk '{ print $2, $4 }'
-}
-
-# min / median / max of the numbers on standard input.
-spread() {
-    sort -g | awk '{ v[NR] = $1 }
-        END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-              printf "%.3f / %.3f / %.3f", v[1], m, v[NR] }'
 }
 
 # One round each first, so both read the files from the page cache.
