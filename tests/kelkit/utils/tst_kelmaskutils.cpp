@@ -3,9 +3,15 @@
 #include "../offscreenleak.h"
 
 #include <QApplication>
+#include <QBitmap>
+#include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
 #include <QtTest>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(QPainterPath)
 
 // Runs with a Qt scale factor of 2, so device and logical pixels differ.
 class tst_KelMaskUtils : public QObject
@@ -19,6 +25,8 @@ private slots:
     void regionIsGivenInDevicePixels();
     void pathMask_data();
     void pathMask();
+    void pathMaskIsWhatABitmapPainterPaints_data();
+    void pathMaskIsWhatABitmapPainterPaints();
     void clearMaskRemovesIt();
     void nullTargetIsIgnored();
 };
@@ -101,6 +109,61 @@ void tst_KelMaskUtils::pathMask()
     QCOMPARE(mask.contains(QPoint(25, 20)), inside);
     QCOMPARE(mask.contains(QPoint(10, 20)), outside);
     QCOMPARE(mask.contains(QPoint(50, 50)), farOutside);
+}
+
+void tst_KelMaskUtils::pathMaskIsWhatABitmapPainterPaints_data()
+{
+    QTest::addColumn<QPainterPath>("path");
+    QTest::addColumn<double>("penWidth");
+    QTest::addColumn<bool>("invert");
+    QTest::addColumn<bool>("invertPen");
+
+    QPainterPath window;
+    window.addRoundedRect(QRectF(0, 0, 301, 203), 8, 8);
+    QPainterPath ellipse;
+    ellipse.addEllipse(QRectF(3.3, 2.1, 211.5, 120.25));
+    QPainterPath twoShapes = ellipse;
+    twoShapes.addRect(250, 150, 40, 40);
+
+    QTest::newRow("rounded window, cosmetic pen") << window << 0.0 << false << false;
+    QTest::newRow("ellipse, wide pen") << ellipse << 2.5 << false << false;
+    QTest::newRow("ellipse, inverted") << ellipse << 1.0 << true << false;
+    QTest::newRow("two shapes, pen left out") << twoShapes << 3.0 << false << true;
+    QTest::newRow("two shapes, both inverted") << twoShapes << 0.0 << true << true;
+    QTest::newRow("empty path") << QPainterPath() << 0.0 << false << false;
+}
+
+// The mask is exactly the one that the same painting on a 1-bit bitmap
+// gives, rectangle for rectangle, so it scales to the same logical pixels.
+void tst_KelMaskUtils::pathMaskIsWhatABitmapPainterPaints()
+{
+    QFETCH(QPainterPath, path);
+    QFETCH(double, penWidth);
+    QFETCH(bool, invert);
+    QFETCH(bool, invertPen);
+
+    QWidget widget;
+    const QSize size(310, 210);
+    widget.resize(size);
+    const QPoint offset(1, 2);
+    KelUtils::setMask(&widget, size, offset, path, penWidth, invert, invertPen);
+
+    const double ratio = widget.devicePixelRatioF();
+    QBitmap bitmap(qRound(size.width() * ratio), qRound(size.height() * ratio));
+    bitmap.setDevicePixelRatio(ratio);
+    bitmap.fill(invert ? Qt::color1 : Qt::color0);
+    {
+        QPainter painter(&bitmap);
+        QPen pen(invertPen ? Qt::color0 : Qt::color1);
+        pen.setWidthF(std::round(penWidth * ratio) / ratio);
+        painter.setPen(pen);
+        painter.setBrush(invert ? Qt::color0 : Qt::color1);
+        painter.translate(offset);
+        painter.drawPath(path);
+    }
+    const QRegion expected = KelUtils::scaledRegion(QRegion(bitmap), 1.0 / ratio);
+    QVERIFY(!(invert && expected.isEmpty()));
+    QCOMPARE(widget.mask(), expected);
 }
 
 void tst_KelMaskUtils::clearMaskRemovesIt()
