@@ -240,9 +240,9 @@ void CardMetainfo::updateTexts()
     // record still carries from the source.
     d->resolutions->setResolution(item->writesVideo() ? target.resolution() : QSize());
     d->duration->setText(formatDuration(item->trimmedDuration()));
-    const VideoItem::State state = item->state();
-    if (state == VideoItem::Imported || state == VideoItem::ConvertFailed)
-        d->compression->setLevel(item->compressionLevel());
+    // In every state, not only the editable ones: a card first made during a
+    // batch has shown no level before.
+    d->compression->setLevel(item->compressionLevel());
 }
 
 void CardMetainfo::onTargetFormatChanged(const QString &format)

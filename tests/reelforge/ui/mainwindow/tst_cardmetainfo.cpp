@@ -366,12 +366,21 @@ void tst_CardMetainfo::targetShowsWhatIsWritten()
 
     const VideoItemPtr item = makeItem(VideoItem::Imported);
     item->targetCodecInfo()->setFormat(format);
+    item->setCompressionLevel(1);
     CardMetainfo target(CardMetainfo::Target);
     target.setVideoItem(item);
     item->setState(VideoItem::State(state));
     item->setProgress(state == VideoItem::Converted ? 1000 : 0);
-    QCOMPARE(target.findChild<ResolutionsCombo *>()->text(), size);
-    QCOMPARE(target.findChild<FormatsCombo *>()->format(), format);
+    // A card made once the item has left Imported (first scrolled into view
+    // during a batch, say) shows the same.
+    CardMetainfo late(CardMetainfo::Target);
+    late.setVideoItem(item);
+    for (CardMetainfo *block : {&target, &late}) {
+        QCOMPARE(block->findChild<ResolutionsCombo *>()->text(), size);
+        QCOMPARE(block->findChild<FormatsCombo *>()->format(), format);
+        QCOMPARE(block->findChild<CompressionLevelCombo *>()->text(),
+                 CompressionLevelCombo::levelName(1));
+    }
 }
 
 void tst_CardMetainfo::historyShowsTheOutputBeforeAndAfterARestart()
