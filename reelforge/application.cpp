@@ -556,4 +556,9 @@ KelUi *Application::createUi()
 
 void Application::onAboutToQuit() { }
 
+Application *application()
+{
+    return qobject_cast<Application *>(QCoreApplication::instance());
+}
+
 #include "moc_application.cpp"

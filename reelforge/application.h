@@ -21,8 +21,7 @@ class UsageStatistics;
 // queue, history and presets models, the worker link (made on first use),
 // the action after a finished batch with the power control it needs, the
 // update checker and the usage counters with their reports, and changes the
-// user's consent to usage metrics. Reached by casting
-// QCoreApplication::instance().
+// user's consent to usage metrics. Reached through the global application().
 //
 // It fills the application services of the data model and the link while it
 // lives and clears them when it goes. GUI thread only.
@@ -136,3 +135,6 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+// The program's application object; null without an Application.
+Application *application();

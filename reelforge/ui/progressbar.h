@@ -58,5 +58,5 @@ private:
     void refreshTexts();
 
     class Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<Private> const d;
 };

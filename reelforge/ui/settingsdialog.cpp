@@ -309,7 +309,7 @@ bool SettingsDialog::onAccept()
         store->setUpdateCheckerEnabled(d->updateCheckBox->isChecked());
         store->setDontAskRemoveFromQueue(d->dontAskRemoveCheckBox->isChecked());
     }
-    if (auto *app = qobject_cast<Application *>(QCoreApplication::instance()))
+    if (Application *app = application())
         app->setSendMetrics(d->sendStatsCheckBox->isChecked());
     return true;
 }

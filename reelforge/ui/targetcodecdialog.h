@@ -35,5 +35,5 @@ private:
     void enableResolutions(const QString &format);
 
     class Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<Private> const d;
 };

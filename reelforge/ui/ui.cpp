@@ -48,11 +48,6 @@ QString translate(const char *context, const char *text)
     return QCoreApplication::translate(context, text);
 }
 
-Application *application()
-{
-    return qobject_cast<Application *>(QCoreApplication::instance());
-}
-
 SettingsProvider *settings()
 {
     return SettingsProvider::instance();
@@ -123,7 +118,6 @@ Ui::~Ui()
 {
     TraceLogger trace(Q_FUNC_INFO, QStringLiteral("Ui::~Ui"));
     qInfo() << "Delete UI controller";
-    d.reset();
 }
 
 void Ui::init()

@@ -69,7 +69,7 @@ private:
     void onPlayToggled(bool checked);
 
     class Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<Private> const d;
 };
 
 // The preview's controls row: play button, current time, time slider,

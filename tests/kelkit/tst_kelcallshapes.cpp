@@ -32,7 +32,7 @@ class tst_KelCallShapes : public QObject
 
 private slots:
     void initTestCase();
-    void sliderOptionsAndDressing();
+    void sliderNoStyleAndDressing();
     void tabIndicatorFrameGroupParent();
     void intArguments();
 };
@@ -42,16 +42,16 @@ void tst_KelCallShapes::initTestCase()
     QVERIFY(kelUi());
 }
 
-void tst_KelCallShapes::sliderOptionsAndDressing()
+void tst_KelCallShapes::sliderNoStyleAndDressing()
 {
     QWidget parent;
-    // Options 1: styled, and the handle does not glide.
-    KelSlider timeSlider(37, Qt::Horizontal, &parent, 1);
-    QVERIFY(!timeSlider.isAnimated());
+    // Styled, and the handle glides.
+    KelSlider timeSlider(37, Qt::Horizontal, &parent);
+    QVERIFY(timeSlider.isAnimated());
     QCOMPARE(timeSlider.positionHandle()->size(), QSize(8, 24));
     QCOMPARE(timeSlider.positionHandle()->cornerRadii(), QMargins(4, 4, 4, 4));
 
-    // The other constructor's bool still means "no style".
+    // The bool the time slider passes means "no style", nothing more.
     KelSlider plain(37, Qt::Horizontal, &parent, true);
     QVERIFY(plain.isAnimated());
     QVERIFY(plain.positionHandle()->size() != QSize(8, 24));

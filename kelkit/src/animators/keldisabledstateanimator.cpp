@@ -16,7 +16,7 @@ constexpr char DisabledProgress[] = "disabledProgress";
 class KelDisabledStateAnimator::Private
 {
 public:
-    int watchMode = 0;
+    int watchMode = WatchNothing;
     QPointer<QWidget> widget;
     KelPropertyAnimator *animator = nullptr;
     bool animated = true;
@@ -45,7 +45,7 @@ void KelDisabledStateAnimator::setWidget(QWidget *widget)
     d->widget = widget;
     if (!widget)
         return;
-    if (d->watchMode != 0)
+    if (d->watchMode != WatchNothing)
         widget->installEventFilter(this);
     const bool disabled = !widget->isEnabled();
     if (disabled != d->disabled) {
@@ -114,7 +114,8 @@ void KelDisabledStateAnimator::applyStyle()
 
 bool KelDisabledStateAnimator::eventFilter(QObject *watched, QEvent *event)
 {
-    if (d->watchMode != 0 && watched == d->widget && event->type() == QEvent::EnabledChange) {
+    if (d->watchMode != WatchNothing && watched == d->widget
+        && event->type() == QEvent::EnabledChange) {
         const bool disabled = !d->widget->isEnabled();
         if (disabled != d->disabled) {
             d->disabled = disabled;

@@ -20,9 +20,18 @@ class KelDisabledStateAnimator : public QObject, public KelStyleable
                        disabledProgressChanged)
 
 public:
-    // Watch mode 0: the owner sets every state itself; 1: the enabled state
-    // of the watched widget is followed too; 2: as 1, and the widget state
-    // animator also follows hover and focus.
+    // What the animator follows of the watched widget by itself.
+    enum WatchMode {
+        // Nothing: the owner sets every state itself.
+        WatchNothing = 0,
+        // The enabled state.
+        WatchEnabled = 1,
+        // The enabled state, and in the widget state animator hover and focus.
+        WatchAll = 2,
+    };
+    Q_ENUM(WatchMode)
+
+    // A WatchMode.
     explicit KelDisabledStateAnimator(int watchMode, QObject *parent = nullptr);
     ~KelDisabledStateAnimator() override;
 

@@ -149,7 +149,7 @@ void KelWidgetStateAnimator::applyStyle()
 bool KelWidgetStateAnimator::eventFilter(QObject *watched, QEvent *event)
 {
     QWidget *target = widget();
-    if (watchMode() == 2 && watched == target) {
+    if (watchMode() == WatchAll && watched == target) {
         switch (event->type()) {
         case QEvent::FocusIn:
             setChecked(true, true);

@@ -10,7 +10,7 @@ struct KelStateColors;
 // A framework widget's hovered, pressed and checked progress, besides the
 // disabled one, each running between 0 and 1 on the current style's curves
 // (animation kinds 1, 2 and 3). Press is always set by the owner; in watch
-// mode 2 hover follows enter and leave, and checked follows focus.
+// mode WatchAll hover follows enter and leave, and checked follows focus.
 // GUI thread only.
 class KelWidgetStateAnimator : public KelDisabledStateAnimator
 {

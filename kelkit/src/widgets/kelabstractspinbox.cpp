@@ -45,7 +45,7 @@ KelAbstractSpinBox<SpinBox>::KelAbstractSpinBox(int styleId, QWidget *parent)
       KelCanClearFocusOnClickOutside(this), d(std::make_unique<Private>())
 {
     new KelQMenuStyler(this->lineEdit(), KelStyle::WT_Menu);
-    d->stateAnimator = new KelWidgetStateAnimator(2, this);
+    d->stateAnimator = new KelWidgetStateAnimator(KelWidgetStateAnimator::WatchAll, this);
     d->stateAnimator->setWidget(this);
     QMargins margins = this->lineEdit()->textMargins();
     margins.setLeft(margins.left() - 2);

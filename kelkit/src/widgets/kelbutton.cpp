@@ -46,7 +46,7 @@ public:
 KelWidgetStateAnimator *KelButton::Private::animator()
 {
     if (!stateAnimator) {
-        stateAnimator = new KelWidgetStateAnimator(0, owner);
+        stateAnimator = new KelWidgetStateAnimator(KelWidgetStateAnimator::WatchNothing, owner);
         stateAnimator->setWidget(owner);
         refreshAnimator(false);
     }

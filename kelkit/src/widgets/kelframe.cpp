@@ -19,7 +19,7 @@ KelWidgetStateAnimator *KelFrame::Private::animator(KelFrame *owner)
 {
     if (stateAnimator)
         return stateAnimator;
-    stateAnimator = new KelWidgetStateAnimator(1, owner);
+    stateAnimator = new KelWidgetStateAnimator(KelWidgetStateAnimator::WatchEnabled, owner);
     const bool animated = stateAnimator->isAnimationEnabled();
     stateAnimator->setAnimationEnabled(false);
     stateAnimator->setWidget(owner);

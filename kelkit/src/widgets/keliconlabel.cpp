@@ -23,7 +23,7 @@ KelWidgetStateAnimator *KelIconLabel::Private::animator(KelIconLabel *owner)
         return stateAnimator;
     // Follows hover and the enabled state; a label takes no focus, so the
     // checked state that focus would drive stays off.
-    stateAnimator = new KelWidgetStateAnimator(2, owner);
+    stateAnimator = new KelWidgetStateAnimator(KelWidgetStateAnimator::WatchAll, owner);
     const bool animated = stateAnimator->isAnimationEnabled();
     stateAnimator->setAnimationEnabled(false);
     stateAnimator->setWidget(owner);

@@ -110,7 +110,7 @@ public:
 KelLabel::KelLabel(int styleId, QWidget *parent)
     : QLabel(parent), KelStyleable(styleId), d(std::make_unique<Private>(this))
 {
-    d->disabledAnimator = new KelDisabledStateAnimator(1, this);
+    d->disabledAnimator = new KelDisabledStateAnimator(KelDisabledStateAnimator::WatchEnabled, this);
     d->disabledAnimator->setWidget(this);
     new KelGraphicsOpacityEffect(this);
     connect(d->disabledAnimator, &KelDisabledStateAnimator::disabledProgressChanged, this, [this] {

@@ -178,7 +178,7 @@ KelLineEdit::KelLineEdit(int styleId, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QLineEdit::textChanged, this, [this] { d->updateClearButton(); });
     setFocusPolicy(Qt::WheelFocus);
-    d->stateAnimator = new KelWidgetStateAnimator(2, this);
+    d->stateAnimator = new KelWidgetStateAnimator(KelWidgetStateAnimator::WatchAll, this);
     d->stateAnimator->setWidget(this);
     new KelQMenuStyler(this, MenuStyleId);
     if (hasStyleId())

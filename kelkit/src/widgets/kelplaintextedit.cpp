@@ -52,7 +52,7 @@ KelPlainTextEdit::KelPlainTextEdit(int styleId, QWidget *parent)
     palette.setBrush(QPalette::Base, Qt::transparent);
     setPalette(palette);
     // Follows enabled state, hover and focus, as the line edit's does.
-    d->stateAnimator = new KelWidgetStateAnimator(2, this);
+    d->stateAnimator = new KelWidgetStateAnimator(KelWidgetStateAnimator::WatchAll, this);
     d->stateAnimator->setWidget(this);
     if (hasStyleId())
         applyStyle();

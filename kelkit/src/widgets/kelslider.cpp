@@ -428,7 +428,8 @@ KelSlider::KelSlider(int styleId, Qt::Orientation orientation, QWidget *parent, 
     : QAbstractSlider(parent), KelStyleable(styleId), d(std::make_unique<Private>(this))
 {
     qRegisterMetaType<QPointer<QWidget>>();
-    d->disabledAnimator = new KelDisabledStateAnimator(1, d.get());
+    d->disabledAnimator = new KelDisabledStateAnimator(KelDisabledStateAnimator::WatchEnabled,
+                                                       d.get());
     d->disabledAnimator->setWidget(this);
     d->positionHandle = new SliderButton(this, d->handleFilter);
     connect(d->positionHandle, &KelWidget::resized, d.get(),
@@ -446,13 +447,6 @@ KelSlider::KelSlider(int styleId, Qt::Orientation orientation, QWidget *parent, 
     d->positionHandle->setObjectName(QStringLiteral("KelPosHandle"));
     if (!noStyle && hasStyleId())
         applyStyle();
-}
-
-KelSlider::KelSlider(int styleId, Qt::Orientation orientation, QWidget *parent, int options)
-    : KelSlider(styleId, orientation, parent, bool(options & NoStyle))
-{
-    if (options & NoHandleGlide)
-        setAnimated(false);
 }
 
 KelSlider::KelSlider(Qt::Orientation orientation, QWidget *parent, bool noStyle)

@@ -35,17 +35,6 @@ class KelSlider : public QAbstractSlider, public KelStyleable
     Q_PROPERTY(int clickMode READ clickMode WRITE setClickMode)
 
 public:
-    // Construction options, combined as an int.
-    enum Option {
-        NoOptions = 0,
-        // The position handle jumps to values set from outside instead of
-        // gliding there, as a slider that follows playback needs.
-        NoHandleGlide = 1,
-        // The style is not applied at construction.
-        NoStyle = 2,
-    };
-    Q_ENUM(Option)
-
     // What a press on the groove does (setClickMode).
     enum ClickMode {
         // The slider is held down until the release (the default).
@@ -77,9 +66,9 @@ public:
     };
     Q_ENUM(HoverTrackingMode)
 
+    // With noStyle the style is not applied at construction.
     KelSlider(int styleId, Qt::Orientation orientation, QWidget *parent = nullptr,
               bool noStyle = false);
-    KelSlider(int styleId, Qt::Orientation orientation, QWidget *parent, int options);
     explicit KelSlider(Qt::Orientation orientation, QWidget *parent = nullptr, bool noStyle = false);
     ~KelSlider() override;
 

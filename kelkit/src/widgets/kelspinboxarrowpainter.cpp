@@ -7,7 +7,7 @@
 
 KelSpinBoxArrowPainter::KelSpinBoxArrowPainter(KelSpinBoxPainter *spinBoxPainter)
     : KelButtonPainter(nullptr), m_spinBoxPainter(spinBoxPainter),
-      m_stateAnimator(std::make_unique<KelWidgetStateAnimator>(0))
+      m_stateAnimator(std::make_unique<KelWidgetStateAnimator>(KelWidgetStateAnimator::WatchNothing))
 {
     m_stateAnimator->setWidget(spinBoxPainter->widget());
 }

@@ -94,7 +94,7 @@ KelTabIndicator::KelTabIndicator(QWidget *frame, KelExclusiveButtonGroup *group,
     d->rightAnimation = new QVariantAnimation(this);
     for (QVariantAnimation *animation : {d->leftAnimation, d->rightAnimation})
         connect(animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    d->disabledAnimator = new KelDisabledStateAnimator(1, this);
+    d->disabledAnimator = new KelDisabledStateAnimator(KelDisabledStateAnimator::WatchEnabled, this);
     d->disabledAnimator->setWidget(this);
 
     if (frame)

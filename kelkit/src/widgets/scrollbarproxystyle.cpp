@@ -11,8 +11,9 @@
 #include <cmath>
 
 ScrollBarProxyStyle::ScrollBarProxyStyle(QScrollBar *bar)
-    : m_bar(bar), m_expansionAnimator(new KelWidgetStateAnimator(0, this)),
-      m_handleAnimator(new KelWidgetStateAnimator(0, this))
+    : m_bar(bar),
+      m_expansionAnimator(new KelWidgetStateAnimator(KelWidgetStateAnimator::WatchNothing, this)),
+      m_handleAnimator(new KelWidgetStateAnimator(KelWidgetStateAnimator::WatchNothing, this))
 {
     setParent(bar);
     m_expansionAnimator->setWidget(bar);

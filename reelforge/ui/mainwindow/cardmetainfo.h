@@ -52,5 +52,5 @@ private:
     void onSourceResolutionChanged();
 
     class Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<Private> const d;
 };

@@ -49,5 +49,5 @@ private:
     void updateGeometry();
 
     class Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<Private> const d;
 };

@@ -42,5 +42,5 @@ private:
     void paintHint(QPainter &painter, double dpr);
 
     class Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<Private> const d;
 };

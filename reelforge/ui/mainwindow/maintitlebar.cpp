@@ -69,7 +69,7 @@ MainTitlebar::MainTitlebar(KelWindow *window) : QObject(window), d(new Private)
                 {d->updateButton, d->settingsButton, d->helpButton, d->maintenanceButton});
     }
 
-    if (auto *app = qobject_cast<Application *>(QCoreApplication::instance())) {
+    if (Application *app = application()) {
         connect(app, &Application::updateAvalible, d->updateButton, &QWidget::show);
     }
     connect(d->updateButton, &KelButton::clicked, this, [] { ui()->openLinkUrl(); });

@@ -48,11 +48,6 @@ constexpr int ClearHistoryStyleId = Style::WT_Button_Bordered_36;
 constexpr int PlaceholderMargin = 16;
 constexpr int MinimumCentralHeight = 600;
 
-Application *application()
-{
-    return qobject_cast<Application *>(QCoreApplication::instance());
-}
-
 Ui *ui()
 {
     return static_cast<Ui *>(kelUi());

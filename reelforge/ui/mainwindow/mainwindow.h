@@ -57,5 +57,5 @@ private:
     void updatePlaceholderArrow();
 
     class Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<Private> const d;
 };

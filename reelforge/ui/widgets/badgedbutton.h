@@ -66,5 +66,5 @@ private:
     void onBadgeSizeChanged();
 
     class Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<Private> const d;
 };

@@ -58,7 +58,7 @@ PostActionsCombo::PostActionsCombo(QWidget *parent)
     setCurrentDataSilently(int(Enums::DoNothing));
 
     connect(this, &KelComboBox::itemClicked, this, [](const QVariant &data) {
-        if (auto *app = qobject_cast<Application *>(QCoreApplication::instance()))
+        if (Application *app = application())
             app->setPostAction(data.toInt());
     });
     connect(this, &KelComboBox::currentDataChanged, this, [this](const QVariant &data) {

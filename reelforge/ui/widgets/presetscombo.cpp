@@ -15,7 +15,7 @@ constexpr int ChooserMinimumWidth = 378;
 
 PresetsRepo *applicationRepo()
 {
-    auto *app = qobject_cast<Application *>(QCoreApplication::instance());
+    Application *app = application();
     return app ? app->presetsRepo() : nullptr;
 }
 

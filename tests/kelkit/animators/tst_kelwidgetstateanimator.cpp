@@ -58,7 +58,7 @@ private slots:
     void sameStateTwiceStartsNothing();
     void widgetDisabledBeforeShownStartsFaded();
     void followsEnabledChange();
-    void watchModeTwoFollowsHoverAndFocus();
+    void watchAllFollowsHoverAndFocus();
     void animationOffJumps();
     void disabledOpacity_data();
     void disabledOpacity();
@@ -93,7 +93,7 @@ void tst_KelWidgetStateAnimator::statesAnimateOnStyleCurves()
 {
     // The plain style: hover forward OutCubic 200 ms, backward InCubic 500 ms.
     ManualAnimationDriver driver;
-    KelWidgetStateAnimator animator(0);
+    KelWidgetStateAnimator animator(KelWidgetStateAnimator::WatchNothing);
     QCOMPARE(animator.hoveredProgress(), 0.0);
     animator.setHovered(true, true);
     driver.advance(100);
@@ -122,7 +122,7 @@ void tst_KelWidgetStateAnimator::statesAnimateOnStyleCurves()
 void tst_KelWidgetStateAnimator::sameStateTwiceStartsNothing()
 {
     ManualAnimationDriver driver;
-    KelWidgetStateAnimator animator(0);
+    KelWidgetStateAnimator animator(KelWidgetStateAnimator::WatchNothing);
     QSignalSpy changes(&animator, &KelWidgetStateAnimator::checkedProgressChanged);
     animator.setChecked(true, true);
     driver.advance(150);
@@ -138,7 +138,7 @@ void tst_KelWidgetStateAnimator::widgetDisabledBeforeShownStartsFaded()
 {
     QWidget widget;
     widget.setEnabled(false);
-    KelWidgetStateAnimator animator(1);
+    KelWidgetStateAnimator animator(KelWidgetStateAnimator::WatchEnabled);
     QSignalSpy changes(&animator, &KelDisabledStateAnimator::disabledProgressChanged);
     animator.setWidget(&widget);
     QCOMPARE(animator.widget(), &widget);
@@ -153,7 +153,7 @@ void tst_KelWidgetStateAnimator::followsEnabledChange()
 {
     ManualAnimationDriver driver;
     QWidget widget;
-    KelWidgetStateAnimator animator(1);
+    KelWidgetStateAnimator animator(KelWidgetStateAnimator::WatchEnabled);
     animator.setWidget(&widget);
 
     // Hidden: a jump.
@@ -173,19 +173,19 @@ void tst_KelWidgetStateAnimator::followsEnabledChange()
     // Mode 0 takes the state once, when attached, and then leaves it to the
     // owner.
     widget.hide();
-    KelDisabledStateAnimator manual(0);
+    KelDisabledStateAnimator manual(KelDisabledStateAnimator::WatchNothing);
     manual.setWidget(&widget);
     QCOMPARE(manual.disabledProgress(), 1.0);
     widget.setEnabled(true);
     QCOMPARE(manual.disabledProgress(), 1.0);
 }
 
-void tst_KelWidgetStateAnimator::watchModeTwoFollowsHoverAndFocus()
+void tst_KelWidgetStateAnimator::watchAllFollowsHoverAndFocus()
 {
     ManualAnimationDriver driver;
     QWidget widget;
     widget.show();
-    KelWidgetStateAnimator animator(2);
+    KelWidgetStateAnimator animator(KelWidgetStateAnimator::WatchAll);
     animator.setWidget(&widget);
 
     sendEvent(&widget, QEvent::Enter);
@@ -208,7 +208,7 @@ void tst_KelWidgetStateAnimator::watchModeTwoFollowsHoverAndFocus()
 
     // Mode 1 leaves hover to the owner.
     widget.setEnabled(true);
-    KelWidgetStateAnimator modeOne(1);
+    KelWidgetStateAnimator modeOne(KelWidgetStateAnimator::WatchEnabled);
     modeOne.setWidget(&widget);
     sendEvent(&widget, QEvent::Enter);
     QVERIFY(!modeOne.isHoverActive());
@@ -218,7 +218,7 @@ void tst_KelWidgetStateAnimator::watchModeTwoFollowsHoverAndFocus()
 
 void tst_KelWidgetStateAnimator::animationOffJumps()
 {
-    KelWidgetStateAnimator animator(0);
+    KelWidgetStateAnimator animator(KelWidgetStateAnimator::WatchNothing);
     animator.setAnimationEnabled(false);
     QVERIFY(!animator.isAnimationEnabled());
     QSignalSpy hovered(&animator, &KelWidgetStateAnimator::hoveredProgressChanged);
@@ -233,7 +233,7 @@ void tst_KelWidgetStateAnimator::animationOffJumps()
 
 void tst_KelWidgetStateAnimator::styleSwitchKeepsCustomSettings()
 {
-    KelWidgetStateAnimator animator(0);
+    KelWidgetStateAnimator animator(KelWidgetStateAnimator::WatchNothing);
     auto params = [&animator](const char *prop) {
         return animator.findChild<KelPropertyAnimator *>()->animationParams(prop);
     };
@@ -249,7 +249,7 @@ void tst_KelWidgetStateAnimator::styleSwitchKeepsCustomSettings()
     animator.setDisabled(true, false);
     QCOMPARE(animator.disabledOpacity(), 0.7);
 
-    KelWidgetStateAnimator plain(0);
+    KelWidgetStateAnimator plain(KelWidgetStateAnimator::WatchNothing);
     plain.setDisabled(true, false);
     QCOMPARE(plain.disabledOpacity(), 0.5); // the style's factor
 }
@@ -267,7 +267,7 @@ void tst_KelWidgetStateAnimator::disabledOpacity()
 {
     QFETCH(double, progress);
     QFETCH(double, expected);
-    KelDisabledStateAnimator animator(0);
+    KelDisabledStateAnimator animator(KelDisabledStateAnimator::WatchNothing);
     animator.setDisabledOpacity(0.6);
     animator.setDisabledProgress(progress);
     QCOMPARE(animator.disabledOpacity(), expected);
@@ -278,7 +278,7 @@ void tst_KelWidgetStateAnimator::deadWidgetIsHarmless()
     ManualAnimationDriver driver;
     auto widget = std::make_unique<QWidget>();
     widget->show();
-    KelWidgetStateAnimator animator(2);
+    KelWidgetStateAnimator animator(KelWidgetStateAnimator::WatchAll);
     animator.setWidget(widget.get());
     animator.setHovered(true, true);
     driver.advance(50);
@@ -331,7 +331,7 @@ void tst_KelWidgetStateAnimator::animatedStateColor()
     QFETCH(double, disabled);
     QFETCH(QColor, expected);
 
-    KelWidgetStateAnimator animator(0);
+    KelWidgetStateAnimator animator(KelWidgetStateAnimator::WatchNothing);
     animator.setDisabledOpacity(0.6);
     animator.setChecked(checked, false);
     animator.setHoveredProgress(hovered);

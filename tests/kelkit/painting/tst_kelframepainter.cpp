@@ -194,7 +194,7 @@ void tst_KelFramePainter::invalidFrameRectDrawsNothingUntilValid()
 
 void tst_KelFramePainter::backgroundFollowsStateProgress()
 {
-    KelWidgetStateAnimator animator(0);
+    KelWidgetStateAnimator animator(KelWidgetStateAnimator::WatchNothing);
     KelFramePainter painter(nullptr);
     painter.setFrameRect(QRect(0, 0, 10, 10));
     painter.setBackground(

@@ -407,7 +407,7 @@ void tst_KelIconsProvider::animatedPixmap()
     writeSvg(dir.filePath("icon-checked.svg"), Qt::black);
     KelSvgIcon icon(dir.filePath("icon.svg"));
 
-    KelWidgetStateAnimator animator(0);
+    KelWidgetStateAnimator animator(KelWidgetStateAnimator::WatchNothing);
     animator.setAnimationEnabled(false);
     animator.setDisabledOpacity(0.6);
     animator.setChecked(checked, false);

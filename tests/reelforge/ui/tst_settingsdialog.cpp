@@ -40,11 +40,6 @@ SettingsProvider *settings()
     return SettingsProvider::instance();
 }
 
-Application *application()
-{
-    return qobject_cast<Application *>(QCoreApplication::instance());
-}
-
 QString languageName(const QString &localeName)
 {
     return application()->translator()->rowForLocale(localeName).data().toString();

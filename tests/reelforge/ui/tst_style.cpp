@@ -849,9 +849,9 @@ void tst_Style::animatedIcons()
     KelIcon *check = provider->icon(CheckBoxIcon::Name);
     KelIcon *toggle = provider->icon(ToggleIcon::Name);
     KelIcon *radio = provider->icon(RadioIcon::Name);
-    KelWidgetStateAnimator checked(0);
+    KelWidgetStateAnimator checked(KelWidgetStateAnimator::WatchNothing);
     checked.setCheckedProgress(1.0);
-    KelWidgetStateAnimator unchecked(0);
+    KelWidgetStateAnimator unchecked(KelWidgetStateAnimator::WatchNothing);
     auto pixel = [](KelIcon *icon, KelWidgetStateAnimator *state, const QPoint &at) {
         return icon->animatedPixmap(1.0, icon->size1x(), QColor(), state).toImage().pixelColor(at);
     };

@@ -472,7 +472,7 @@ void tst_Ui::newVersionDialog()
 
 void tst_Ui::helpOpensTheHelpPage()
 {
-    auto *app = static_cast<Application *>(QCoreApplication::instance());
+    Application *app = application();
     app->setHelpUrl(QStringLiteral("https://help.example/reelmorph"));
     LinkCatcher links({QStringLiteral("https")});
     ui()->openHelp();

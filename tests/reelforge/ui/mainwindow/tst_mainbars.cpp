@@ -243,7 +243,7 @@ void tst_MainBars::titleAndButtons()
     QVERIFY(titlebar->helpButton()->isHidden());
     QVERIFY(!titlebar->settingsButton()->isHidden());
 
-    emit static_cast<Application *>(QCoreApplication::instance())->updateAvalible();
+    emit application()->updateAvalible();
     QVERIFY(!titlebar->updateButton()->isHidden());
     QVERIFY(titlebar->helpButton()->isHidden());
 

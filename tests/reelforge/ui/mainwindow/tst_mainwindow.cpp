@@ -54,19 +54,14 @@ constexpr int NothingButton = 1;
 constexpr int SelectionButton = 2;
 constexpr int QueueButton = 3;
 
-Application *app()
-{
-    return static_cast<Application *>(QCoreApplication::instance());
-}
-
 QueueModel *queue()
 {
-    return app()->queueModel();
+    return application()->queueModel();
 }
 
 HistoryModel *history()
 {
-    return app()->historyModel();
+    return application()->historyModel();
 }
 
 QString buttonText(KelMessageBox *box, int index)
@@ -145,7 +140,7 @@ void tst_MainWindow::initTestCase()
 
     // No worker: the items are put in their states by hand.
     appServices().dataExchangeSvc = [] { return nullptr; };
-    QVERIFY(app()->init());
+    QVERIFY(application()->init());
     // The application's own window is not under test; each test makes one.
     delete kelUi()->mainWindow();
 }

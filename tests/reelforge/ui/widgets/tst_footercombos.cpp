@@ -21,11 +21,6 @@
 
 namespace {
 
-Application *application()
-{
-    return qobject_cast<Application *>(QCoreApplication::instance());
-}
-
 // A shown window holding one combo.
 struct ComboWindow
 {
