@@ -673,6 +673,7 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
         {"hardware frames only", m_shortClip, "vaapi.mp4", "h264_vaapi", "aac_mf", size, "Cannot open encoder h264_vaapi", ""},
         {"frame too small for the encoder", m_shortClip, "svt.mkv", "libsvtav1", "aac_mf", QSize(30, 30), "Cannot open video encoder", ""},
         {"encoder that hangs unless it got a frame", m_shortClip, "svt.mov", "libsvtav1", "aac_mf", size, "Error occurred when opening output file", ""},
+        {"missing folder", m_shortClip, "missing/folder.mp4", "h264_mf", "aac_mf", size, "Could not open output file", "the output file cannot be written: its folder does not exist"},
     };
     // clang-format on
     // Root reads any file.
@@ -728,8 +729,9 @@ void tst_ReelWorker::failingMidwayRemovesPartialOutput()
     QVERIFY(worker.send(LinkMessages::addItem(info)));
     QTRY_COMPARE(worker.lastState(info.uid), int(QueueItemState::Failed));
     QVERIFY(worker.lastProgress(info.uid) > 0);
-    QVERIFY(worker.lastFailure(info.uid).startsWith(
-            QStringLiteral("the output file cannot be written")));
+    QCOMPARE(worker.lastFailure(info.uid),
+             QStringLiteral("the output file cannot be written: it grew larger than the disk "
+                            "allows"));
     QVERIFY(!QFileInfo::exists(info.target));
     QVERIFY(!QFileInfo::exists(partialOf(info)));
 }
