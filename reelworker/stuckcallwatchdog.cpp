@@ -96,7 +96,8 @@ public:
     std::condition_variable wake;
     bool stopping = false;
     QStringList outputs;
-    // Set before the thread starts.
+    // The watchdog's own descriptor of the link, set before the thread
+    // starts: the link's may be closed and its number reused meanwhile.
     qintptr link = -1;
 
     // The current call's mark and start, and whether the link held whole
@@ -124,13 +125,14 @@ StuckCallWatchdog::~StuckCallWatchdog()
     }
     d->wake.notify_all();
     d->thread.join();
+    LinkSocket::close(d->link);
 }
 
 void StuckCallWatchdog::start(qintptr linkDescriptor)
 {
     if (d->thread.joinable())
         return;
-    d->link = linkDescriptor;
+    d->link = LinkSocket::duplicate(linkDescriptor);
     d->thread = std::thread([this] { d->run(); });
 }
 

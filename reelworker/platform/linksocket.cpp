@@ -4,10 +4,23 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace LinkSocket {
+
+qintptr duplicate(qintptr descriptor)
+{
+    return descriptor < 0 ? -1 : ::fcntl(int(descriptor), F_DUPFD_CLOEXEC, 0);
+}
+
+void close(qintptr descriptor)
+{
+    if (descriptor >= 0)
+        ::close(int(descriptor));
+}
 
 bool isClosed(qintptr descriptor)
 {

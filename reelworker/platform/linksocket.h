@@ -9,6 +9,11 @@
 // write to it. Nothing here reads or moves what the socket holds.
 namespace LinkSocket {
 
+// A descriptor of the same socket that stays valid when the link's own is
+// closed (and its number perhaps given to another file); -1 on failure.
+qintptr duplicate(qintptr descriptor);
+void close(qintptr descriptor);
+
 // Whether the peer has closed the link or the socket has failed.
 bool isClosed(qintptr descriptor);
 // Up to maxBytes of what waits on the link to be read, left there.
