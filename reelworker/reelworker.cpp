@@ -2,12 +2,14 @@
 
 #include "platform/exclusiverename.h"
 #include "platform/terminationrequest.h"
+#include "stuckcallwatchdog.h"
 #include "unfinishedoutputs.h"
 
 #include "core/int32streamoperators.h"
 #include "core/linkmessages.h"
 #include "core/linkreader.h"
 #include "core/partialoutput.h"
+#include "core/platform/sourcefile.h"
 #include "core/transcoder.h"
 #include "core/transcodinginfo.h"
 #include "datamodel/pip/pipobject.h"
@@ -44,6 +46,18 @@ bool isAudioContainer(const QString &container)
 QString userText(const char *text)
 {
     return QCoreApplication::translate("reelworker", text);
+}
+
+// Sources and targets are local files named by their full paths: a URL or
+// a relative name would have FFmpeg or the working folder decide what is
+// read and written.
+QString pathProblem(const TranscodingInfo &info)
+{
+    if (!SourceFile::isFullPath(info.source))
+        return userText("the source file is not a local file given by its full path");
+    if (!SourceFile::isFullPath(info.target))
+        return userText("the output file is not a local file given by its full path");
+    return QString();
 }
 
 bool isValidTask(const TranscodingInfo &info)
@@ -107,11 +121,16 @@ public:
     QString preparePartialOutput(HeldTask &task);
     void discardPartialOutput(HeldTask &task);
     bool commitOutput(HeldTask &task, QString *why);
+    // Finalizes the task's transcoder and lets it go; why, when asked, gets
+    // its reason for failing. linkIdle as the watchdog's calls take it.
+    int finishConverter(HeldTask &task, bool linkIdle, QString *why);
 
     CrashInstaller *crashInstaller = nullptr;
     bool exitRequested = false;
     QHash<QUuid, HeldTaskPtr> items;
     std::unique_ptr<UnfinishedOutputs> unfinished;
+    // Declared last, so that its thread stops first.
+    StuckCallWatchdog watchdog;
 };
 
 // A partial output of this item's name is a left-over of its own earlier run.
@@ -120,6 +139,7 @@ QString reelworker::Private::preparePartialOutput(HeldTask &task)
     task.run.partialPath = PartialOutput::pathFor(task.info.target, task.info.uid);
     unfinished->discard(task.run.partialPath);
     unfinished->add(task.run.partialPath);
+    watchdog.addOutput(task.run.partialPath);
     return task.run.partialPath;
 }
 
@@ -128,7 +148,18 @@ void reelworker::Private::discardPartialOutput(HeldTask &task)
     if (task.run.partialPath.isEmpty())
         return;
     unfinished->discard(task.run.partialPath);
+    watchdog.removeOutput(task.run.partialPath);
     task.run.partialPath.clear();
+}
+
+int reelworker::Private::finishConverter(HeldTask &task, bool linkIdle, QString *why)
+{
+    const StuckCallWatchdog::Call call(watchdog, task.info.uid, linkIdle);
+    const int finished = task.run.converter->finish();
+    if (why)
+        *why = task.run.converter->failureText();
+    task.run.converter.reset();
+    return finished;
 }
 
 // Moves the finished output onto the target, which must still be free.
@@ -140,10 +171,13 @@ bool reelworker::Private::commitOutput(HeldTask &task, QString *why)
         qWarning().noquote() << "Can't move the finished output onto" << target << "-" << error
                              << "- the file there is left as it is";
         discardPartialOutput(task);
-        *why = userText("the output file cannot be written: %1").arg(error);
+        *why = nameIsTaken(target)
+                ? userText("a file of the output's name exists already")
+                : userText("the output file cannot be moved to its name: %1").arg(error);
         return false;
     }
     unfinished->forget(task.run.partialPath);
+    watchdog.removeOutput(task.run.partialPath);
     task.run.partialPath.clear();
     qInfo().noquote() << "Output complete:" << target;
     return true;
@@ -171,6 +205,7 @@ int reelworker::exec(const QString &serverName, CrashInstaller *crashInstaller)
     // left-overs of an earlier one remain.
     d->unfinished->removeAbandoned();
     runClientMode(serverName);
+    d->watchdog.start(linkDescriptor());
 
     while (!d->exitRequested) {
         if (!isConnected())
@@ -188,7 +223,10 @@ int reelworker::exec(const QString &serverName, CrashInstaller *crashInstaller)
 
     // Unfinished tasks leave no partial files behind.
     for (const Private::HeldTaskPtr &task : qAsConst(d->items)) {
-        task->run.converter.reset();
+        {
+            const StuckCallWatchdog::Call call(d->watchdog, task->info.uid, isLinkIdle());
+            task->run.converter.reset();
+        }
         d->discardPartialOutput(*task);
     }
     d->items.clear();
@@ -208,18 +246,20 @@ void reelworker::runPass(bool &idle)
         // deliver an abort for this very task.
         transcoder *worker = task->run.converter.get();
         bool done = false;
-        const int result = worker->processNextFrame(done);
+        int result = 0;
+        {
+            const StuckCallWatchdog::Call call(d->watchdog, uid, isLinkIdle());
+            result = worker->processNextFrame(done);
+        }
         if (result < 0) {
-            worker->finish();
-            const QString why = worker->failureText();
-            task->run.converter.reset();
+            QString why;
+            d->finishConverter(*task, isLinkIdle(), &why);
             d->discardPartialOutput(*task);
             sendItemState(uid, QueueItemState::Failed, why);
             d->removeTask(task);
         } else if (done) {
-            const int finished = worker->finish();
-            QString why = worker->failureText();
-            task->run.converter.reset();
+            QString why;
+            const int finished = d->finishConverter(*task, isLinkIdle(), &why);
             const bool complete = finished >= 0 && d->commitOutput(*task, &why);
             if (complete) {
                 sendItemState(uid, QueueItemState::Done, QVariant());
@@ -326,6 +366,12 @@ void reelworker::onAddItem(const TranscodingInfo &info)
                       userText("the conversion settings are incomplete"));
         return;
     }
+    const QString problem = pathProblem(info);
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << "Refused the task's paths:" << info.source << info.target;
+        sendItemState(info.uid, QueueItemState::Failed, problem);
+        return;
+    }
     // The GUI chose a free name; a file that took it meanwhile is the user's.
     if (nameIsTaken(info.target)) {
         qWarning().noquote() << "Target file exists and is not replaced:" << info.target;
@@ -335,8 +381,11 @@ void reelworker::onAddItem(const TranscodingInfo &info)
     }
 
     QString why;
-    std::unique_ptr<transcoder> created = createTranscoder(info, d->preparePartialOutput(*task),
-                                                           &why);
+    std::unique_ptr<transcoder> created;
+    {
+        const StuckCallWatchdog::Call call(d->watchdog, info.uid, isLinkIdle());
+        created = createTranscoder(info, d->preparePartialOutput(*task), &why);
+    }
     if (!created) {
         d->discardPartialOutput(*task);
         qWarning("Report error creating transcoder!!!");
@@ -375,7 +424,7 @@ std::unique_ptr<transcoder> reelworker::createTranscoder(const TranscodingInfo &
     if (result >= 0) {
         qInfo().noquote() << "Open source file:" << info.source;
         created->dumpInputFileInfo();
-        result = created->openOutputFile(outputPath);
+        result = created->openOutputFile(outputPath, info.container);
     }
     if (result >= 0) {
         qInfo().noquote() << "Open target file:" << info.target << "written as" << outputPath;
@@ -399,10 +448,8 @@ void reelworker::onAbortItems(const QList<QUuid> &uids)
             qInfo() << "Request to abort:" << uid << "[not found]";
             continue;
         }
-        if (task->run.converter) {
-            task->run.converter->finish();
-            task->run.converter.reset();
-        }
+        if (task->run.converter)
+            d->finishConverter(*task, isLinkIdle(), nullptr);
         d->discardPartialOutput(*task);
         sendItemState(uid, QueueItemState::Aborted, QVariant());
         d->removeTask(task);

@@ -18,9 +18,11 @@ extern "C" {
 
 #include <memory>
 
+// An input also frees the I/O context through which it reads its source,
+// when MediaUtils::openInput gave it one; FFmpeg leaves a custom one alone.
 struct FormatInputDeleter
 {
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
+    void operator()(AVFormatContext *c) const;
 };
 
 // An output context also owns the file it opened for writing (not a custom I/O

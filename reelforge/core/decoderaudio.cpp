@@ -14,7 +14,6 @@ extern "C" {
 #include <QDebug>
 
 #include <cstring>
-#include <deque>
 #include <vector>
 
 namespace {
@@ -27,12 +26,6 @@ QByteArray layoutDescription(const AVChannelLayout &layout)
 {
     return MediaUtils::channelLayoutText(layout).toUtf8();
 }
-
-struct ReadyFrame
-{
-    int stream = -1;
-    FramePtr frame;
-};
 
 } // namespace
 
@@ -80,7 +73,6 @@ public:
     // Frames spare for reuse and lent to the caller; the ready ones wait to
     // be handed out.
     FramePool frames;
-    std::deque<ReadyFrame> readyFrames;
 
     PacketPtr packet;
     FormatInputPtr input;
@@ -106,21 +98,14 @@ void decoderaudio::setAudioFormat(AVSampleFormat format, int sampleRate, int cha
 int decoderaudio::openInputFile(const QString &path)
 {
     close();
-    int ret = 0;
-    QString why;
-    FormatInputPtr input = MediaUtils::openInput(path, &ret, &why);
-    if (!input) {
-        qCritical().noquote() << "Cannot open input file:" << path << "-" << why;
-        return ret;
+    MediaUtils::OpenedInput opened = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read);
+    if (!opened.input) {
+        opened.logFailure(path);
+        return opened.error;
     }
-    ret = avformat_find_stream_info(input.get(), nullptr);
-    if (ret < 0) {
-        qCritical().noquote() << "Cannot find stream information:" << path;
-        return ret;
-    }
-    d->input = std::move(input);
+    d->input = std::move(opened.input);
     d->streams.resize(d->input->nb_streams);
-    return ret;
+    return opened.error;
 }
 
 int decoderaudio::bestStream() const
@@ -132,42 +117,29 @@ int decoderaudio::bestStream() const
 
 int decoderaudio::selectStream(int index)
 {
-    if (!d->input || index < 0 || index >= int(d->streams.size()))
+    AVStream *stream = MediaUtils::streamAt(d->input.get(), index);
+    if (!stream)
         return AVERROR_STREAM_NOT_FOUND;
-    if (d->streams[index])
-        return 0;
-    AVStream *stream = d->input->streams[index];
     if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
         return AVERROR_UNKNOWN;
+    if (d->streams[index])
+        return 0;
 
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) {
-        qCritical().nospace() << "Failed to find decoder for stream #" << index;
-        return AVERROR_DECODER_NOT_FOUND;
+    MediaUtils::OpenedDecoder opened
+            = MediaUtils::openDecoder(stream, [stream](AVCodecContext *decoder) {
+                  // Packets are rescaled to one sample per tick, so frame times count samples.
+                  decoder->time_base = decoder->sample_rate > 0
+                          ? AVRational{1, decoder->sample_rate}
+                          : stream->time_base;
+                  decoder->pkt_timebase = decoder->time_base;
+              });
+    if (!opened.context) {
+        qCritical().noquote() << opened.why;
+        return opened.error;
     }
     auto context = std::make_unique<Private::StreamContext>();
-    context->decoder.reset(avcodec_alloc_context3(codec));
-    if (!context->decoder) {
-        qCritical().nospace() << "Failed to allocate the decoder context for stream #" << index;
-        return AVERROR(ENOMEM);
-    }
-    AVCodecContext *decoder = context->decoder.get();
-    int ret = avcodec_parameters_to_context(decoder, stream->codecpar);
-    if (ret < 0) {
-        qCritical().nospace()
-                << "Failed to copy decoder parameters to input decoder context for stream #"
-                << index;
-        return ret;
-    }
-    // Packets are rescaled to one sample per tick, so frame times count samples.
-    decoder->time_base = decoder->sample_rate > 0 ? AVRational{1, decoder->sample_rate}
-                                                  : stream->time_base;
-    decoder->pkt_timebase = decoder->time_base;
-    ret = avcodec_open2(decoder, codec, nullptr);
-    if (ret < 0) {
-        qCritical().nospace() << "Failed to open decoder for stream #" << index;
-        return ret;
-    }
+    context->decoder = std::move(opened.context);
+    const AVCodecContext *decoder = context->decoder.get();
     context->frame.reset(av_frame_alloc());
     if (!context->frame)
         return AVERROR(ENOMEM);
@@ -181,7 +153,7 @@ int decoderaudio::selectStream(int index)
 
 int decoderaudio::decode(AVMediaType *type, AVFrame **frame, qint64 *position, qint64 *duration)
 {
-    if (!d->readyFrames.empty())
+    if (d->frames.readyCount() > 0)
         return d->handOut(type, frame, position, duration);
 
     Private::StreamContext *context = d->audioContext();
@@ -207,7 +179,7 @@ int decoderaudio::decode(AVMediaType *type, AVFrame **frame, qint64 *position, q
             ret = d->drain();
             if (ret < 0)
                 return ret;
-            if (!d->readyFrames.empty())
+            if (d->frames.readyCount() > 0)
                 break;
             if (type)
                 *type = AVMEDIA_TYPE_UNKNOWN;
@@ -228,7 +200,7 @@ int decoderaudio::decode(AVMediaType *type, AVFrame **frame, qint64 *position, q
             return ret;
         }
         ret = d->receiveFrames(*context, packet->stream_index);
-        if (!d->readyFrames.empty())
+        if (d->frames.readyCount() > 0)
             break;
         if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
             return ret;
@@ -244,9 +216,7 @@ void decoderaudio::recycleFrame(AVFrame *frame)
 int decoderaudio::seek(qint64 position, int flags)
 {
     d->seekTarget = position;
-    for (ReadyFrame &ready : d->readyFrames)
-        d->frames.giveBack(std::move(ready.frame));
-    d->readyFrames.clear();
+    d->frames.dropReady();
     for (const auto &context : d->streams) {
         if (!context)
             continue;
@@ -289,7 +259,6 @@ void decoderaudio::close()
 {
     d->packet.reset();
     d->streams.clear();
-    d->readyFrames.clear();
     d->frames.clear();
     d->input.reset();
     d->audioStreamIndex = -1;
@@ -386,7 +355,13 @@ int decoderaudio::Private::processFilter(StreamContext &context, int streamIndex
             frames.giveBack(std::move(frame));
             return ret;
         }
-        readyFrames.push_back(ReadyFrame{streamIndex, std::move(frame)});
+        ReadyFrame ready;
+        ready.stream = streamIndex;
+        ready.type = AVMEDIA_TYPE_AUDIO;
+        ready.pts = ticks(frame->pts);
+        ready.duration = ticks(frame->nb_samples);
+        ready.frame = std::move(frame);
+        frames.addReady(std::move(ready));
     }
 }
 
@@ -425,7 +400,7 @@ int decoderaudio::Private::drain()
 // New frames stop once enough wait to be handed out; a spare one still serves.
 FramePtr decoderaudio::Private::takeSpareFrame()
 {
-    if (!frames.hasSpare() && readyFrames.size() > MaxReadyFrames)
+    if (!frames.hasSpare() && frames.readyCount() > MaxReadyFrames)
         return nullptr;
     return frames.take();
 }
@@ -433,23 +408,10 @@ FramePtr decoderaudio::Private::takeSpareFrame()
 int decoderaudio::Private::handOut(AVMediaType *type, AVFrame **frame, qint64 *position,
                                    qint64 *duration)
 {
-    if (readyFrames.empty() || readyFrames.front().stream != audioStreamIndex)
+    // A frame of another stream would be taken for sound.
+    if (frames.nextReadyStream() != audioStreamIndex)
         return -1;
-    ReadyFrame ready = std::move(readyFrames.front());
-    readyFrames.pop_front();
-    if (type)
-        *type = AVMEDIA_TYPE_AUDIO;
-    if (position)
-        *position = ticks(ready.frame->pts);
-    if (duration)
-        *duration = ticks(ready.frame->nb_samples);
-    if (frame) {
-        *frame = frames.lend(std::move(ready.frame));
-    } else {
-        // Nobody can give it back, so it is spare at once.
-        frames.giveBack(std::move(ready.frame));
-    }
-    return ready.stream;
+    return frames.handOutReady(type, frame, position, duration);
 }
 
 // The graph's output counts time in samples of the output rate.

@@ -18,7 +18,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <vector>
 
@@ -62,17 +61,6 @@ bool isDamage(int ret)
 {
     return ret < 0 && !isEndOrAgain(ret) && ret != AVERROR(ENOMEM);
 }
-
-// A frame waiting to be handed out, with its position and duration already
-// taken from the filter graph that produced it.
-struct ReadyFrame
-{
-    int stream = -1;
-    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
-    qint64 pts = -1;
-    qint64 duration = 0;
-    FramePtr frame;
-};
 
 } // namespace
 
@@ -161,7 +149,6 @@ public:
     void mendDiscontinuity(StreamContext &context, AVPacket *packet);
     int drainStreams();
     void appendReadyFrame(const StreamContext &context, int streamIndex, FramePtr frame);
-    int handOut(AVMediaType *type, AVFrame **frame, qint64 *pts, qint64 *duration);
     bool hasSelectedStream() const;
     StreamContext *streamContext(int index) const;
     void forgetReading(bool keepVideoGraphs);
@@ -206,7 +193,6 @@ public:
     // Frames spare for reuse and lent to the caller; the ready ones wait to
     // be handed out.
     FramePool frames;
-    std::deque<ReadyFrame> readyFrames;
 
     QImage image;
     SwsContextPtr imageScaler;
@@ -230,21 +216,13 @@ int decoderprivate::openInputFile(const QString &path)
     if (d->input)
         close();
 
-    int ret = 0;
-    QString why;
-    FormatInputPtr input = MediaUtils::openInput(path, &ret, &why);
-    if (!input) {
-        qCritical().noquote() << "Cannot open input file:" << path << "-" << why;
-        return ret;
+    MediaUtils::OpenedInput opened = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read);
+    if (!opened.input) {
+        opened.logFailure(path);
+        return opened.error;
     }
-
-    ret = avformat_find_stream_info(input.get(), nullptr);
-    if (ret < 0) {
-        qCritical().noquote() << "Cannot find stream information:" << path;
-        return ret;
-    }
-    openInput(std::move(input), path);
-    return ret;
+    openInput(std::move(opened.input), path);
+    return opened.error;
 }
 
 int decoderprivate::openInput(FormatInputPtr input, const QString &path)
@@ -276,62 +254,41 @@ int decoderprivate::bestVideoStream() const
 
 int decoderprivate::selectStream(int index)
 {
-    if (!d->input || index < 0 || index >= int(d->streams.size()))
+    AVStream *stream = MediaUtils::streamAt(d->input.get(), index);
+    if (!stream)
         return AVERROR_STREAM_NOT_FOUND;
     if (d->streams[index])
         return 0;
-
-    AVStream *stream = d->input->streams[index];
     const AVMediaType type = stream->codecpar->codec_type;
     if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
         return AVERROR_UNKNOWN;
 
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) {
-        qCritical().nospace() << "Failed to find decoder for stream #" << index;
-        return AVERROR_DECODER_NOT_FOUND;
-    }
-
     auto context = std::make_unique<StreamContext>();
-    context->decoder.reset(avcodec_alloc_context3(codec));
-    if (!context->decoder) {
-        qCritical().nospace() << "Failed to allocate the decoder context for stream #" << index;
-        return AVERROR(ENOMEM);
-    }
-    AVCodecContext *decoder = context->decoder.get();
-    int ret = avcodec_parameters_to_context(decoder, stream->codecpar);
-    if (ret < 0) {
-        qCritical().nospace()
-                << "Failed to copy decoder parameters to input decoder context for stream #"
-                << index;
-        return ret;
-    }
-
     const AVRational guessedRate = type == AVMEDIA_TYPE_VIDEO
             ? av_guess_frame_rate(d->input.get(), stream, nullptr)
             : AVRational{0, 0};
-    if (type == AVMEDIA_TYPE_VIDEO) {
-        decoder->framerate = guessedRate;
-        context->packetTimeBase = isValidRate(guessedRate) ? av_inv_q(guessedRate)
-                                                           : stream->time_base;
-    } else {
-        context->packetTimeBase = decoder->sample_rate > 0 ? AVRational{1, decoder->sample_rate}
-                                                           : stream->time_base;
+    MediaUtils::OpenedDecoder opened = MediaUtils::openDecoder(stream, [&](AVCodecContext *decoder) {
+        if (type == AVMEDIA_TYPE_VIDEO) {
+            decoder->framerate = guessedRate;
+            context->packetTimeBase = isValidRate(guessedRate) ? av_inv_q(guessedRate)
+                                                               : stream->time_base;
+            // libavcodec decodes on one thread unless told otherwise.
+            decoder->thread_count = 0;
+            decoder->thread_type = d->videoThreading == VideoThreading::Frames
+                    ? FF_THREAD_FRAME | FF_THREAD_SLICE
+                    : FF_THREAD_SLICE;
+        } else {
+            context->packetTimeBase = decoder->sample_rate > 0 ? AVRational{1, decoder->sample_rate}
+                                                               : stream->time_base;
+        }
+        decoder->pkt_timebase = context->packetTimeBase;
+    });
+    if (!opened.context) {
+        qCritical().noquote() << opened.why;
+        return opened.error;
     }
-    decoder->pkt_timebase = context->packetTimeBase;
-    if (type == AVMEDIA_TYPE_VIDEO) {
-        // libavcodec decodes on one thread unless told otherwise.
-        decoder->thread_count = 0;
-        decoder->thread_type = d->videoThreading == VideoThreading::Frames
-                ? FF_THREAD_FRAME | FF_THREAD_SLICE
-                : FF_THREAD_SLICE;
-    }
-
-    ret = avcodec_open2(decoder, codec, nullptr);
-    if (ret < 0) {
-        qCritical().nospace() << "Failed to open decoder for stream #" << index;
-        return ret;
-    }
+    context->decoder = std::move(opened.context);
+    const AVCodecContext *decoder = context->decoder.get();
 
     context->frame.reset(av_frame_alloc());
     if (!context->frame)
@@ -357,7 +314,7 @@ int decoderprivate::selectStream(int index)
 
 int decoderprivate::decode(AVMediaType *type, AVFrame **frame, qint64 *pts, qint64 *duration)
 {
-    if (d->readyFrames.empty()) {
+    if (d->frames.readyCount() == 0) {
         const int ret = d->readIntoReadyFrames();
         if (ret < 0) {
             if (type)
@@ -365,7 +322,7 @@ int decoderprivate::decode(AVMediaType *type, AVFrame **frame, qint64 *pts, qint
             return ret;
         }
     }
-    return d->handOut(type, frame, pts, duration);
+    return d->frames.handOutReady(type, frame, pts, duration);
 }
 
 void decoderprivate::recycleFrame(AVFrame *frame)
@@ -386,18 +343,17 @@ int decoderprivate::reopen()
 {
     if (!d->input)
         return AVERROR(EINVAL);
-    int ret = 0;
-    FormatInputPtr input = MediaUtils::openInput(d->path, &ret);
-    if (input)
-        ret = avformat_find_stream_info(input.get(), nullptr);
-    if (ret >= 0 && input->nb_streams != d->input->nb_streams)
-        ret = AVERROR_STREAM_NOT_FOUND;
-    if (ret < 0) {
-        qCritical().noquote() << "Cannot open the input again:" << d->path << errorText(ret);
-        return ret;
+    MediaUtils::OpenedInput opened = MediaUtils::openInput(d->path, MediaUtils::StreamInfo::Read);
+    if (opened.input && opened.input->nb_streams != d->input->nb_streams) {
+        opened.error = AVERROR_STREAM_NOT_FOUND;
+        opened.input.reset();
+    }
+    if (!opened.input) {
+        qCritical().noquote() << "Cannot open the input again:" << d->path << opened.why();
+        return opened.error;
     }
     d->forgetReading(false);
-    d->input = std::move(input);
+    d->input = std::move(opened.input);
     return 0;
 }
 
@@ -580,7 +536,6 @@ void decoderprivate::close()
     d->packet.reset();
     closeStreams(-1);
     d->streams.clear();
-    d->readyFrames.clear();
     d->frames.clear();
     d->input.reset();
     d->resetInputState();
@@ -802,7 +757,7 @@ int decoderprivate::Private::pullOutput(StreamContext &context, int streamIndex,
     }
     AVFilterContext *sink = context.outputSink();
     const bool fixedAudioFrames = context.chunkSink != nullptr;
-    while (uncapped || readyFrames.size() < size_t(MaxReadyFrames)) {
+    while (uncapped || frames.readyCount() < MaxReadyFrames) {
         FramePtr frame = frames.take();
         if (!frame)
             return AVERROR(ENOMEM);
@@ -856,7 +811,7 @@ int decoderprivate::Private::moveIntoChunkGraph(StreamContext &context)
 // Pulls what the graphs still hold from earlier input.
 int decoderprivate::Private::pullHeldFrames()
 {
-    for (size_t i = 0; i < streams.size() && readyFrames.empty(); ++i) {
+    for (size_t i = 0; i < streams.size() && frames.readyCount() == 0; ++i) {
         StreamContext *context = streams[i].get();
         if (!context || !context->graph)
             continue;
@@ -878,7 +833,7 @@ int decoderprivate::Private::readIntoReadyFrames()
     int ret = pullHeldFrames();
     if (ret < 0)
         return pendingError = ret;
-    if (!readyFrames.empty())
+    if (frames.readyCount() > 0)
         return 0;
     if (endOfInput)
         return AVERROR_EOF;
@@ -905,7 +860,7 @@ int decoderprivate::Private::readIntoReadyFrames()
             ret = drainStreams();
             if (ret < 0)
                 pendingError = ret;
-            if (!readyFrames.empty())
+            if (frames.readyCount() > 0)
                 return 0;
             return ret < 0 ? ret : AVERROR_EOF;
         }
@@ -935,7 +890,7 @@ int decoderprivate::Private::readIntoReadyFrames()
         ret = receiveFrames(*context, current->stream_index);
         if (ret < 0 && !isEndOrAgain(ret))
             pendingError = ret;
-        if (!readyFrames.empty())
+        if (frames.readyCount() > 0)
             return 0;
         if (pendingError < 0)
             return pendingError;
@@ -1088,7 +1043,7 @@ void decoderprivate::Private::appendReadyFrame(const StreamContext &context, int
         ready.duration = rate > 0 ? frame->nb_samples * MediaTime::TicksPerSecond / rate : 0;
     }
     ready.frame = std::move(frame);
-    readyFrames.push_back(std::move(ready));
+    frames.addReady(std::move(ready));
 }
 
 int decoderprivate::Private::receiveFrames(StreamContext &context, int streamIndex)
@@ -1139,28 +1094,6 @@ int decoderprivate::Private::drainStreams()
     return result;
 }
 
-int decoderprivate::Private::handOut(AVMediaType *type, AVFrame **frame, qint64 *pts,
-                                     qint64 *duration)
-{
-    if (readyFrames.empty())
-        return -1;
-    ReadyFrame ready = std::move(readyFrames.front());
-    readyFrames.pop_front();
-    if (type)
-        *type = ready.type;
-    if (pts)
-        *pts = ready.pts;
-    if (duration)
-        *duration = ready.duration;
-    if (frame) {
-        *frame = frames.lend(std::move(ready.frame));
-    } else {
-        // Nobody can give it back, so it is spare at once.
-        frames.giveBack(std::move(ready.frame));
-    }
-    return ready.stream;
-}
-
 bool decoderprivate::Private::hasSelectedStream() const
 {
     return std::any_of(streams.begin(), streams.end(),
@@ -1178,10 +1111,7 @@ decoderprivate::StreamContext *decoderprivate::Private::streamContext(int index)
 // read position.
 void decoderprivate::Private::forgetReading(bool keepVideoGraphs)
 {
-    for (ReadyFrame &ready : readyFrames) {
-        frames.giveBack(std::move(ready.frame));
-    }
-    readyFrames.clear();
+    frames.dropReady();
     for (const auto &context : streams) {
         if (!context)
             continue;

@@ -3,6 +3,7 @@
 #include "core/mediautils.h"
 #include "core/platform/encoderavailability.h"
 #include "core/platform/osversion.h"
+#include "core/platform/sourcefile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -23,6 +24,49 @@ constexpr int MinimumSide = 2;
 // Beyond any real audio; FFmpeg's own sanity limit for channels is 512.
 constexpr int MaxSampleRate = 768000;
 constexpr int MaxChannels = 64;
+
+// The muxer of each container the program writes: the one FFmpeg guessed
+// from a target of that extension, so that the files stay as they were.
+// The task names the container; the target's name never chooses a muxer,
+// since some write files of fixed names beside it (DASH, HLS).
+struct ContainerMuxer
+{
+    const char *container;
+    const char *muxer;
+};
+constexpr ContainerMuxer ContainerMuxers[] = {
+        {"mp4", "mp4"},   {"mov", "mov"}, {"avi", "avi"}, {"webm", "webm"}, {"mkv", "matroska"},
+        {"mpeg", "mpeg"}, {"mp3", "mp3"}, {"wav", "wav"}, {"m4a", "ipod"},  {"wma", "asf"},
+};
+// Only a local file is ever written, named as it stands.
+constexpr char FileProtocol[] = "file:";
+constexpr char LocalFilesOnly[] = "file";
+
+// Null for a container outside the table, and for a muxer that writes no
+// file of its own (AVFMT_NOFILE: it opens its files itself).
+const AVOutputFormat *muxerFor(const QString &container)
+{
+    for (const ContainerMuxer &row : ContainerMuxers) {
+        if (container.compare(QLatin1String(row.container), Qt::CaseInsensitive) != 0)
+            continue;
+        // The extension tells the muxers of one name apart ("matroska" also
+        // writes Matroska audio).
+        const QByteArray name = QByteArray(".") + row.container;
+        const AVOutputFormat *format = av_guess_format(row.muxer, name.constData(), nullptr);
+        if (!format || qstrcmp(format->name, row.muxer) != 0 || (format->flags & AVFMT_NOFILE))
+            return nullptr;
+        return format;
+    }
+    return nullptr;
+}
+
+// The output is the one file writeHeader opens; a muxer that would open any
+// other (segments, playlists, its own file a second time) is refused.
+int refuseOtherFiles(AVFormatContext *, AVIOContext **, const char *url, int, AVDictionary **)
+{
+    qCritical() << "The output format tried to open a file of its own:" << url;
+    return AVERROR(ENOTSUP);
+}
 
 // Encoders that write past their buffers on ordinary frames and take the
 // whole process down: rpza at most frame sizes.
@@ -112,29 +156,37 @@ encoderprivate::~encoderprivate()
     release();
 }
 
-int encoderprivate::openOutputFile(const QString &path)
+int encoderprivate::openOutputFile(const QString &path, const QString &container)
 {
     m_fileName = path;
     m_writtenFile.release();
-    const QByteArray encodedPath = QFile::encodeName(path);
-    const AVOutputFormat *format = av_guess_format(nullptr, encodedPath.constData(), nullptr);
-    AVFormatContext *context = nullptr;
-    // Without a format for the extension there is nothing to guess codecs from.
-    if (format) {
-        m_defaultVideoCodec = substitutedCodec(av_guess_codec(format, nullptr,
-                                                              encodedPath.constData(), nullptr,
-                                                              AVMEDIA_TYPE_VIDEO));
-        m_defaultAudioCodec = substitutedCodec(av_guess_codec(format, nullptr,
-                                                              encodedPath.constData(), nullptr,
-                                                              AVMEDIA_TYPE_AUDIO));
-        avformat_alloc_output_context2(&context, format, nullptr, encodedPath.constData());
+    if (!SourceFile::isFullPath(path)) {
+        qCritical().noquote() << "The output is no full path of a local file:" << path;
+        return AVERROR(EINVAL);
     }
+    const AVOutputFormat *format = muxerFor(container);
+    if (!format) {
+        qCritical().noquote() << "No output format is written for the container" << container;
+        return AVERROR_MUXER_NOT_FOUND;
+    }
+    m_defaultVideoCodec = substitutedCodec(
+            av_guess_codec(format, nullptr, nullptr, nullptr, AVMEDIA_TYPE_VIDEO));
+    m_defaultAudioCodec = substitutedCodec(
+            av_guess_codec(format, nullptr, nullptr, nullptr, AVMEDIA_TYPE_AUDIO));
+    AVFormatContext *context = nullptr;
+    avformat_alloc_output_context2(&context, format, nullptr, QFile::encodeName(path).constData());
     if (!context) {
         qCritical() << "Could not create output context";
         return AVERROR_UNKNOWN;
     }
+    context->io_open = refuseOtherFiles;
     m_formatContext.reset(context);
     return 0;
+}
+
+const AVOutputFormat *encoderprivate::outputFormat() const
+{
+    return m_formatContext ? m_formatContext->oformat : nullptr;
 }
 
 const AVCodec *encoderprivate::findEncoder(AVCodecID codecId, const QString &name)
@@ -501,7 +553,12 @@ int encoderprivate::writeHeader()
     av_dump_format(context, 0, encodedPath.constData(), 1);
 
     if (!(context->oformat->flags & AVFMT_NOFILE)) {
-        const int ret = avio_open(&context->pb, encodedPath.constData(), AVIO_FLAG_WRITE);
+        const QByteArray url = FileProtocol + encodedPath;
+        AVDictionary *options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", LocalFilesOnly, 0);
+        const int ret = avio_open2(&context->pb, url.constData(), AVIO_FLAG_WRITE, nullptr,
+                                   &options);
+        av_dict_free(&options);
         if (ret < 0) {
             qCritical().noquote() << "Could not open output file:" << m_fileName << errorText(ret);
             m_headerError = ret;
@@ -531,7 +588,10 @@ int encoderprivate::finalize()
         result = m_headerError;
     } else {
         for (int i = 0; i < int(m_streams.size()); ++i) {
-            if (!avcodec_is_open(m_streams[size_t(i)].context.get()))
+            // An encoder that got no frame holds nothing to drain, and SVT-AV1
+            // told to drain then waits for good.
+            const OutputStream &output = m_streams[size_t(i)];
+            if (!avcodec_is_open(output.context.get()) || !output.frameSent)
                 continue;
             const int ret = writeFrame(nullptr, i);
             if (ret < 0) {

@@ -24,9 +24,11 @@ public:
     encoderprivate(const encoderprivate &) = delete;
     encoderprivate &operator=(const encoderprivate &) = delete;
 
-    // Prepares the output format for the path's extension; the file itself is
-    // created by the first writeFrame.
-    int openOutputFile(const QString &path);
+    // Prepares the output in the container's format ("mp4", "mkv", "wav":
+    // the program's output formats, in any letter case) for a local file's
+    // full path; the file itself is created by the first writeFrame. Another
+    // container gives AVERROR_MUXER_NOT_FOUND, another path AVERROR(EINVAL).
+    int openOutputFile(const QString &path, const QString &container);
 
     // An empty or "auto" name asks for FFmpeg's default encoder of codecId.
     const AVCodec *findEncoder(AVCodecID codecId, const QString &name);
@@ -66,6 +68,8 @@ public:
     // negative code, logged. Valid after finalize() too.
     int verifyWrittenFile(const QString &path) const;
 
+    // The muxer the container chose; null before openOutputFile.
+    const AVOutputFormat *outputFormat() const;
     AVCodecID defaultVideoCodec() const { return m_defaultVideoCodec; }
     AVCodecID defaultAudioCodec() const { return m_defaultAudioCodec; }
     int videoStreamIndex() const { return m_videoStreamIndex; }

@@ -3,12 +3,14 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 class FramePool::Private
 {
 public:
     std::vector<FramePtr> spare;
+    std::deque<ReadyFrame> ready;
     std::vector<FramePtr> lent;
 };
 
@@ -61,8 +63,52 @@ void FramePool::recycle(AVFrame *frame)
     d->lent.erase(lent);
 }
 
+void FramePool::addReady(ReadyFrame ready)
+{
+    d->ready.push_back(std::move(ready));
+}
+
+int FramePool::readyCount() const
+{
+    return int(d->ready.size());
+}
+
+int FramePool::nextReadyStream() const
+{
+    return d->ready.empty() ? -1 : d->ready.front().stream;
+}
+
+int FramePool::handOutReady(AVMediaType *type, AVFrame **frame, qint64 *pts, qint64 *duration)
+{
+    if (d->ready.empty())
+        return -1;
+    ReadyFrame ready = std::move(d->ready.front());
+    d->ready.pop_front();
+    if (type)
+        *type = ready.type;
+    if (pts)
+        *pts = ready.pts;
+    if (duration)
+        *duration = ready.duration;
+    if (frame) {
+        *frame = lend(std::move(ready.frame));
+    } else {
+        // Nobody can give it back, so it is spare at once.
+        giveBack(std::move(ready.frame));
+    }
+    return ready.stream;
+}
+
+void FramePool::dropReady()
+{
+    for (ReadyFrame &ready : d->ready)
+        giveBack(std::move(ready.frame));
+    d->ready.clear();
+}
+
 void FramePool::clear()
 {
+    d->ready.clear();
     d->spare.clear();
     d->lent.clear();
 }

@@ -4,7 +4,6 @@
 #include "core/avptr.h"
 #include "core/decoderprivate.h"
 #include "core/mediautils.h"
-#include "core/platform/sourcefile.h"
 #include "core/thumbnailreader.h"
 #include "metrics/metricsender.h"
 #include "metrics/usagestatistics.h"
@@ -63,15 +62,6 @@ qint64 audioDuration(AVFormatContext *input, const AVStream *stream)
         return MediaTime::ticksFromMicroseconds(input->duration);
     const qint64 duration = streamDuration(stream);
     return duration > 0 ? duration : durationFromEndSeek(input);
-}
-
-// The input with its stream information read; null when either fails.
-FormatInputPtr openProbedInput(const QString &path)
-{
-    FormatInputPtr input = openInput(path);
-    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0)
-        return nullptr;
-    return input;
 }
 
 bool hasDecoder(const AVStream *stream)
@@ -352,11 +342,10 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
 {
     Result result;
     const qint64 fileSize = QFileInfo(request.path).size();
-    result.refusal = SourceFile::problem(request.path);
-    FormatInputPtr input;
-    if (result.refusal.isEmpty())
-        input = openProbedInput(request.path);
-    else
+    const OpenedInput opened = openInput(request.path, StreamInfo::Read);
+    const FormatInputPtr &input = opened.input;
+    result.refusal = opened.fileProblem;
+    if (!result.refusal.isEmpty())
         qWarning().noquote() << "Not opened:" << request.path << "-" << result.refusal;
     if (input)
         result.info = probeInput(input.get(), request.path);
@@ -401,8 +390,8 @@ void mediaimport::Private::apply(const Request &request, const Result &result)
 
 AVMediaFileInfo mediaimport::probe(const QString &path)
 {
-    FormatInputPtr input = openProbedInput(path);
-    return input ? probeInput(input.get(), path) : AVMediaFileInfo();
+    const OpenedInput opened = openInput(path, StreamInfo::Read);
+    return opened.input ? probeInput(opened.input.get(), path) : AVMediaFileInfo();
 }
 
 AVMediaFileInfo mediaimport::probeInput(AVFormatContext *input, const QString &path)
@@ -429,8 +418,8 @@ AVMediaFileInfo mediaimport::probeInput(AVFormatContext *input, const QString &p
 
 QImage mediaimport::thumbnail(const QString &path, const QSize &maxSize, Qt::AspectRatioMode mode)
 {
-    const FormatInputPtr input = openProbedInput(path);
-    return ThumbnailReader::fromInput(input.get(), path, maxSize, mode);
+    const OpenedInput opened = openInput(path, StreamInfo::Read);
+    return ThumbnailReader::fromInput(opened.input.get(), path, maxSize, mode);
 }
 
 #include "moc_mediaimport.cpp"

@@ -1,10 +1,13 @@
 #include "core/mediautils.h"
 
-#include <QDebug>
 #include "core/platform/sourcefile.h"
+
+#include <QDebug>
+#include <QFile>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 namespace MediaUtils {
 
@@ -12,6 +15,63 @@ namespace {
 
 constexpr int64_t FarTimestamp = 100000000000LL; // microseconds, beyond any real input
 constexpr int SwscaleRowAlignment = 64;          // bytes: 16 pixels of 4 bytes
+constexpr int SourceBufferSize = 32768;          // bytes, as FFmpeg reads files itself
+// What a demuxer may open on its own, beside the source it was given.
+constexpr char LocalFilesOnly[] = "file";
+
+// FFmpeg's read and seek callbacks on a SourceFile; its codes are negative
+// errno values, which FFmpeg's are too.
+int readSource(void *opaque, uint8_t *buffer, int size)
+{
+    const int count = static_cast<SourceFile *>(opaque)->read(buffer, size);
+    return count == 0 ? AVERROR_EOF : count;
+}
+
+int64_t seekSource(void *opaque, int64_t offset, int whence)
+{
+    auto *file = static_cast<SourceFile *>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return file->size();
+    return file->seek(offset, whence & ~AVSEEK_FORCE);
+}
+
+// FFmpeg may have replaced the buffer it was given while it probed.
+void freeSourceIo(AVIOContext *io)
+{
+    if (!io || io->read_packet != readSource)
+        return;
+    delete static_cast<SourceFile *>(io->opaque);
+    av_free(io->buffer);
+    io->buffer = nullptr;
+    avio_context_free(&io);
+}
+
+struct SourceIoDeleter
+{
+    void operator()(AVIOContext *io) const { freeSourceIo(io); }
+};
+using SourceIoPtr = std::unique_ptr<AVIOContext, SourceIoDeleter>;
+
+// The I/O context FFmpeg reads the opened file through; it owns the file.
+SourceIoPtr sourceIo(std::unique_ptr<SourceFile> file)
+{
+    auto *buffer = static_cast<unsigned char *>(av_malloc(SourceBufferSize));
+    if (!buffer)
+        return nullptr;
+    AVIOContext *io = avio_alloc_context(buffer, SourceBufferSize, 0, file.get(), readSource,
+                                         nullptr, seekSource);
+    if (!io) {
+        av_free(buffer);
+        return nullptr;
+    }
+    file.release();
+    return SourceIoPtr(io);
+}
+
+QString streamFailure(const char *text, const AVStream *stream)
+{
+    return QStringLiteral("%1%2").arg(QLatin1String(text)).arg(stream->index);
+}
 
 } // namespace
 
@@ -121,6 +181,13 @@ int64_t packetTime(const AVPacket *packet)
     return packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
 }
 
+AVStream *streamAt(const AVFormatContext *input, int index)
+{
+    if (!input || index < 0 || unsigned(index) >= input->nb_streams)
+        return nullptr;
+    return input->streams[index];
+}
+
 int bestVideoStream(AVFormatContext *input)
 {
     const int best = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -135,18 +202,81 @@ int bestVideoStream(AVFormatContext *input)
     return AVERROR_STREAM_NOT_FOUND;
 }
 
-FormatInputPtr openInput(const QString &path, int *error, QString *why)
+QString OpenedInput::why() const
 {
-    int ret = 0;
-    const QString problem = SourceFile::problem(path, &ret);
-    AVFormatContext *raw = nullptr;
-    if (problem.isEmpty())
-        ret = avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr);
-    if (error)
-        *error = ret;
-    if (why)
-        *why = !problem.isEmpty() ? problem : ret < 0 ? errorText(ret) : QString();
-    return ret < 0 ? nullptr : FormatInputPtr(raw);
+    return fileProblem.isEmpty() ? errorText(error) : fileProblem;
+}
+
+void OpenedInput::logFailure(const QString &path) const
+{
+    if (streamInfoFailed)
+        qCritical().noquote() << "Cannot find stream information:" << path << "-" << why();
+    else
+        qCritical().noquote() << "Cannot open input file:" << path << "-" << why();
+}
+
+OpenedInput openInput(const QString &path, StreamInfo streamInfo)
+{
+    OpenedInput result;
+    auto file = std::make_unique<SourceFile>();
+    if (!file->open(path)) {
+        result.error = file->error();
+        result.fileProblem = file->problem();
+        return result;
+    }
+    SourceIoPtr io = sourceIo(std::move(file));
+    AVFormatContext *raw = io ? avformat_alloc_context() : nullptr;
+    if (!raw) {
+        result.error = AVERROR(ENOMEM);
+        return result;
+    }
+    raw->pb = io.get();
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", LocalFilesOnly, 0);
+    // The name still serves FFmpeg's guess of the format by its extension.
+    // On failure the context is freed, the I/O context is left to its owner.
+    result.error = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (result.error < 0)
+        return result;
+    // From here on the input frees the I/O context with itself.
+    io.release();
+    result.input.reset(raw);
+    if (streamInfo == StreamInfo::Read) {
+        result.error = avformat_find_stream_info(raw, nullptr);
+        if (result.error < 0) {
+            result.streamInfoFailed = true;
+            result.input.reset();
+        }
+    }
+    return result;
+}
+
+OpenedDecoder openDecoder(const AVStream *stream,
+                          const std::function<void(AVCodecContext *)> &configure)
+{
+    OpenedDecoder result;
+    const auto fail = [&result, stream](int code, const char *text) {
+        result.error = code;
+        result.why = streamFailure(text, stream);
+        result.context.reset();
+        return std::move(result);
+    };
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return fail(AVERROR_DECODER_NOT_FOUND, "Failed to find decoder for stream #");
+    result.context.reset(avcodec_alloc_context3(codec));
+    if (!result.context)
+        return fail(AVERROR(ENOMEM), "Failed to allocate the decoder context for stream #");
+    int ret = avcodec_parameters_to_context(result.context.get(), stream->codecpar);
+    if (ret < 0)
+        return fail(ret, "Failed to copy decoder parameters to input decoder context for stream #");
+    if (configure)
+        configure(result.context.get());
+    ret = avcodec_open2(result.context.get(), codec, nullptr);
+    if (ret < 0)
+        return fail(ret, "Failed to open decoder for stream #");
+    return result;
 }
 
 // The packet's own stream gives the time base: it need not be the stream
@@ -165,10 +295,10 @@ qint64 durationFromEndSeek(AVFormatContext *input)
 
 qint64 durationFromScan(const QString &path)
 {
-    int error = 0;
-    FormatInputPtr scan = openInput(path, &error);
-    if (!scan)
-        return error;
+    const OpenedInput opened = openInput(path, StreamInfo::Skip);
+    if (!opened.input)
+        return opened.error;
+    AVFormatContext *scan = opened.input.get();
     PacketPtr packet(av_packet_alloc());
     if (!packet)
         return AVERROR(ENOMEM);
@@ -176,7 +306,7 @@ qint64 durationFromScan(const QString &path)
     // With reordered frames or interleaved streams the last packet read is
     // not always the one that ends last.
     qint64 result = 0;
-    while (av_read_frame(scan.get(), packet.get()) >= 0) {
+    while (av_read_frame(scan, packet.get()) >= 0) {
         const int64_t time = packetTime(packet.get());
         if (time != AV_NOPTS_VALUE) {
             const AVStream *stream = scan->streams[packet->stream_index];
@@ -205,10 +335,17 @@ qint64 inputDuration(const AVFormatContext *input, const QString &path)
             result = av_rescale_q(longest->duration, longest->time_base, TickTimeBase);
     }
     if (result <= 0)
-        result = durationFromEndSeek(openInput(path).get());
+        result = durationFromEndSeek(openInput(path, StreamInfo::Skip).input.get());
     if (result <= 0)
         result = durationFromScan(path);
     return result > 0 ? result : -1;
 }
 
 } // namespace MediaUtils
+
+void FormatInputDeleter::operator()(AVFormatContext *c) const
+{
+    AVIOContext *io = c->flags & AVFMT_FLAG_CUSTOM_IO ? c->pb : nullptr;
+    avformat_close_input(&c);
+    MediaUtils::freeSourceIo(io);
+}

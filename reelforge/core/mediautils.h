@@ -50,14 +50,56 @@ QImage swscaleImage(int width, int height);
 // serves then.
 int64_t packetTime(const AVPacket *packet);
 
+// The input's stream at the index; null without an input or such a stream.
+AVStream *streamAt(const AVFormatContext *input, int index);
+
 // The best video stream that is not an attached picture (cover art), or a
 // negative code.
 int bestVideoStream(AVFormatContext *input);
 
-// Opens an input without reading its stream information; null on failure,
-// with the code in error and the reason in why when asked. Only a readable
-// regular file is opened (SourceFile): opening anything else may never return.
-FormatInputPtr openInput(const QString &path, int *error = nullptr, QString *why = nullptr);
+// An input opened by openInput, or why it was not.
+struct OpenedInput
+{
+    FormatInputPtr input;
+    // 0, or FFmpeg's negative code of the failure.
+    int error = 0;
+    // Why the path names no source to read at all (no full path, no regular
+    // file, no permission); empty when FFmpeg failed on the file, or none did.
+    QString fileProblem;
+    // The file was opened, but its streams could not be told.
+    bool streamInfoFailed = false;
+
+    // fileProblem, else FFmpeg's text of the error.
+    QString why() const;
+    // Logs the failure at critical level, naming the path.
+    void logFailure(const QString &path) const;
+};
+
+enum class StreamInfo { Skip, Read };
+
+// Every media input is opened here, in both programs. Only a local file's
+// full path that names a readable regular file is opened, as it stands
+// (never as a URL), and FFmpeg reads it through the very file that was
+// checked (SourceFile), so that opening never waits on a pipe or a device
+// put in its place. Whatever a demuxer opens on its own must be a local
+// file too. With StreamInfo::Read the streams' information is read as well.
+OpenedInput openInput(const QString &path, StreamInfo streamInfo);
+
+// A stream's decoder opened by openDecoder, or why it was not.
+struct OpenedDecoder
+{
+    CodecContextPtr context;
+    // 0, or FFmpeg's negative code of the failure.
+    int error = 0;
+    // Why, naming the stream; empty on success.
+    QString why;
+};
+
+// Finds, sets up and opens the decoder of a stream. configure, when given,
+// adjusts the context after it took the stream's parameters, before it is
+// opened.
+OpenedDecoder openDecoder(const AVStream *stream,
+                          const std::function<void(AVCodecContext *)> &configure = {});
 
 // The time of the packet found at the far end of the input, in ticks; 0 when
 // none is found. Moves the input's read position.

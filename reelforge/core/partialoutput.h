@@ -5,9 +5,8 @@
 
 // The name under which the worker writes a conversion's output until it is
 // complete and moved onto the target: a hidden file in the target's folder,
-// named for the item, that keeps the target's extension so that the
-// container is still chosen by it. The GUI knows the name too, so that it
-// can remove the file of a worker that was lost.
+// named for the item, that keeps the target's extension. The GUI knows the
+// name too, so that it can remove the file of a worker that was lost.
 namespace PartialOutput {
 
 QString pathFor(const QString &target, const QUuid &uid);

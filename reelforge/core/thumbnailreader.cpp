@@ -24,23 +24,16 @@ bool isDamage(int ret)
 
 CodecContextPtr openDecoder(const AVStream *stream)
 {
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) {
-        qWarning().nospace() << "No decoder for the thumbnail of stream #" << stream->index;
-        return nullptr;
-    }
-    CodecContextPtr decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
-        return nullptr;
-    decoder->pkt_timebase = stream->time_base;
-    // Thread pools would cost more to set up than they save on one picture.
-    decoder->thread_count = 1;
-    const int ret = avcodec_open2(decoder.get(), codec, nullptr);
-    if (ret < 0) {
-        qWarning().noquote() << "Cannot open the decoder for a thumbnail:" << errorText(ret);
-        return nullptr;
-    }
-    return decoder;
+    MediaUtils::OpenedDecoder opened
+            = MediaUtils::openDecoder(stream, [stream](AVCodecContext *decoder) {
+                  decoder->pkt_timebase = stream->time_base;
+                  // Thread pools would cost more to set up than they save on one picture.
+                  decoder->thread_count = 1;
+              });
+    if (!opened.context)
+        qWarning().noquote() << "Cannot open the decoder for a thumbnail:" << opened.why
+                             << errorText(opened.error);
+    return std::move(opened.context);
 }
 
 // The first picture the decoder gives from the input's read position on;

@@ -66,36 +66,88 @@ QString userText(const char *text)
     return QCoreApplication::translate("transcoder", text);
 }
 
+QString memoryFailure()
+{
+    return userText("there is not enough memory for the conversion");
+}
+
 QString inputFailure(int code)
 {
-    if (code == AVERROR_INVALIDDATA)
+    switch (code) {
+    case AVERROR_INVALIDDATA:
         return userText("the source file is damaged or is no media file");
-    return userText("the source file cannot be read: %1").arg(errorText(code));
+    case AVERROR(ENOMEM):
+        return memoryFailure();
+    case AVERROR_DECODER_NOT_FOUND:
+        return userText("the source's picture or sound is in a format that cannot be read");
+    case AVERROR(EIO):
+        return userText("the source file cannot be read: the disk reported an error");
+    default:
+        return userText("the source file cannot be read");
+    }
+}
+
+// Failures of writing the output file, which writing its first frame
+// opens, in the user's words.
+struct WriteFailure
+{
+    int code;
+    const char *text;
+};
+const WriteFailure WriteFailures[] = {
+        {AVERROR(ENOSPC),
+         QT_TRANSLATE_NOOP("transcoder", "the output file cannot be written: the disk is full")},
+        {AVERROR(EDQUOT),
+         QT_TRANSLATE_NOOP("transcoder", "the output file cannot be written: the disk is full")},
+        {AVERROR(EACCES),
+         QT_TRANSLATE_NOOP("transcoder", "the output file cannot be written: no permission")},
+        {AVERROR(EPERM),
+         QT_TRANSLATE_NOOP("transcoder", "the output file cannot be written: no permission")},
+        {AVERROR(EROFS),
+         QT_TRANSLATE_NOOP("transcoder", "the output file cannot be written: no permission")},
+        {AVERROR(EFBIG),
+         QT_TRANSLATE_NOOP(
+                 "transcoder",
+                 "the output file cannot be written: it grew larger than the disk allows")},
+        {AVERROR(ENOENT),
+         QT_TRANSLATE_NOOP("transcoder",
+                           "the output file cannot be written: its folder does not exist")},
+        {AVERROR(ENOTDIR),
+         QT_TRANSLATE_NOOP("transcoder",
+                           "the output file cannot be written: its folder does not exist")},
+        {AVERROR(EIO),
+         QT_TRANSLATE_NOOP("transcoder",
+                           "the output file cannot be written: the disk reported an error")},
+};
+
+const WriteFailure *writeFailure(int code)
+{
+    for (const WriteFailure &failure : WriteFailures) {
+        if (failure.code == code)
+            return &failure;
+    }
+    return nullptr;
 }
 
 bool isWriteError(int code)
 {
-    switch (code) {
-    case AVERROR(ENOSPC):
-    case AVERROR(EDQUOT):
-    case AVERROR(EFBIG):
-    case AVERROR(EACCES):
-    case AVERROR(EPERM):
-    case AVERROR(EROFS):
-    case AVERROR(EIO):
-        return true;
-    default:
-        return false;
-    }
+    return writeFailure(code) != nullptr;
 }
 
 QString outputFailure(int code)
 {
-    if (code == AVERROR(ENOSPC) || code == AVERROR(EDQUOT))
-        return userText("the output file cannot be written: the disk is full");
-    if (code == AVERROR(EACCES) || code == AVERROR(EPERM) || code == AVERROR(EROFS))
-        return userText("the output file cannot be written: no permission");
-    return userText("the output file cannot be written: %1").arg(errorText(code));
+    const WriteFailure *failure = writeFailure(code);
+    return userText(failure ? failure->text : "the output file cannot be written");
+}
+
+// A frame that the encoder or the muxer did not take.
+QString encodingFailure(int code)
+{
+    if (isWriteError(code))
+        return outputFailure(code);
+    if (code == AVERROR(ENOMEM))
+        return memoryFailure();
+    return userText("the encoder could not convert the source with these settings");
 }
 
 QString encoderFailure()
@@ -156,6 +208,8 @@ public:
     // Each output stream ends on its own at the trim end.
     bool videoEnded = false;
     bool audioEnded = false;
+    // Video frames handed to the encoder so far: the next frame's stamp.
+    qint64 videoFrameCount = 0;
     QString failure;
 };
 
@@ -238,9 +292,15 @@ void transcoder::dumpInputFileInfo()
     }
 }
 
-int transcoder::openOutputFile(const QString &path)
+int transcoder::openOutputFile(const QString &path, const QString &container)
 {
-    int ret = d->encoder.openOutputFile(path);
+    int ret = d->encoder.openOutputFile(path, container);
+    if (ret == AVERROR_MUXER_NOT_FOUND)
+        return d->fail(ret,
+                       userText("the output format \"%1\" is not one this program writes")
+                               .arg(container));
+    if (ret == AVERROR(EINVAL))
+        return d->fail(ret, userText("the output file is not a local file given by its full path"));
     if (ret < 0)
         return d->fail(ret, outputFailure(ret));
     if (d->useVideo && d->videoInputIndex >= 0) {
@@ -307,7 +367,8 @@ int transcoder::Private::openVideoOutput()
     if (ret < 0) {
         qCritical() << "failed to open video output stream!!!";
         return fail(ret,
-                    userText("the encoder refused the output settings: %1").arg(errorText(ret)));
+                    ret == AVERROR(ENOMEM) ? memoryFailure()
+                                           : userText("the encoder refused the output settings"));
     }
     videoOutputIndex = ret;
     // The encoder's size, which is even where the settings asked for odd sides.
@@ -367,7 +428,8 @@ int transcoder::Private::openAudioOutput()
     if (ret < 0) {
         qCritical() << "failed to open audio output stream!!!";
         return fail(ret,
-                    userText("the encoder refused the output settings: %1").arg(errorText(ret)));
+                    ret == AVERROR(ENOMEM) ? memoryFailure()
+                                           : userText("the encoder refused the output settings"));
     }
     audioOutputIndex = ret;
     decoder.setAudioFormat(context->sample_fmt, context->sample_rate,
@@ -448,7 +510,10 @@ int transcoder::processNextFrame(bool &done)
     if (type == AVMEDIA_TYPE_VIDEO && (d->watermark || d->subtitles)) {
         ret = d->paintOverlays(frame, time);
         if (ret < 0)
-            return d->fail(ret, errorText(ret));
+            return d->fail(ret,
+                           ret == AVERROR(ENOMEM)
+                                   ? memoryFailure()
+                                   : userText("the watermark or subtitles cannot be drawn"));
     }
     frame->pict_type = AV_PICTURE_TYPE_NONE;
 
@@ -464,8 +529,8 @@ int transcoder::processNextFrame(bool &done)
     if (type == AVMEDIA_TYPE_VIDEO) {
         // Frames come at the encoder's rate, so their times are whole frame
         // counts; a stamp is never given twice.
-        frame->pts = std::max<int64_t>(stamp, m_videoFrameCount);
-        m_videoFrameCount = frame->pts + 1;
+        frame->pts = std::max<int64_t>(stamp, d->videoFrameCount);
+        d->videoFrameCount = frame->pts + 1;
         frame->pkt_dts = frame->pts;
         frame->best_effort_timestamp = frame->pts;
     } else {
@@ -482,7 +547,7 @@ int transcoder::processNextFrame(bool &done)
     if (ret < 0) {
         qCritical().noquote() << "Cannot encode a frame of stream #" << outputIndex
                               << errorText(ret);
-        d->fail(ret, isWriteError(ret) ? outputFailure(ret) : errorText(ret));
+        d->fail(ret, encodingFailure(ret));
     }
     return ret;
 }
@@ -513,8 +578,10 @@ int transcoder::finish()
     const int ret = d->encoder.finalize();
     if (ret == AVERROR(ENODATA))
         d->fail(ret, userText("nothing in the source file could be read"));
+    else if (ret == AVERROR(ENOENT))
+        d->fail(ret, userText("the output file was moved or removed while it was written"));
     else if (ret < 0)
-        d->fail(ret, isWriteError(ret) ? outputFailure(ret) : errorText(ret));
+        d->fail(ret, encodingFailure(ret));
     return ret;
 }
 

@@ -30,7 +30,8 @@ public:
 
     int openInputFile(const QString &path);
     void dumpInputFileInfo();
-    int openOutputFile(const QString &path);
+    // The container is the task's ("mp4", "wav"), which chooses the format.
+    int openOutputFile(const QString &path, const QString &container);
 
     // An end of 0 or less stands for the end of the input.
     void setTrim(qint64 start, qint64 end);
@@ -55,6 +56,5 @@ public:
 
 private:
     class Private;
-    std::unique_ptr<Private> d;
-    qint64 m_videoFrameCount = 0;
+    std::unique_ptr<Private> const d;
 };

@@ -2,15 +2,19 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <csignal>
 
 namespace {
 
-volatile std::sig_atomic_t pending = 0;
+// Read by the task loop and by the stuck-call watchdog's thread; a lock-free
+// atomic may be set from a signal handler.
+std::atomic<int> pending{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
 void onTerminate(int)
 {
-    pending = 1;
+    pending.store(1);
 }
 
 } // namespace
@@ -30,7 +34,7 @@ bool install()
 
 bool isPending()
 {
-    return pending != 0;
+    return pending.load() != 0;
 }
 
 } // namespace TerminationRequest

@@ -20,6 +20,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -34,6 +35,7 @@
 namespace {
 
 const char workerPath[] = REEL_BIN_DIR "/reelworker";
+const char workerShimPath[] = REEL_BIN_DIR "/tests/workershim.so";
 const qint64 second = 10000000;
 
 struct Report
@@ -235,8 +237,22 @@ public:
         process.waitForFinished(WaitBound::ms());
     }
 
-    bool start()
+    // With values, the worker runs with the test shim preloaded
+    // (workershim.c), set by them.
+    bool start(const QMap<QString, QString> &shim = {})
     {
+        if (!shim.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(workerShimPath));
+            // A sanitizer runtime wants to be loaded first; the shim is no
+            // concern of it.
+            const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               asan + QStringLiteral(":verify_asan_link_order=0"));
+            for (auto it = shim.cbegin(); it != shim.cend(); ++it)
+                environment.insert(it.key(), it.value());
+            process.setProcessEnvironment(environment);
+        }
         m_server.listen(QUuid::createUuid().toString(QUuid::Id128));
         process.start(QString::fromLatin1(workerPath), {m_server.serverName()});
         if (!m_server.waitForNewConnection(WaitBound::ms()))
@@ -266,6 +282,18 @@ public:
         }
         return 0;
     }
+
+    QString lastFailure(const QUuid &uid) const
+    {
+        for (auto it = reports.crbegin(); it != reports.crend(); ++it) {
+            if (it->uid == uid)
+                return it->state == int(QueueItemState::Failed) ? it->data.toString() : QString();
+        }
+        return QString();
+    }
+
+    // The GUI's end of the link goes away.
+    void closeLink() { m_socket->abort(); }
 
     QList<Report> reports;
     QProcess process;
@@ -316,6 +344,13 @@ private slots:
     void destroyedLinkLetsWorkerClean();
     void hostilePayloadsAreRefused_data();
     void hostilePayloadsAreRefused();
+    void hostilePathsWriteOnlyTheTarget_data();
+    void hostilePathsWriteOnlyTheTarget();
+    void sourceSwappedForPipe_data();
+    void sourceSwappedForPipe();
+    void encoderWithoutFramesDoesNotHoldTheWorker();
+    void stuckConversionEndsWhenTold_data();
+    void stuckConversionEndsWhenTold();
     void missingArgumentExitsWithMinusOne();
     void crashReportCarriesGuiParameters();
     void killedWorkerIsSeenAsDisconnect();
@@ -638,6 +673,7 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
         {"hardware frames only", m_shortClip, "vaapi.mp4", "h264_vaapi", "aac_mf", size, "Cannot open encoder h264_vaapi", ""},
         {"frame too small for the encoder", m_shortClip, "svt.mkv", "libsvtav1", "aac_mf", QSize(30, 30), "Cannot open video encoder", ""},
         {"encoder that hangs unless it got a frame", m_shortClip, "svt.mov", "libsvtav1", "aac_mf", size, "Error occurred when opening output file", ""},
+        {"missing folder", m_shortClip, "missing/folder.mp4", "h264_mf", "aac_mf", size, "Could not open output file", "the output file cannot be written: its folder does not exist"},
     };
     // clang-format on
     // Root reads any file.
@@ -693,8 +729,9 @@ void tst_ReelWorker::failingMidwayRemovesPartialOutput()
     QVERIFY(worker.send(LinkMessages::addItem(info)));
     QTRY_COMPARE(worker.lastState(info.uid), int(QueueItemState::Failed));
     QVERIFY(worker.lastProgress(info.uid) > 0);
-    QVERIFY(worker.lastFailure(info.uid).startsWith(
-            QStringLiteral("the output file cannot be written")));
+    QCOMPARE(worker.lastFailure(info.uid),
+             QStringLiteral("the output file cannot be written: it grew larger than the disk "
+                            "allows"));
     QVERIFY(!QFileInfo::exists(info.target));
     QVERIFY(!QFileInfo::exists(partialOf(info)));
 }
@@ -960,6 +997,230 @@ void tst_ReelWorker::hostilePayloadsAreRefused()
                 || worker.lastState(valid.uid) == int(QueueItemState::Failed));
     QCOMPARE(worker.lastState(valid.uid), int(QueueItemState::Done));
     QCOMPARE(worker.process.state(), QProcess::Running);
+}
+
+namespace {
+
+// What a folder holds: each entry's name with its size and time of change.
+QMap<QString, QPair<qint64, qint64>> folderState(const QString &path)
+{
+    QMap<QString, QPair<qint64, qint64>> state;
+    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden
+                                                           | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries)
+        state.insert(entry.fileName(), {entry.size(), entry.lastModified().toMSecsSinceEpoch()});
+    return state;
+}
+
+} // namespace
+
+void tst_ReelWorker::hostilePathsWriteOnlyTheTarget_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("container");
+    // What the report says of a refused task; empty: the task is done.
+    QTest::addColumn<QString>("refusal");
+
+    // %1: the row's folder, which is also the worker's working folder; %2:
+    // the port of a server that must see no connection.
+    const QString clip = QStringLiteral("%1/clip.mp4");
+    const QString localTarget = QStringLiteral(
+            "the output file is not a local file given by its full path");
+    const QString localSource = QStringLiteral(
+            "the source file is not a local file given by its full path");
+    // clang-format off
+    QTest::newRow("DASH name, mp4 container") << clip << "%1/x.mpd" << "mp4" << QString();
+    QTest::newRow("HLS name, mp4 container") << clip << "%1/x.m3u8" << "mp4" << QString();
+    QTest::newRow("DASH container") << clip << "%1/x.mpd" << "dash" << "the output format \"dash\" is not one this program writes";
+    QTest::newRow("HLS container") << clip << "%1/x.m3u8" << "hls" << "the output format \"hls\" is not one this program writes";
+    QTest::newRow("TCP target") << clip << "tcp://127.0.0.1:%2/x.mp4" << "mp4" << localTarget;
+    QTest::newRow("HTTP target") << clip << "http://127.0.0.1:%2/x.mp4" << "mp4" << localTarget;
+    QTest::newRow("file: target") << clip << "file:%1/x.mp4" << "mp4" << localTarget;
+    QTest::newRow("relative target") << clip << "x.mp4" << "mp4" << localTarget;
+    QTest::newRow("HTTP source") << "http://127.0.0.1:%2/clip.mp4" << "%1/x.mp4" << "mp4" << localSource;
+    QTest::newRow("file: source") << "file:" + clip << "%1/x.mp4" << "mp4" << localSource;
+    QTest::newRow("relative source") << "clip.mp4" << "%1/x.mp4" << "mp4" << localSource;
+    // clang-format on
+}
+
+// A task is data: whatever its paths and container say, the worker writes
+// the one target file or nothing, opens no connection, and changes no other
+// file of the folder (such as those a DASH or HLS muxer would write).
+void tst_ReelWorker::hostilePathsWriteOnlyTheTarget()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QString, container);
+    QFETCH(QString, refusal);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QFile::copy(m_shortClip, folder.filePath(QStringLiteral("clip.mp4"))));
+    for (const char *name : {"init-stream0.m4s", "chunk-stream0-00001.m4s", "x0.ts"}) {
+        QFile user(folder.filePath(QLatin1String(name)));
+        QVERIFY(user.open(QIODevice::WriteOnly) && user.write("the user's") > 0);
+    }
+    const auto before = folderState(folder.path());
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const auto expand = [&](const QString &form) {
+        return QString(form)
+                .replace(QLatin1String("%1"), folder.path())
+                .replace(QLatin1String("%2"), QString::number(server.serverPort()));
+    };
+
+    TranscodingInfo info = task(expand(source), QStringLiteral("unused.mp4"), 0, second / 5);
+    info.target = expand(target);
+    info.container = container;
+    LinkedWorker worker;
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const bool started = worker.start();
+    QVERIFY(QDir::setCurrent(workingFolder));
+    QVERIFY(started);
+    QVERIFY(worker.send(LinkMessages::addItem(info)));
+    QTRY_VERIFY(worker.lastState(info.uid) == int(QueueItemState::Done)
+                || worker.lastState(info.uid) == int(QueueItemState::Failed));
+
+    // A connection would be waiting by now: the worker opens its files
+    // before it reports.
+    QVERIFY(!server.waitForNewConnection(0));
+    auto after = folderState(folder.path());
+    if (refusal.isEmpty()) {
+        QCOMPARE(worker.lastState(info.uid), int(QueueItemState::Done));
+        const QString written = QFileInfo(info.target).fileName();
+        QVERIFY(after.remove(written) == 1);
+        QCOMPARE(probe(info.target).codecs, (QStringList{"h264", "aac"}));
+    } else {
+        QCOMPARE(worker.lastFailure(info.uid), refusal);
+    }
+    QCOMPARE(after, before);
+}
+
+void tst_ReelWorker::sourceSwappedForPipe_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("before its one open") << "open" << int(QueueItemState::Failed)
+                                         << "the source file cannot be read: a pipe, not a file";
+    // What was opened is read: the name is never opened again.
+    QTest::newRow("once it is open") << "opened" << int(QueueItemState::Done) << QString();
+}
+
+// Nobody writes to the pipe: an open of it that waits would stop the worker
+// for good. Whenever the name is swapped, the task ends and the worker goes
+// on answering.
+void tst_ReelWorker::sourceSwappedForPipe()
+{
+    QFETCH(QString, moment);
+    QFETCH(int, state);
+    QFETCH(QString, said);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString source = folder.filePath(QStringLiteral("swapped.mp4"));
+    QVERIFY(QFile::copy(m_shortClip, source));
+    const QString pipe = folder.filePath(QStringLiteral("pipe"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+
+    BareWorker worker;
+    QVERIFY(worker.start({{QStringLiteral("REEL_SHIM_SWAP_PATH"), source},
+                          {QStringLiteral("REEL_SHIM_SWAP_PIPE"), pipe},
+                          {QStringLiteral("REEL_SHIM_SWAP_WHEN"), moment}}));
+    TranscodingInfo info = task(source, QStringLiteral("swapped.mp4"), 0, second / 5);
+    info.target = folder.filePath(QStringLiteral("out.mp4"));
+    worker.send({LinkMessages::addItem(info)});
+    QTRY_VERIFY(worker.lastState(info.uid) == int(QueueItemState::Done)
+                || worker.lastState(info.uid) == int(QueueItemState::Failed));
+    QCOMPARE(worker.lastState(info.uid), state);
+    if (!said.isEmpty())
+        QCOMPARE(worker.lastFailure(info.uid), said);
+    // The swap took place.
+    QVERIFY(!QFileInfo(source).isFile() && !QFileInfo::exists(pipe));
+
+    TranscodingInfo ping;
+    ping.uid = QUuid::createUuid();
+    worker.send({LinkMessages::addItem(ping)});
+    QTRY_COMPARE(worker.lastState(ping.uid), int(QueueItemState::Failed));
+}
+
+// SVT-AV1 told to drain before it got a frame waits for good. Here the
+// audio encoder fails the first frame (AC-3 finds no bit allocation for six
+// channels in 2 kbit/s), which comes before any picture, so the output is
+// finished with the video encoder still empty.
+void tst_ReelWorker::encoderWithoutFramesDoesNotHoldTheWorker()
+{
+    TranscodingInfo info = task(m_shortClip, QStringLiteral("svtnoframe.mkv"), 0, second);
+    info.video.first().name = QStringLiteral("libsvtav1");
+    info.audio.first().name = QStringLiteral("ac3");
+    info.audio.first().bitrate = 2;
+    info.audio.first().channels = 6;
+    BareWorker worker;
+    QVERIFY(worker.start());
+    worker.send({LinkMessages::addItem(info)});
+    QTRY_COMPARE(worker.lastState(info.uid), int(QueueItemState::Failed));
+    QCOMPARE(worker.lastFailure(info.uid),
+             QStringLiteral("the encoder could not convert the source with these settings"));
+
+    TranscodingInfo ping;
+    ping.uid = QUuid::createUuid();
+    worker.send({LinkMessages::addItem(ping)});
+    QTRY_COMPARE(worker.lastState(ping.uid), int(QueueItemState::Failed));
+    worker.send({exitPayload()});
+    QVERIFY(worker.process.waitForFinished(WaitBound::ms()));
+    QCOMPARE(worker.process.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(info.target));
+    QVERIFY(!QFileInfo::exists(partialOf(info)));
+}
+
+void tst_ReelWorker::stuckConversionEndsWhenTold_data()
+{
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<bool>("reported");
+
+    QTest::newRow("exit request") << "exit" << true;
+    QTest::newRow("link closed") << "close" << false;
+    QTest::newRow("SIGTERM") << "terminate" << true;
+}
+
+// A muxer whose write never returns holds the worker's one thread; told to
+// end, the worker still ends, removes its partial output and, where the
+// link stands, says why the task failed.
+void tst_ReelWorker::stuckConversionEndsWhenTold()
+{
+    QFETCH(QString, told);
+    QFETCH(bool, reported);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString stuck = folder.filePath(QStringLiteral("stuck"));
+    const TranscodingInfo info = task(m_longClip, QStringLiteral("stuck.mp4"), 0, 30 * second);
+    BareWorker worker;
+    QVERIFY(worker.start(
+            {{QStringLiteral("REEL_SHIM_HANG_WRITES"), QFileInfo(partialOf(info)).fileName()},
+             {QStringLiteral("REEL_SHIM_HANG_MARK"), stuck}}));
+    worker.send({LinkMessages::addItem(info)});
+    QTRY_VERIFY(QFileInfo::exists(stuck));
+    QVERIFY(QFileInfo::exists(partialOf(info)));
+
+    if (told == QLatin1String("exit"))
+        worker.send({exitPayload()});
+    else if (told == QLatin1String("close"))
+        worker.closeLink();
+    else
+        ::kill(pid_t(worker.process.processId()), SIGTERM);
+    QVERIFY(worker.process.waitForFinished(WaitBound::ms()));
+    QCOMPARE(worker.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(worker.process.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(partialOf(info)));
+    QVERIFY(!QFileInfo::exists(info.target));
+    if (reported) {
+        QTRY_COMPARE(worker.lastState(info.uid), int(QueueItemState::Failed));
+        QCOMPARE(worker.lastFailure(info.uid), QStringLiteral("the encoder stopped responding"));
+    }
 }
 
 void tst_ReelWorker::missingArgumentExitsWithMinusOne()

@@ -210,6 +210,17 @@ bool RemoteHandler::isHandlerConnected() const
     return d->connected;
 }
 
+qintptr RemoteHandler::linkDescriptor() const
+{
+    return d->socket ? d->socket->socketDescriptor() : -1;
+}
+
+bool RemoteHandler::isLinkIdle() const
+{
+    return d->socket && d->pendingLength == 0 && d->socket->bytesAvailable() == 0
+            && d->socket->bytesToWrite() == 0;
+}
+
 void RemoteHandler::acceptConnection()
 {
     // A second worker waits in the server's queue until the current one is

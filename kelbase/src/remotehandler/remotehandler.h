@@ -44,6 +44,12 @@ protected:
     virtual void read(const QByteArray &payload);
     // Server mode: a worker connection has been accepted and not yet lost.
     bool isHandlerConnected() const;
+    // The current connection's socket descriptor, -1 without one.
+    qintptr linkDescriptor() const;
+    // Whether every byte received has been delivered and every byte written
+    // has gone out: the socket then holds whole frames only, in both
+    // directions.
+    bool isLinkIdle() const;
 
 private:
     void acceptConnection();

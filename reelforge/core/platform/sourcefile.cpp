@@ -14,15 +14,13 @@ namespace {
 
 QString refused(int code, const char *text, int *error)
 {
-    if (error)
-        *error = -code;
+    *error = -code;
     return QCoreApplication::translate("SourceFile", text);
 }
 
 QString systemError(int code, int *error)
 {
-    if (error)
-        *error = -code;
+    *error = -code;
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
@@ -41,7 +39,7 @@ QString accessProblem(int code, int *error)
     }
 }
 
-// Only the kind of file is looked at here: opening a device may act on it.
+// Only the kind of file is looked at here: reading a device may act on it.
 QString kindProblem(mode_t mode, int *error)
 {
     if (S_ISREG(mode))
@@ -59,31 +57,105 @@ QString kindProblem(mode_t mode, int *error)
 
 } // namespace
 
+SourceFile::SourceFile() = default;
+
+SourceFile::~SourceFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool SourceFile::open(const QString &path)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_error = 0;
+    m_problem.clear();
+    if (path.isEmpty()) {
+        m_problem = refused(ENOENT, QT_TRANSLATE_NOOP("SourceFile", "the file does not exist"),
+                            &m_error);
+        return false;
+    }
+    if (!isFullPath(path)) {
+        m_problem = refused(EINVAL,
+                            QT_TRANSLATE_NOOP("SourceFile", "not the full path of a local file"),
+                            &m_error);
+        return false;
+    }
+
+    // Without O_NONBLOCK opening a pipe waits for a writer, and without
+    // O_NOCTTY a terminal would become ours. What was opened is what is checked.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        m_problem = accessProblem(errno, &m_error);
+        return false;
+    }
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0)
+        m_problem = systemError(errno, &m_error);
+    else
+        m_problem = kindProblem(status.st_mode, &m_error);
+    if (!m_problem.isEmpty()) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+QString SourceFile::problem() const
+{
+    return m_problem;
+}
+
+int SourceFile::error() const
+{
+    return m_error;
+}
+
+int SourceFile::read(uint8_t *buffer, int size)
+{
+    if (m_fd < 0)
+        return -EBADF;
+    for (;;) {
+        const ssize_t count = ::read(m_fd, buffer, size_t(size));
+        if (count >= 0)
+            return int(count);
+        if (errno != EINTR)
+            return -errno;
+    }
+}
+
+int64_t SourceFile::seek(int64_t offset, int whence)
+{
+    if (m_fd < 0)
+        return -EBADF;
+    const off_t position = ::lseek(m_fd, off_t(offset), whence);
+    return position < 0 ? -errno : int64_t(position);
+}
+
+int64_t SourceFile::size() const
+{
+    struct stat status = {};
+    if (m_fd < 0)
+        return -EBADF;
+    if (::fstat(m_fd, &status) != 0)
+        return -errno;
+    return int64_t(status.st_size);
+}
+
 QString SourceFile::problem(const QString &path, int *error)
 {
+    SourceFile file;
+    file.open(path);
     if (error)
-        *error = 0;
-    if (path.isEmpty())
-        return refused(ENOENT, QT_TRANSLATE_NOOP("SourceFile", "the file does not exist"), error);
-    const QByteArray name = QFile::encodeName(path);
+        *error = file.error();
+    return file.problem();
+}
 
-    struct stat status = {};
-    if (::stat(name.constData(), &status) != 0)
-        return accessProblem(errno, error);
-    QString problem = kindProblem(status.st_mode, error);
-    if (!problem.isEmpty())
-        return problem;
-
-    // Readability is what an open says, whoever the process runs as. The
-    // name may have been swapped for a pipe since the stat, which must not
-    // make this open wait for a writer.
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0)
-        return accessProblem(errno, error);
-    if (::fstat(descriptor, &status) != 0)
-        problem = systemError(errno, error);
-    else
-        problem = kindProblem(status.st_mode, error);
-    ::close(descriptor);
-    return problem;
+bool SourceFile::isFullPath(const QString &path)
+{
+    return path.startsWith(QLatin1Char('/'));
 }

@@ -2,15 +2,54 @@
 
 #include <QString>
 
-// Tells whether a path names a media source that can be opened without
-// waiting for good: a regular file this process may read. A pipe, a device
-// or a socket may block an open or a read until some other process acts,
-// and a folder is no medium; each is refused before any open of it.
+#include <cstdint>
+
+// A media source opened for reading. Only a regular file this process may
+// read is opened: a pipe, a device or a socket may block an open or a read
+// until some other process acts, and a folder is no medium. The name is
+// opened once, without waiting, and what was opened is checked, so that a
+// name swapped for a pipe after any earlier look at it is still refused;
+// reading goes through that same opened file, never through the name again.
+//
+// Plain class, used by one thread at a time.
 class SourceFile
 {
 public:
+    SourceFile();
+    ~SourceFile();
+
+    SourceFile(const SourceFile &) = delete;
+    SourceFile &operator=(const SourceFile &) = delete;
+
+    // False when the path names no readable regular file; problem() and
+    // error() tell why. The path is a local file's full path, taken as it
+    // stands; a relative name or a URL is refused.
+    bool open(const QString &path);
+    // Why the last open() failed, in words for a log line or the user; empty
+    // after a successful one.
+    QString problem() const;
+    // The negative errno value of the failure, which is FFmpeg's error code
+    // for it; 0 after a successful open().
+    int error() const;
+
+    // Reads up to size bytes at the current position: the count read, 0 at
+    // the end of the file, or a negative code.
+    int read(uint8_t *buffer, int size);
+    // Moves the position as lseek() does (SEEK_SET, SEEK_CUR, SEEK_END): the
+    // new position or a negative code.
+    int64_t seek(int64_t offset, int whence);
+    // The file's size in bytes, or a negative code.
+    int64_t size() const;
+
     // Empty when the path names a readable regular file; otherwise why not,
-    // in words for a log line or the user, with the matching negative errno
-    // value (which is FFmpeg's error code for it) in error when asked.
+    // with the code in error when asked. Opens the file and closes it again.
     static QString problem(const QString &path, int *error = nullptr);
+    // Whether the path is the full path of a local file: never a relative
+    // name, which would depend on the working folder, nor a URL.
+    static bool isFullPath(const QString &path);
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+    QString m_problem;
 };

@@ -55,7 +55,13 @@ public:
     qint64 audioSamplesWritten = 0;
     int audioFrameSamples = 0;
 
-    bool open(const QString &path) { return encoder.openOutputFile(path) == 0; }
+    // The container is the file's extension unless given.
+    bool open(const QString &path, const QString &container = QString())
+    {
+        return encoder.openOutputFile(path,
+                                      container.isEmpty() ? QFileInfo(path).suffix() : container)
+                == 0;
+    }
 
     bool addVideo(const QString &name, const VideoInput &input, int bitRate = 1000000)
     {
@@ -260,6 +266,8 @@ class tst_EncoderPrivate : public QObject
 private slots:
     void containers_data();
     void containers();
+    void containerChoosesTheFormat_data();
+    void containerChoosesTheFormat();
     void defaultCodecs_data();
     void defaultCodecs();
     void findEncoder_data();
@@ -364,6 +372,43 @@ void tst_EncoderPrivate::containers()
                                 .arg(encode.audioSamplesWritten)));
 }
 
+void tst_EncoderPrivate::containerChoosesTheFormat_data()
+{
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("result");
+
+    // Each program container keeps the muxer its extension gave a target.
+    for (const char *container :
+         {"mp4", "mov", "avi", "webm", "mkv", "mpeg", "mp3", "wav", "m4a", "wma", "MP4"})
+        QTest::newRow(container) << container << "%1/format.mpd" << 0;
+    // Muxers that write files of their own choosing, or none at all.
+    for (const char *container : {"dash", "hls", "segment", "image2", "tee", "null", ""})
+        QTest::newRow(container) << container << "%1/format.mp4" << AVERROR_MUXER_NOT_FOUND;
+    QTest::newRow("relative path") << "mp4"
+                                   << "format.mp4" << AVERROR(EINVAL);
+    QTest::newRow("file: URL") << "mp4"
+                               << "file:%1/format.mp4" << AVERROR(EINVAL);
+}
+
+// The target's name chooses nothing: a ".mpd" target is written as an MP4
+// file, never by the DASH muxer.
+void tst_EncoderPrivate::containerChoosesTheFormat()
+{
+    QFETCH(QString, container);
+    QFETCH(QString, path);
+    QFETCH(int, result);
+
+    encoderprivate encoder;
+    QCOMPARE(encoder.openOutputFile(path.arg(m_dir.path()), container), result);
+    if (result < 0) {
+        QVERIFY(!encoder.outputFormat());
+        return;
+    }
+    const QByteArray byExtension = "x." + container.toLower().toLatin1();
+    QCOMPARE(encoder.outputFormat(), av_guess_format(nullptr, byExtension.constData(), nullptr));
+}
+
 void tst_EncoderPrivate::defaultCodecs_data()
 {
     QTest::addColumn<QString>("extension");
@@ -386,7 +431,7 @@ void tst_EncoderPrivate::defaultCodecs()
     QFETCH(AVCodecID, audio);
 
     encoderprivate encoder;
-    QCOMPARE(encoder.openOutputFile(path("defaults." + extension)), 0);
+    QCOMPARE(encoder.openOutputFile(path("defaults." + extension), extension), 0);
     QCOMPARE(encoder.defaultVideoCodec(), video);
     QCOMPARE(encoder.defaultAudioCodec(), audio);
 }
@@ -465,7 +510,7 @@ void tst_EncoderPrivate::videoSettings()
     QFETCH(AVRational, encodedRate);
 
     encoderprivate encoder;
-    QCOMPARE(encoder.openOutputFile(path("settings." + extension)), 0);
+    QCOMPARE(encoder.openOutputFile(path("settings." + extension), extension), 0);
     QVERIFY(encoder.addStream(encoder.findEncoder(encoder.defaultVideoCodec(), name)) >= 0);
 
     AVPixelFormat taken = AV_PIX_FMT_NONE;
@@ -672,9 +717,10 @@ void tst_EncoderPrivate::outputGoneIsNoSuccess()
 void tst_EncoderPrivate::failuresAreReturned()
 {
     {
-        // No format for the extension: no codecs can be guessed either.
+        // A container the program does not write: no codecs can be guessed either.
         encoderprivate encoder;
-        QCOMPARE(encoder.openOutputFile(path("unknown.nosuchformat")), AVERROR_UNKNOWN);
+        QCOMPARE(encoder.openOutputFile(path("unknown.mp4"), "nosuchformat"),
+                 AVERROR_MUXER_NOT_FOUND);
         QCOMPARE(encoder.addStream(encoder.findEncoder(AV_CODEC_ID_H264, "h264_mf")),
                  AVERROR_UNKNOWN);
         QCOMPARE(encoder.openVideoStream(), AVERROR_EXTERNAL);
@@ -684,7 +730,7 @@ void tst_EncoderPrivate::failuresAreReturned()
     {
         // Without a frame rate the encoder cannot open, and says so.
         encoderprivate encoder;
-        QCOMPARE(encoder.openOutputFile(path("norate.mp4")), 0);
+        QCOMPARE(encoder.openOutputFile(path("norate.mp4"), "mp4"), 0);
         QVERIFY(encoder.addStream(encoder.findEncoder(AV_CODEC_ID_H264, "h264_mf")) >= 0);
         encoder.setFrameSize(QSize(320, 240));
         AVPixelFormat chosen;

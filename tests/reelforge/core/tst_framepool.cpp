@@ -9,6 +9,7 @@ class tst_FramePool : public QObject
 private slots:
     void aRecycledFrameIsReusedEmpty();
     void onlyLentFramesAreTakenBack();
+    void readyFramesGoOutInOrder();
 };
 
 namespace {
@@ -70,6 +71,45 @@ void tst_FramePool::onlyLentFramesAreTakenBack()
     QVERIFY(!pool.hasSpare());
 
     pool.recycle(nullptr);
+}
+
+void tst_FramePool::readyFramesGoOutInOrder()
+{
+    FramePool pool;
+    for (int stream : {1, 2, 3}) {
+        ReadyFrame ready;
+        ready.stream = stream;
+        ready.type = AVMEDIA_TYPE_VIDEO;
+        ready.pts = stream * 10;
+        ready.duration = 4;
+        ready.frame = frameWithPicture();
+        pool.addReady(std::move(ready));
+    }
+    QCOMPARE(pool.nextReadyStream(), 1);
+
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    AVFrame *frame = nullptr;
+    qint64 pts = -1;
+    qint64 duration = -1;
+    QCOMPARE(pool.handOutReady(&type, &frame, &pts, &duration), 1);
+    QCOMPARE(type, AVMEDIA_TYPE_VIDEO);
+    QCOMPARE(pts, qint64(10));
+    QCOMPARE(duration, qint64(4));
+    AVFrame *const lent = frame;
+    QVERIFY(lent && lent->data[0]);
+    QVERIFY(!pool.hasSpare());
+    // A caller that takes no frame cannot give it back: it is spare at once.
+    QCOMPARE(pool.handOutReady(nullptr, nullptr, &pts, nullptr), 2);
+    QCOMPARE(pts, qint64(20));
+    QVERIFY(pool.hasSpare());
+    QCOMPARE(pool.readyCount(), 1);
+
+    pool.dropReady();
+    QCOMPARE(pool.readyCount(), 0);
+    QCOMPARE(pool.nextReadyStream(), -1);
+    QCOMPARE(pool.handOutReady(&type, &frame, &pts, &duration), -1);
+    // The one still lent comes back as any other.
+    pool.recycle(lent);
 }
 
 QTEST_GUILESS_MAIN(tst_FramePool)

@@ -27,6 +27,8 @@ struct Task
 {
     QString source;
     QString target;
+    // The target's extension when empty.
+    QString container;
     VideoCodecInfo video;
     AudioCodecInfo audio;
     bool useVideo = true;
@@ -59,7 +61,9 @@ Run convert(const Task &task)
     if (run.result < 0)
         return run;
     t.dumpInputFileInfo();
-    run.result = t.openOutputFile(task.target);
+    run.result = t.openOutputFile(task.target,
+                                  task.container.isEmpty() ? QFileInfo(task.target).suffix()
+                                                           : task.container);
     if (run.result < 0)
         return run;
     t.setTrim(task.trimStart, task.trimEnd);
@@ -694,7 +698,7 @@ void tst_Transcoder::setUpFailures_data()
     QTest::newRow("unknown container") << "clip.mp4"
                                        << "out.nosuchformat"
                                        << "h264_mf"
-                                       << "aac_mf" << AVERROR_UNKNOWN;
+                                       << "aac_mf" << AVERROR_MUXER_NOT_FOUND;
     QTest::newRow("unknown video encoder") << "clip.mp4"
                                            << "out.mp4"
                                            << "nosuchencoder"

@@ -1,0 +1,113 @@
+// Preloaded into the worker by its tests (LD_PRELOAD), to act on the
+// worker's files at moments a test cannot otherwise reach. Set by the
+// environment; without it every call passes through unchanged.
+//
+// REEL_SHIM_SWAP_PATH, REEL_SHIM_SWAP_PIPE, REEL_SHIM_SWAP_WHEN: at the
+// first open of SWAP_PATH, the pipe SWAP_PIPE is renamed over it, just
+// before that open ("open") or just after it ("opened").
+//
+// REEL_SHIM_HANG_WRITES, REEL_SHIM_HANG_MARK: a write to a file whose path
+// holds HANG_WRITES never returns, as a muxer stuck in it would not; the
+// file HANG_MARK is created when the first one starts.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+typedef int (*OpenAtFunction)(int, const char *, int, ...);
+typedef ssize_t (*WriteFunction)(int, const void *, size_t);
+
+static int swapped = 0;
+
+static int isSwapMoment(const char *path, const char *when)
+{
+    const char *swapPath = getenv("REEL_SHIM_SWAP_PATH");
+    const char *swapWhen = getenv("REEL_SHIM_SWAP_WHEN");
+    return !swapped && path && swapPath && swapWhen && strcmp(path, swapPath) == 0
+            && strcmp(swapWhen, when) == 0;
+}
+
+static void swapAt(const char *path, const char *when)
+{
+    if (!isSwapMoment(path, when))
+        return;
+    swapped = 1;
+    rename(getenv("REEL_SHIM_SWAP_PIPE"), path);
+}
+
+// open() is openat() in the working folder.
+static int openIn(int folder, const char *path, int flags, mode_t mode)
+{
+    const OpenAtFunction real = (OpenAtFunction)dlsym(RTLD_NEXT, "openat");
+    swapAt(path, "open");
+    const int fd = real(folder, path, flags, mode);
+    swapAt(path, "opened");
+    return fd;
+}
+
+// The mode argument is there only where the flags say so.
+#define READ_MODE(flags, mode) \
+    do { \
+        va_list arguments; \
+        va_start(arguments, flags); \
+        mode = (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(arguments, int) : 0; \
+        va_end(arguments); \
+    } while (0)
+
+int open(const char *path, int flags, ...)
+{
+    mode_t mode;
+    READ_MODE(flags, mode);
+    return openIn(AT_FDCWD, path, flags, mode);
+}
+
+int openat(int folder, const char *path, int flags, ...)
+{
+    mode_t mode;
+    READ_MODE(flags, mode);
+    return openIn(folder, path, flags, mode);
+}
+
+// The same calls under their large-file names.
+int open64(const char *path, int flags, ...) __attribute__((alias("open")));
+int openat64(int folder, const char *path, int flags, ...) __attribute__((alias("openat")));
+
+static int hangsWritesTo(int fd)
+{
+    const char *pattern = getenv("REEL_SHIM_HANG_WRITES");
+    if (!pattern || !*pattern)
+        return 0;
+    char link[64];
+    char path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length <= 0)
+        return 0;
+    path[length] = '\0';
+    return strstr(path, pattern) != NULL;
+}
+
+static void hang(void)
+{
+    const char *mark = getenv("REEL_SHIM_HANG_MARK");
+    if (mark) {
+        const int fd = openIn(AT_FDCWD, mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            close(fd);
+    }
+    for (;;)
+        pause();
+}
+
+ssize_t write(int fd, const void *buffer, size_t size)
+{
+    const WriteFunction real = (WriteFunction)dlsym(RTLD_NEXT, "write");
+    if (hangsWritesTo(fd))
+        hang();
+    return real(fd, buffer, size);
+}
