@@ -46,7 +46,7 @@ constexpr int SplashMinimumMs = 2000;
 int main(int argc, char *argv[])
 {
     KelLogger::setFolderName(QLatin1String(ApplicationName));
-    qInstallMessageHandler(KelLogger::messageHandler);
+    KelLogger::install();
     const QString logDir = KelLogger::logDir();
     const QString crashAttributePath = logDir + QLatin1String("/.cf");
 

@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
     reelworker worker;
 
     KelLogger::setFolderName(QLatin1String(logFolderName));
-    qInstallMessageHandler(KelLogger::messageHandler);
+    KelLogger::install();
     KelLogger::instance()->beginLogSession(QString());
 
     const QString logDir = KelLogger::logDir();
