@@ -1,6 +1,7 @@
 #include "core/coredecoder.h"
 
 #include "core/audiosample.h"
+#include "core/corelogging.h"
 #include "core/decoderaudio.h"
 #include "core/decoderprivate.h"
 #include "core/mediatime.h"
@@ -318,7 +319,7 @@ void coredecoder::Private::videoLoop()
         if (request != NoRequest) {
             lastSeekTarget = request;
             videoAtEnd = false;
-            qDebug() << "clear video for " << request;
+            qCDebug(lcDecoder) << "clear video for " << request;
             videoCacheReady = false;
             QMutexLocker decoderLocker(&videoDecoderLock);
             QMutexLocker cacheLocker(&videoCacheLock);
@@ -387,7 +388,7 @@ void coredecoder::Private::audioLoop()
     while (!stopRequest) {
         const qint64 request = audioSeekRequest.exchange(NoRequest);
         if (request != NoRequest) {
-            qDebug() << "seek audio to:" << request;
+            qCDebug(lcDecoder) << "seek audio to:" << request;
             audioAtEnd = false;
             target = request;
             QMutexLocker decoderLocker(&audioDecoderLock);
@@ -419,7 +420,7 @@ void coredecoder::Private::audioLoop()
             idle();
             continue;
         }
-        qDebug() << "decoded audio" << entry.position;
+        qCDebug(lcDecoder) << "decoded audio" << entry.position;
         if (justSought) {
             if (entry.position + std::max<qint64>(entry.duration, 0) < target) {
                 audio.recycleFrame(entry.frame);
@@ -433,7 +434,7 @@ void coredecoder::Private::audioLoop()
             audioCache.pop_back();
         }
         audioCache.push_back(entry);
-        qDebug() << "stored audio" << entry.position;
+        qCDebug(lcDecoder) << "stored audio" << entry.position;
     }
 
     clearAudioCache();
