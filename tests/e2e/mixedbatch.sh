@@ -55,21 +55,8 @@ convert_disabled() { # card
     [ "$(pixels_like "$box" "$ACCENT")" -le 50 ] && [ "$(pixels_like "$box" "235 235 235")" -gt 50 ]
 }
 
-count_logged() {
-    [ "$(grep -c -- "$1" "$DEMO_LOG")" -ge "$2" ]
-}
-
 readable_media() {
     [ -f "$1" ] && ffprobe -v error -show_entries format=duration -of csv=p=0 "$1" >/dev/null 2>&1
-}
-
-add_file() { # path, files added before
-    click_at "$ADD_FILE"
-    wait_until "the file chooser" chooser_active
-    xdotool type --delay 10 "$1"
-    xdotool key Return
-    wait_until "the file chooser to close" chooser_gone
-    wait_until "the card of $1" count_logged "Add time:" "$(($2 + 1))"
 }
 
 scenario() {
