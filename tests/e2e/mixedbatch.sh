@@ -2,7 +2,8 @@
 # A user with default settings adds a video and an audio file and presses
 # Convert: the video is written as "in.mp4", in lower case; the audio file,
 # which has no output format yet, is not started: its card's Convert is
-# disabled and its format cell empty, so nothing fails unexplained.
+# disabled and its format cell reads "Choose format", so nothing fails
+# unexplained.
 #   mixedbatch.sh REELFORGE
 set -euo pipefail
 DEMO=$1
