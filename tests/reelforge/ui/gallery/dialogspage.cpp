@@ -124,6 +124,15 @@ bool saveDialogSheets(const QDir &dir, const QString &styleId, const QString &th
         runEventsFor(300);
         saved = saveWindow(&codec, dir.filePath(QStringLiteral("codec-%1.png").arg(theme)));
     }
+    if (saved) {
+        // An audio target shows no frame size.
+        VideoItemPtr song = clipItem(path);
+        song->targetCodecInfo()->setFormat(QStringLiteral("mp3"));
+        TargetCodecDialog codec(song);
+        codec.show();
+        runEventsFor(300);
+        saved = saveWindow(&codec, dir.filePath(QStringLiteral("codec-audio-%1.png").arg(theme)));
+    }
     appServices().formatTables = nullptr;
     FakeAudioDevices::uninstall();
     return saved;
