@@ -10,7 +10,8 @@
 // servicemode-styles-light/-dark.png with the settings dialog and the
 // maintenance window at its first size and on its Styles tab, and preview-,
 // trim-, codec- and codec-audio-light.png and -dark.png with the preview
-// dialogs on a generated clip, watermark-, subtitles- and
+// dialogs on a generated clip, filechooser-light.png and -dark.png with Qt's
+// file chooser, watermark-, subtitles- and
 // fontsmenu-light.png and -dark.png with the watermark and subtitles dialogs
 // and the open fonts menu,
 // and mainwindow-light.png and mainwindow-dark.png with the main window,
