@@ -12,16 +12,6 @@ SCENARIO_SCRIPT=$(readlink -f "$0")
 SCENARIO_DIR=$(dirname "$SCENARIO_SCRIPT")
 source "$SCENARIO_DIR/../kelkit/x11/x11lib.sh"
 source "$SCENARIO_DIR/e2elib.sh"
-FRAMEBUFFER_DIR="$SCENARIO_DIR/../reelforge/x11"
-PYTHON=python3
-[ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
-
-# The screen's pixels, as Xvfb keeps them in a file.
-if [ -z "${X11_SCENARIO_INNER:-}" ]; then
-    X11_FB_DIR=$(mktemp -d)
-    export X11_FB_DIR
-    export X11_EXTRA_SERVER_ARGS="-fbdir $X11_FB_DIR"
-fi
 
 # Places in the main window, in its logical pixels: from its left edge, or
 # from its right edge when negative.

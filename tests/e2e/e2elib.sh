@@ -1,5 +1,16 @@
 # Helpers the end-to-end scenarios share; sourced after x11lib.sh.
 
+FRAMEBUFFER_DIR="$(dirname "${BASH_SOURCE[0]}")/../reelforge/x11"
+PYTHON=python3
+[ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
+
+# The screen's pixels, as Xvfb keeps them in a file.
+if [ -z "${X11_SCENARIO_INNER:-}" ]; then
+    X11_FB_DIR=$(mktemp -d)
+    export X11_FB_DIR
+    export X11_EXTRA_SERVER_ARGS="-fbdir $X11_FB_DIR"
+fi
+
 # The splash carries the program's name too: once it has handed over, the
 # main window is the largest window of that name (the splash may still be
 # closing).
