@@ -2,6 +2,7 @@
 
 #include "core/appservices.h"
 #include "core/dataexchangesvc.h"
+#include "core/player/playercore.h"
 #include "datamodel/historymodel.h"
 #include "datamodel/presetsrepo.h"
 #include "datamodel/queuemodel.h"
@@ -279,6 +280,13 @@ bool Application::init()
     d->presetsRepo->setRecent(recent.split(RecentPresetsSeparator, Qt::KeepEmptyParts));
 
     connect(d->queueModel, &QueueModel::batchProcessDone, this, &Application::onConversionDone);
+
+    // The preview player tells the user through the framework's message box,
+    // over whichever window is active.
+    playercore::setMessageHandler([](const QString &text) {
+        if (KelUi *ui = ::kelUi())
+            ui->messageBox(text);
+    });
 
     // The program's main window joins with its UI object; the framework's
     // makes none.
