@@ -7,8 +7,9 @@
 // A second row per clip follows the GUI thread's calls into the engine during
 // those seeks and during 10 s of playback driven as the player drives it (a
 // picture every 20 ms, the sound taken as its time passes): how long the
-// thread spent off the processor inside a call, which is waiting for a lock
-// on a machine that is not busy otherwise.
+// thread waited inside a call, that is the time it spent off the processor
+// in the calls where it gave the processor up itself (a lock held by a loop),
+// and the longest call. A call that was only preempted waited for no lock.
 //
 // Usage: bench_preview_seek [SEEKS]   (default 9 seeks per clip)
 
@@ -33,6 +34,8 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -57,30 +60,47 @@ qint64 nanoseconds(clockid_t clock)
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// Times the calling thread gave the processor up, as when it blocks on a lock.
+long voluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 // The GUI thread's calls into the engine: the longest call and, per call,
-// the wall time the thread was not running.
+// the time the thread waited.
 class GuiThreadCalls
 {
 public:
     template<typename Call>
     void measure(Call call)
     {
+        const long switchesBefore = voluntarySwitches();
         const qint64 wallStart = nanoseconds(CLOCK_MONOTONIC);
         const qint64 cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
         call();
         const qint64 wall = nanoseconds(CLOCK_MONOTONIC) - wallStart;
         const qint64 cpu = nanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        const bool blocked = voluntarySwitches() != switchesBefore;
+        ++m_calls;
         m_longestCallMs = std::max(m_longestCallMs, wall / 1e6);
-        m_waitsMs.push_back(std::max<qint64>(wall - cpu, 0) / 1e6);
+        if (blocked) {
+            ++m_blockedCalls;
+            m_longestWaitMs = std::max(m_longestWaitMs, std::max<qint64>(wall - cpu, 0) / 1e6);
+        }
     }
 
-    size_t count() const { return m_waitsMs.size(); }
+    int calls() const { return m_calls; }
+    int blockedCalls() const { return m_blockedCalls; }
+    double longestWaitMs() const { return m_longestWaitMs; }
     double longestCallMs() const { return m_longestCallMs; }
-    std::vector<double> waitsMs() const { return m_waitsMs; }
 
 private:
+    int m_calls = 0;
+    int m_blockedCalls = 0;
+    double m_longestWaitMs = 0;
     double m_longestCallMs = 0;
-    std::vector<double> m_waitsMs;
 };
 
 bool makeClip(const QString &path, int keyFrameSeconds)
@@ -347,11 +367,10 @@ bool benchClip(const QString &path, int keyFrameSeconds, int seeks)
         return false;
     }
     const GuiThreadCalls &gui = engine.guiThreadCalls();
-    const Spread w = spread(gui.waitsMs());
-    std::printf("key frame every %2d s: GUI thread in %zu calls (seeks, %d s of playback): wait "
-                "%.2f %.2f %.2f ms (target max 2 ms), longest call %.2f ms\n",
-                keyFrameSeconds, gui.count(), PlaybackSeconds, w.min, w.median, w.max,
-                gui.longestCallMs());
+    std::printf("key frame every %2d s: GUI thread, %d calls (%d seeks, %d s of playback): blocked "
+                "in %d, longest wait %.2f ms (target 2 ms), longest call %.2f ms\n",
+                keyFrameSeconds, gui.calls(), seeks, PlaybackSeconds, gui.blockedCalls(),
+                gui.longestWaitMs(), gui.longestCallMs());
     return true;
 }
 
