@@ -154,8 +154,10 @@ void playercore::onStartAudioDeviceSession(const QString &deviceId)
     AudioEndpointPtr device;
     const bool found = deviceId == DefaultDevice ? d->audioManager->defaultDevice(&device)
                                                  : d->audioManager->deviceById(deviceId, &device);
-    if (!found)
+    if (!found) {
+        qCInfo(lcPlayer) << "No sound output" << deviceId << "- the preview plays without sound";
         return;
+    }
     audiorender::DeviceInitState state = audiorender::Init;
     if (!d->render->init(device, &state)) {
         device.reset();
@@ -167,6 +169,7 @@ void playercore::onStartAudioDeviceSession(const QString &deviceId)
         });
         return;
     }
+    qCInfo(lcPlayer) << "Sound output:" << device->id();
     d->volumeManager->setDevice(device);
     d->followOutputFormat();
 }
@@ -247,6 +250,8 @@ void playercore::Private::baseInit()
     if (audioManager->activeDevices(&devices) && !devices.isEmpty()) {
         render->pause();
         q->onStartAudioDeviceSession(DefaultDevice);
+    } else {
+        qCInfo(lcPlayer) << "No sound output - the preview plays without sound";
     }
 }
 
