@@ -109,6 +109,24 @@ void rememberChosenFolder(const QString &initialFolderPath, const QString &chose
         settings->setLastOpenFilePath(QFileInfo(chosen).absolutePath());
 }
 
+// Qt's file chooser, run as its static functions run it, over the active
+// window. It is made of Qt's own widgets, which draw with the application's
+// palette: it gets the current theme's instead, and nothing else changes.
+// The chosen paths; none when the user cancels.
+QStringList runChooser(const QString &title, const QString &start, const QString &filter,
+                       QFileDialog::FileMode mode, QFileDialog::AcceptMode acceptMode,
+                       QFileDialog::Options options = QFileDialog::Options())
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, start, filter);
+    dialog.setAcceptMode(acceptMode);
+    dialog.setFileMode(mode);
+    dialog.setOptions(options);
+    dialog.setPalette(kelStyle()->standardPalette());
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
 QString openFailedText(const QString &link)
 {
     return QCoreApplication::translate("Application",
@@ -243,11 +261,10 @@ QString KelUi::getExistingDirectory(QString title, QString initialFolderPath)
                                   Q_ARG(QString, initialFolderPath));
         return result;
     }
-    const QString result
-            = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title,
-                                                chooserStartFolder(initialFolderPath),
-                                                QFileDialog::ShowDirsOnly
-                                                        | QFileDialog::DontResolveSymlinks);
+    const QString result = runChooser(title, chooserStartFolder(initialFolderPath), QString(),
+                                      QFileDialog::Directory, QFileDialog::AcceptOpen,
+                                      QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks)
+                                   .value(0);
     rememberChosenFolder(initialFolderPath, result);
     return result;
 }
@@ -261,9 +278,10 @@ QString KelUi::getOpenFileName(QString title, QString filter, QString initialFol
                                   Q_ARG(QString, filter), Q_ARG(QString, initialFolderPath));
         return result;
     }
-    const QString result = QFileDialog::getOpenFileName(QApplication::activeWindow(), title,
-                                                        chooserStartFolder(initialFolderPath),
-                                                        parseableFilter(filter));
+    const QString result = runChooser(title, chooserStartFolder(initialFolderPath),
+                                      parseableFilter(filter), QFileDialog::ExistingFile,
+                                      QFileDialog::AcceptOpen)
+                                   .value(0);
     rememberChosenFolder(initialFolderPath, result);
     return result;
 }
@@ -277,9 +295,9 @@ QStringList KelUi::getOpenFileNames(QString title, QString filter, QString initi
                                   Q_ARG(QString, filter), Q_ARG(QString, initialFolderPath));
         return result;
     }
-    const QStringList result = QFileDialog::getOpenFileNames(QApplication::activeWindow(), title,
-                                                             chooserStartFolder(initialFolderPath),
-                                                             parseableFilter(filter));
+    const QStringList result = runChooser(title, chooserStartFolder(initialFolderPath),
+                                          parseableFilter(filter), QFileDialog::ExistingFiles,
+                                          QFileDialog::AcceptOpen);
     rememberChosenFolder(initialFolderPath, result.value(0));
     return result;
 }
@@ -298,8 +316,9 @@ QString KelUi::getSaveFileName(QString title, QString filter, QString candidateN
     QString start = chooserStartFolder(initialFolderPath);
     if (!candidateName.isEmpty())
         start += QDir::separator() + candidateName;
-    const QString result = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, start,
-                                                        parseableFilter(filter));
+    const QString result = runChooser(title, start, parseableFilter(filter), QFileDialog::AnyFile,
+                                      QFileDialog::AcceptSave)
+                                   .value(0);
     rememberChosenFolder(initialFolderPath, result);
     return result;
 }

@@ -15,11 +15,16 @@
 #include "ui/servicepage_style.h"
 #include "ui/style.h"
 #include "ui/ui.h"
+#include "utils/kellayoututils.h"
 #include "widgets/kelframe.h"
 #include "widgets/keltabwidget.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,6 +33,8 @@ constexpr int WindowStyle = KelStyle::WT_Window;
 constexpr int TabButtonStyle = Style::WT_Button_Tab;
 constexpr int TabRowStyle = Style::WT_Frame_Caption;
 constexpr int TabSpacing = 6;
+// Of the screen's free area, the most a first size takes.
+constexpr double MaxScreenShare = 0.9;
 
 QString lastTabKey(const QString &objectName)
 {
@@ -137,6 +144,44 @@ QWidget *makeStylesTab()
     return styles;
 }
 
+// The scrolled page the window shows: the current tab, or the current page
+// of a nested tab widget; the others are hidden in their stacks.
+QScrollArea *shownPage(QWidget *window)
+{
+    const auto pages = window->findChildren<QScrollArea *>();
+    for (QScrollArea *page : pages) {
+        if (page->isVisibleTo(window))
+            return page;
+    }
+    return nullptr;
+}
+
+// The window's size with the page shown whole, within a share of the
+// screen's free area; a page taller than that gets room for its vertical
+// scroll bar beside it. A page's rows may wrap: its height is the one it
+// takes at the width it gets.
+QSize sizeShowingPage(QWidget *window, QScrollArea *page)
+{
+    KelUtils::activateLayoutsRecursively(window);
+    QSize size = window->sizeHint();
+    if (page && page->widget()) {
+        QWidget *content = page->widget();
+        const int frame = 2 * page->frameWidth();
+        // The page spans the window's width.
+        const int width = qMax(content->sizeHint().width(), size.width() - frame);
+        const int height = content->hasHeightForWidth() ? content->heightForWidth(width)
+                                                        : content->sizeHint().height();
+        size += (QSize(width + frame, height + frame) - page->sizeHint()).expandedTo(QSize(0, 0));
+    }
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return size;
+    const QSize room = screen->availableGeometry().size() * MaxScreenShare;
+    if (page && size.height() > room.height())
+        size.rwidth() += page->verticalScrollBar()->sizeHint().width();
+    return size.boundedTo(room).expandedTo(window->minimumSize());
+}
+
 } // namespace
 
 ServiceModeWindow::ServiceModeWindow(QWidget *parent)
@@ -190,12 +235,17 @@ KelTabWidget *ServiceModeWindow::tabs() const
 
 void ServiceModeWindow::restoreSavedGeometry()
 {
+    const bool firstOpen = !hasSavedGeometry();
+    if (m_tabs) {
+        KelSettings *settings = frameworkSettings();
+        const int index = settings ? settings->value(lastTabKey(objectName()), 0).toInt() : 0;
+        m_tabs->setCurrentIndex(index >= 0 && index < m_tabs->count() ? index : 0);
+        // The window's least size shows two rows of a page; the first
+        // opening shows the page.
+        if (firstOpen && isHidden())
+            resize(sizeShowingPage(this, shownPage(this)));
+    }
     KelWindow::restoreSavedGeometry();
-    if (!m_tabs)
-        return;
-    KelSettings *settings = frameworkSettings();
-    const int index = settings ? settings->value(lastTabKey(objectName()), 0).toInt() : 0;
-    m_tabs->setCurrentIndex(index >= 0 && index < m_tabs->count() ? index : 0);
 }
 
 void ServiceModeWindow::saveWindowGeometry()

@@ -44,6 +44,8 @@ public:
     FormatsCombo *formatsCombo = nullptr;
     KelLabel *resolutionLabel = nullptr;
     ResolutionsCombo *resolutionsCombo = nullptr;
+    // The frame size a video format gets back after an audio one was shown.
+    QSize videoResolution;
 };
 
 TargetCodecDialog::TargetCodecDialog(VideoItemPtr item, QWidget *parent)
@@ -67,8 +69,7 @@ TargetCodecDialog::TargetCodecDialog(VideoItemPtr item, QWidget *parent)
     column->addLayout(form);
     column->addSpacing(100);
 
-    connect(d->formatsCombo, &FormatsCombo::formatClicked, this,
-            &TargetCodecDialog::enableResolutions);
+    connect(d->formatsCombo, &FormatsCombo::formatClicked, this, &TargetCodecDialog::followFormat);
     loadData();
     translateUi();
 }
@@ -79,13 +80,14 @@ void TargetCodecDialog::loadData()
 {
     const CodecInfo &target = *d->item->targetCodecInfo();
     d->formatsCombo->setFormat(target.format());
-    // The chosen entry, not the stored spelling: "MP3" is an audio format too.
-    const QString shown = d->formatsCombo->format();
-    enableResolutions(shown.isEmpty() ? target.format() : shown);
     // The source's size is the one marked original; the target's is chosen.
     d->resolutionsCombo->fill(d->item->sourceCodecInfo()->resolution(),
                               d->item->rotation() % 180 != 0);
+    d->videoResolution = target.resolution();
     d->resolutionsCombo->setResolution(target.resolution());
+    // The chosen entry, not the stored spelling: "MP3" is an audio format too.
+    const QString shown = d->formatsCombo->format();
+    followFormat(shown.isEmpty() ? target.format() : shown);
 }
 
 bool TargetCodecDialog::onAccept()
@@ -121,9 +123,20 @@ ResolutionsCombo *TargetCodecDialog::resolutionsCombo() const
     return d->resolutionsCombo;
 }
 
-void TargetCodecDialog::enableResolutions(const QString &format)
+void TargetCodecDialog::followFormat(const QString &format)
 {
-    d->resolutionsCombo->setEnabled(!isAudioFormat(format));
+    ResolutionsCombo *sizes = d->resolutionsCombo;
+    const bool audio = isAudioFormat(format);
+    sizes->setEnabled(!audio);
+    // An audio file has no frame size, and the box shows none, as the card
+    // does; Save then keeps the stored one.
+    if (audio) {
+        if (sizes->resolution().isValid())
+            d->videoResolution = sizes->resolution();
+        sizes->setResolution(QSize());
+    } else if (!sizes->resolution().isValid()) {
+        sizes->setResolution(d->videoResolution);
+    }
 }
 
 #include "moc_targetcodecdialog.cpp"

@@ -9,8 +9,9 @@ class FormatsCombo;
 class ResolutionsCombo;
 
 // The output file settings of one queue item: its container format and
-// frame size. The size chooser is off for the audio formats. Save writes
-// both into the item's target codec info; Cancel leaves it as it was.
+// frame size. The size chooser is off, and shows no size, for the audio
+// formats. Save writes both into the item's target codec info; Cancel leaves
+// it as it was.
 //
 //     TargetCodecDialog dialog(item, mainWindow);
 //     dialog.exec(KelWindow::CenteredOnParent);
@@ -32,7 +33,7 @@ public:
     ResolutionsCombo *resolutionsCombo() const;
 
 private:
-    void enableResolutions(const QString &format);
+    void followFormat(const QString &format);
 
     class Private;
     std::unique_ptr<Private> const d;

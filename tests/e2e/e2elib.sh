@@ -1,5 +1,16 @@
 # Helpers the end-to-end scenarios share; sourced after x11lib.sh.
 
+FRAMEBUFFER_DIR="$(dirname "${BASH_SOURCE[0]}")/../reelforge/x11"
+PYTHON=python3
+[ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
+
+# The screen's pixels, as Xvfb keeps them in a file.
+if [ -z "${X11_SCENARIO_INNER:-}" ]; then
+    X11_FB_DIR=$(mktemp -d)
+    export X11_FB_DIR
+    export X11_EXTRA_SERVER_ARGS="-fbdir $X11_FB_DIR"
+fi
+
 # The splash carries the program's name too: once it has handed over, the
 # main window is the largest window of that name (the splash may still be
 # closing).
@@ -78,4 +89,49 @@ chooser_gone() {
 
 logged() {
     grep -q -- "$1" "$DEMO_LOG"
+}
+
+count_logged() {
+    [ "$(grep -c -- "$1" "$DEMO_LOG")" -ge "$2" ]
+}
+
+main_window_active() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$WINDOW" ]
+}
+
+# openbox does not always focus a window mapped while another program's
+# window closes; a user would click it, the scenario asks for it.
+activate_main_window() {
+    WINDOW=$(main_window)
+    [ -n "$WINDOW" ] || return 1
+    main_window_active && return 0
+    xdotool windowactivate "$WINDOW" 2>/dev/null
+    return 1
+}
+
+# The first card's Trim button, as "X Y WIDTH HEIGHT".
+CARD_TRIM_BOX="40 286 190 34"
+
+# The Trim button's dark caption: the card shows its extra buttons only once
+# the file is imported, and only then do its buttons take a click.
+card_imported() {
+    [ "$(pixels_like "$CARD_TRIM_BOX" "40 40 40")" -gt 20 ]
+}
+
+# Adds a file through Add file and the file chooser, the path typed in;
+# ADD_FILE is the button's place.
+add_file() { # path, files added before
+    click_at "$ADD_FILE"
+    wait_until "the file chooser" chooser_active
+    xdotool type --delay 10 "$1"
+    xdotool key Return
+    wait_until "the file chooser to close" chooser_gone
+    wait_until "the card of $1" count_logged "Add time:" "$(($2 + 1))"
+}
+
+# Ended, and not yet reaped: a zombie still answers kill -0.
+demo_ended() {
+    local state
+    state=$(ps -o stat= -p "$DEMO_PID" 2>/dev/null || true)
+    [ -z "$state" ] || [[ $state == Z* ]]
 }

@@ -12,16 +12,6 @@ SCENARIO_SCRIPT=$(readlink -f "$0")
 SCENARIO_DIR=$(dirname "$SCENARIO_SCRIPT")
 source "$SCENARIO_DIR/../kelkit/x11/x11lib.sh"
 source "$SCENARIO_DIR/e2elib.sh"
-FRAMEBUFFER_DIR="$SCENARIO_DIR/../reelforge/x11"
-PYTHON=python3
-[ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
-
-# The screen's pixels, as Xvfb keeps them in a file.
-if [ -z "${X11_SCENARIO_INNER:-}" ]; then
-    X11_FB_DIR=$(mktemp -d)
-    export X11_FB_DIR
-    export X11_EXTRA_SERVER_ARGS="-fbdir $X11_FB_DIR"
-fi
 
 # Places in the window, in its logical pixels: from its left edge, or from
 # its right edge when negative.
@@ -31,27 +21,9 @@ CARD_CONVERT="-146 234"
 CLOSE_BUTTON="-20 20"
 # The first card's Convert button, as "X Y WIDTH HEIGHT".
 CARD_CONVERT_BOX="-240 215 180 40"
-# The first card's Trim button.
-CARD_TRIM_BOX="40 286 190 34"
-
-# openbox does not always focus a window mapped while another program's
-# window closes; a user would click it, the scenario asks for it.
-activate_main_window() {
-    WINDOW=$(main_window)
-    [ -n "$WINDOW" ] || return 1
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$WINDOW" ] && return 0
-    xdotool windowactivate "$WINDOW" 2>/dev/null
-    return 1
-}
 
 card_convert_shown() {
     [ "$(pixels_like "$CARD_CONVERT_BOX" "224 101 123")" -gt 50 ]
-}
-
-# The Trim button's dark caption: the card shows its extra buttons only once
-# the file is imported, and only then does its Convert button take a click.
-card_imported() {
-    [ "$(pixels_like "$CARD_TRIM_BOX" "40 40 40")" -gt 20 ]
 }
 
 # A new file beside the clip that ffprobe reads as media.
@@ -87,13 +59,6 @@ window_hidden() {
 
 window_active() {
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$WINDOW" ] && ! window_hidden
-}
-
-# Ended, and not yet reaped: a zombie still answers kill -0.
-demo_ended() {
-    local state
-    state=$(ps -o stat= -p "$DEMO_PID" 2>/dev/null || true)
-    [ -z "$state" ] || [[ $state == Z* ]]
 }
 
 scenario() {

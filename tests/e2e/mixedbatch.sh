@@ -2,7 +2,8 @@
 # A user with default settings adds a video and an audio file and presses
 # Convert: the video is written as "in.mp4", in lower case; the audio file,
 # which has no output format yet, is not started: its card's Convert is
-# disabled and its format cell empty, so nothing fails unexplained.
+# disabled and its format cell reads "Choose format", so nothing fails
+# unexplained.
 #   mixedbatch.sh REELFORGE
 set -euo pipefail
 DEMO=$1
@@ -10,15 +11,6 @@ SCENARIO_SCRIPT=$(readlink -f "$0")
 SCENARIO_DIR=$(dirname "$SCENARIO_SCRIPT")
 source "$SCENARIO_DIR/../kelkit/x11/x11lib.sh"
 source "$SCENARIO_DIR/e2elib.sh"
-FRAMEBUFFER_DIR="$SCENARIO_DIR/../reelforge/x11"
-PYTHON=python3
-[ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
-
-if [ -z "${X11_SCENARIO_INNER:-}" ]; then
-    X11_FB_DIR=$(mktemp -d)
-    export X11_FB_DIR
-    export X11_EXTRA_SERVER_ARGS="-fbdir $X11_FB_DIR"
-fi
 
 # Places in the window, in its logical pixels: from its left edge, or from
 # its right edge when negative.
@@ -55,21 +47,8 @@ convert_disabled() { # card
     [ "$(pixels_like "$box" "$ACCENT")" -le 50 ] && [ "$(pixels_like "$box" "235 235 235")" -gt 50 ]
 }
 
-count_logged() {
-    [ "$(grep -c -- "$1" "$DEMO_LOG")" -ge "$2" ]
-}
-
 readable_media() {
     [ -f "$1" ] && ffprobe -v error -show_entries format=duration -of csv=p=0 "$1" >/dev/null 2>&1
-}
-
-add_file() { # path, files added before
-    click_at "$ADD_FILE"
-    wait_until "the file chooser" chooser_active
-    xdotool type --delay 10 "$1"
-    xdotool key Return
-    wait_until "the file chooser to close" chooser_gone
-    wait_until "the card of $1" count_logged "Add time:" "$(($2 + 1))"
 }
 
 scenario() {

@@ -13,16 +13,6 @@ SCENARIO_SCRIPT=$(readlink -f "$0")
 SCENARIO_DIR=$(dirname "$SCENARIO_SCRIPT")
 source "$SCENARIO_DIR/../kelkit/x11/x11lib.sh"
 source "$SCENARIO_DIR/e2elib.sh"
-FRAMEBUFFER_DIR="$SCENARIO_DIR/../reelforge/x11"
-PYTHON=python3
-[ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
-
-# The screen's pixels, as Xvfb keeps them in a file.
-if [ -z "${X11_SCENARIO_INNER:-}" ]; then
-    X11_FB_DIR=$(mktemp -d)
-    export X11_FB_DIR
-    export X11_EXTRA_SERVER_ARGS="-fbdir $X11_FB_DIR"
-fi
 
 # Places in the main window, in its logical pixels: from its left edge, or
 # from its right edge when negative.
@@ -31,29 +21,8 @@ CLOSE_BUTTON="-20 20"
 # The first card's Watermark button and the footer's timer button.
 CARD_WATERMARK="593 303"
 FOOTER_TIMER="-379 595"
-# The first card's Trim button, as "X Y WIDTH HEIGHT".
-CARD_TRIM_BOX="40 286 190 34"
 # How far a centre may lie from the main window's, in pixels.
 CENTRE_TOLERANCE=3
-
-main_window_active() {
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$WINDOW" ]
-}
-
-# openbox does not always focus a window mapped while another program's
-# window closes; a user would click it, the scenario asks for it.
-activate_main_window() {
-    WINDOW=$(main_window)
-    [ -n "$WINDOW" ] || return 1
-    main_window_active && return 0
-    xdotool windowactivate "$WINDOW" 2>/dev/null
-    return 1
-}
-
-# The Trim button's dark caption shows once the file is imported.
-card_imported() {
-    [ "$(pixels_like "$CARD_TRIM_BOX" "40 40 40")" -gt 20 ]
-}
 
 # The program's shown windows other than the main window, one per line.
 other_windows() {
@@ -78,13 +47,6 @@ other_window_found() {
 
 no_other_window() {
     [ -z "$(other_windows)" ]
-}
-
-# Ended, and not yet reaped: a zombie still answers kill -0.
-demo_ended() {
-    local state
-    state=$(ps -o stat= -p "$DEMO_PID" 2>/dev/null || true)
-    [ -z "$state" ] || [[ $state == Z* ]]
 }
 
 centre_of() {

@@ -898,6 +898,34 @@ QColor KelStyle::defaultSecondTextColor() const
     return colorWithAlphaF(defaultTextColor(), opacity(OP_SecondText));
 }
 
+QPalette KelStyle::standardPalette() const
+{
+    const QColor window = color(CL_Dialog_Base);
+    const QColor base = color(CL_Window_Base);
+    const QColor text = defaultTextColor();
+    const QColor faded = defaultSecondTextColor();
+    const QColor accent = accentColor();
+    const QColor tip = color(CL_Popup_Base);
+    // The bevel shades follow the window colour.
+    QPalette palette(window);
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor shown = group == QPalette::Disabled ? faded : text;
+        palette.setColor(group, QPalette::WindowText, shown);
+        palette.setColor(group, QPalette::Text, shown);
+        palette.setColor(group, QPalette::ButtonText, shown);
+        palette.setColor(group, QPalette::Base, base);
+        palette.setColor(group, QPalette::AlternateBase, blendColors(base, hoverOverlayColor(base)));
+        palette.setColor(group, QPalette::Highlight, accent);
+        palette.setColor(group, QPalette::HighlightedText, textColorFor(accent));
+        palette.setColor(group, QPalette::Link, color(CL_Text_Link));
+        palette.setColor(group, QPalette::PlaceholderText, faded);
+        palette.setColor(group, QPalette::ToolTipBase, tip);
+        palette.setColor(group, QPalette::ToolTipText, textColorFor(tip));
+    }
+    return palette;
+}
+
 QColor KelStyle::textColorFor(const QColor &background) const
 {
     return isDarkBackground(background) ? color(CL_Text_Light) : color(CL_Text_Dark);

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QMargins>
 #include <QObject>
+#include <QPalette>
 #include <QSize>
 #include <QString>
 
@@ -272,6 +273,11 @@ public:
     QColor textColorFor(const QColor &background) const;
     QColor hoverOverlayColor(const QColor &background) const;
     QColor pressedOverlayColor(const QColor &background) const;
+    // The theme's colours as a palette for Qt's own widgets that a window
+    // shows as they are, such as Qt's file chooser: the dialog background,
+    // the text colours, the window background for views and the accent for
+    // selections.
+    QPalette standardPalette() const;
 
 private:
     bool isDarkBackground(const QColor &background) const;

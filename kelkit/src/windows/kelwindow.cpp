@@ -19,10 +19,10 @@
 #include "windows/kelwindowframe.h"
 #include "windows/platform/compositingmanager.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDataStream>
 #include <QDebug>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -107,9 +107,14 @@ QString describe(const QScreen *screen)
     return screen ? screen->name() : QStringLiteral("QScreen(nullptr)");
 }
 
-Qt::WindowFlags windowFlagsFor(KelWindow::WindowParams params)
+// A window opened for another is a dialog to the window system: only then
+// does the X11 platform mark it transient for its parent's window, which
+// keeps it above that window whatever the user clicks.
+Qt::WindowFlags windowFlagsFor(KelWindow::WindowParams params, const QWidget *parent)
 {
-    Qt::WindowFlags flags = (params & KelWindow::PopupWindow) ? Qt::Popup : Qt::Window;
+    Qt::WindowFlags flags = (params & KelWindow::PopupWindow) ? Qt::Popup
+            : parent                                          ? Qt::Dialog
+                                                              : Qt::Window;
     flags |= Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     if (params & KelWindow::WindowButtons) {
         flags |= Qt::WindowCloseButtonHint;
@@ -179,6 +184,7 @@ public:
     bool needsOutline() const;
     void updateOutlineMask();
     void placeByStrategy(ShowStrategy strategy);
+    void passActivationToModal();
     KelOpacityAnimator *opacityAnimator();
     KelGeometryAnimator *geometryAnimator();
 
@@ -401,6 +407,20 @@ void KelWindow::Private::placeByStrategy(ShowStrategy strategy)
         q->setGeometry(KelUtils::placeOnScreen(geometry, 1));
 }
 
+void KelWindow::Private::passActivationToModal()
+{
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    if (!modal || modal->window() == q)
+        return;
+    qInfo() << describe(q) << "activated while blocked, activating" << describe(modal->window());
+    // After the activation in hand has been handled, or Qt would finish it
+    // on this window.
+    QTimer::singleShot(0, modal, [modal] {
+        if (modal && modal->isVisible())
+            modal->activateWindow();
+    });
+}
+
 KelOpacityAnimator *KelWindow::Private::opacityAnimator()
 {
     if (!opacity)
@@ -417,7 +437,7 @@ KelGeometryAnimator *KelWindow::Private::geometryAnimator()
 
 KelWindow::KelWindow(int styleId, WindowParams params, QWidget *parent, ShadowType shadowType,
                      bool deferStyle, const QString &objectName)
-    : KelWidget(parent, windowFlagsFor(params)), KelStyleable(styleId),
+    : KelWidget(parent, windowFlagsFor(params, parent)), KelStyleable(styleId),
       d(std::make_unique<Private>())
 {
     d->q = this;
@@ -792,6 +812,13 @@ bool KelWindow::event(QEvent *event)
         d->blocked = false;
         if (d->blockedOverlay)
             d->blockedOverlay->hide();
+        break;
+    case QEvent::WindowActivate:
+        // A window manager may give the focus to a window that a modal
+        // dialog blocks, as openbox does on a click in it; the keyboard
+        // belongs to the dialog, as it does under Windows.
+        if (d->blocked)
+            d->passActivationToModal();
         break;
     case QEvent::WindowStateChange:
         if (d->titleBar)

@@ -909,8 +909,8 @@ void Card::Private::updateCapabilities()
     const bool audioOnly = DialogLaunch::isAudioOnly(*item->sourceCodecInfo());
     bottom->audio->setCheckedState(item->useAudio());
     bottom->audio->setEnabled(item->supportAudio() && !audioOnly);
-    // Without a format the worker would refuse the task: the empty format
-    // cell shows what to choose.
+    // Without a format the worker would refuse the task: the format cell
+    // asks for one.
     const bool hasFormat = !item->targetCodecInfo()->format().isEmpty();
     midRow->convert->setEnabled(hasFormat);
     midRow->convert->setToolTip(hasFormat ? QString() : cardText("Choose an output format first"));

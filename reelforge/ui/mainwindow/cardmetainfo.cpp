@@ -15,6 +15,7 @@
 #include "widgets/kelbutton.h"
 #include "widgets/keliconlabel.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QPainter>
@@ -57,7 +58,16 @@ public:
     CompressionLevelCombo *compression = nullptr;
 
     KelButtonPainter *formatCell() const { return painters.value(0); }
+    void promptForFormat();
 };
+
+// Without an output format the item cannot convert: the empty format cell
+// says what to do.
+void CardMetainfo::Private::promptForFormat()
+{
+    if (formats->format().isEmpty())
+        formats->setText(QCoreApplication::translate("MainWindow_Card", "Choose format"));
+}
 
 CardMetainfo::CardMetainfo(int mode, QWidget *parent)
     : KelFrame(Style::WT_Frame_Outlined, parent), d(std::make_unique<Private>())
@@ -117,8 +127,12 @@ bool CardMetainfo::isPlaceholder() const
 
 void CardMetainfo::refresh()
 {
-    if (d->mode == Target && isEnabled())
+    if (d->mode != Target)
+        return;
+    if (isEnabled())
         d->compression->translateUi();
+    if (!d->placeholder && videoItem())
+        d->promptForFormat();
 }
 
 void CardMetainfo::videoItemAttached(VideoItemPtr item)
@@ -236,6 +250,7 @@ void CardMetainfo::updateTexts()
         filter = FormatsCombo::AudioFormats;
     d->formats->setFormatsFilter(filter);
     d->formats->setFormat(target.format());
+    d->promptForFormat();
     // A target without a picture has no frame size, whatever size the
     // record still carries from the source.
     d->resolutions->setResolution(item->writesVideo() ? target.resolution() : QSize());

@@ -10,7 +10,8 @@
 // duration and size. The source block shows the source's facts as
 // read-only labels; the target block edits the conversion target through
 // the format, resolution and compression-level combos and a duration
-// button that asks for the trim dialog. While the item imports or after its
+// button that asks for the trim dialog; without an output format its
+// format cell reads "Choose format". While the item imports or after its
 // import failed, both show blank cells over rounded placeholder bars.
 //
 //     auto *target = new CardMetainfo(CardMetainfo::Target, card);
@@ -34,7 +35,8 @@ public:
     bool isPlaceholder() const;
 
     // The target block rebuilds the compression level names while enabled,
-    // so that they follow the current language.
+    // and words its format prompt again, so that they follow the current
+    // language.
     void refresh();
 
 signals:

@@ -101,6 +101,9 @@ private slots:
     void showAnimatedFadesInAndFadeOutHides();
     void maintenanceKeystroke_data();
     void maintenanceKeystroke();
+    void windowOpenedForAnotherIsTransientForIt_data();
+    void windowOpenedForAnotherIsTransientForIt();
+    void activatingABlockedWindowActivatesItsModal();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -569,6 +572,74 @@ void tst_KelWindow::maintenanceKeystroke()
     QCOMPARE(changed.count(), toggles);
     QCOMPARE(ui->isMaintenanceMode(), toggles % 2 == 1);
     QCOMPARE(window.lastAccepted, lastAccepted);
+}
+
+void tst_KelWindow::windowOpenedForAnotherIsTransientForIt_data()
+{
+    QTest::addColumn<int>("params");
+    QTest::addColumn<bool>("parented");
+    QTest::addColumn<bool>("throughAChild");
+    QTest::addColumn<int>("type");
+
+    // The X11 platform marks a window transient for another only when it is
+    // a dialog (or a tool, splash or popup); a plain Qt::Window never is.
+    QTest::newRow("dialog") << int(KelWindow::Movable | KelWindow::WindowButtons) << true << false
+                            << int(Qt::Dialog);
+    QTest::newRow("editor with window buttons")
+            << int(Framed | KelWindow::MinimizeButton) << true << false << int(Qt::Dialog);
+    QTest::newRow("parent given as a widget inside the window")
+            << int(KelWindow::Movable) << true << true << int(Qt::Dialog);
+    QTest::newRow("no parent: a window of its own")
+            << int(Framed) << false << false << int(Qt::Window);
+    QTest::newRow("popup") << int(KelWindow::PopupWindow) << true << false << int(Qt::Popup);
+}
+
+void tst_KelWindow::windowOpenedForAnotherIsTransientForIt()
+{
+    QFETCH(int, params);
+    QFETCH(bool, parented);
+    QFETCH(bool, throughAChild);
+    QFETCH(int, type);
+    KelWindow owner(Framed);
+    owner.setGeometry(60, 50, 500, 400);
+    auto *inside = new QWidget(owner.centralWidget());
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner, WaitBound::ms()));
+
+    QWidget *parent = !parented ? nullptr : throughAChild ? inside : &owner;
+    auto *window = new KelWindow(KelWindow::WindowParams(params), parent);
+    const auto deleteWindow = qScopeGuard([window] { delete window; });
+    window->resize(200, 120);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window, WaitBound::ms()));
+
+    QCOMPARE(int(window->windowType()), type);
+    QCOMPARE(window->windowHandle()->transientParent(), parented ? owner.windowHandle() : nullptr);
+}
+
+// A window manager may activate a window that a modal dialog blocks (openbox
+// does so on a click in it); the dialog gets the keyboard back.
+void tst_KelWindow::activatingABlockedWindowActivatesItsModal()
+{
+    KelWindow owner(Framed);
+    owner.setGeometry(60, 50, 500, 400);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowActive(&owner, WaitBound::ms()));
+    KelWindow modal(KelWindow::Movable | KelWindow::WindowButtons, &owner);
+    modal.setWindowModality(Qt::WindowModal);
+    modal.resize(200, 120);
+    modal.show();
+    QVERIFY(QTest::qWaitForWindowActive(&modal, WaitBound::ms()));
+
+    owner.windowHandle()->requestActivate();
+
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &modal, WaitBound::ms());
+    QCOMPARE(QGuiApplication::focusWindow(), modal.windowHandle());
+
+    // Unblocked, the owner keeps an activation.
+    modal.hide();
+    owner.windowHandle()->requestActivate();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &owner, WaitBound::ms());
 }
 
 int main(int argc, char **argv)

@@ -227,6 +227,9 @@ run_scenario() {
     export QT_QPA_PLATFORM=xcb
     export XDG_RUNTIME_DIR=$WORK_DIR/run
     mkdir -m 700 "$XDG_RUNTIME_DIR"
+    # No session bus either: the first window shown asks one for the
+    # accessibility bus, and one that never answers held a start for good.
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK_DIR/no-session-bus"
     DEMO_RUNS=0
     trap 'cleanup_scenario' EXIT
     start_wm

@@ -18,6 +18,9 @@
 
 #include <QBoxLayout>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <memory>
@@ -25,6 +28,7 @@
 namespace {
 
 const QString LastTabKey = QStringLiteral("ServiceModeWindow_LastTab");
+const QString GeometryKey = QStringLiteral("ServiceModeWindow_Geometry");
 
 SettingsProvider *settings()
 {
@@ -75,6 +79,8 @@ private slots:
     void stylePagesKeepTheirOwnStyle();
     void progressPausedPausesTheActiveBars();
     void oneWindowPerRun();
+    void firstOpenShowsThePage_data();
+    void firstOpenShowsThePage();
 };
 
 void tst_ServiceModeWindow::initTestCase()
@@ -86,6 +92,7 @@ void tst_ServiceModeWindow::initTestCase()
 void tst_ServiceModeWindow::init()
 {
     settings()->remove(LastTabKey);
+    settings()->remove(GeometryKey);
 }
 
 void tst_ServiceModeWindow::tabsInOrder()
@@ -199,6 +206,45 @@ void tst_ServiceModeWindow::oneWindowPerRun()
     QCOMPARE(serviceWindows().size(), 1);
     QCOMPARE(serviceWindows().first()->tabs()->currentIndex(), 3);
     delete serviceWindows().first();
+}
+
+void tst_ServiceModeWindow::firstOpenShowsThePage_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("General") << 0;
+    QTest::newRow("Messages") << 2;
+    QTest::newRow("Styles, taller than the screen") << 5;
+}
+
+// Its least size showed two rows of a page between two scroll bars.
+void tst_ServiceModeWindow::firstOpenShowsThePage()
+{
+    QFETCH(int, tab);
+    settings()->setValue(LastTabKey, tab);
+    ServiceModeWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
+
+    QScrollArea *page = nullptr;
+    for (QScrollArea *area : window.findChildren<QScrollArea *>()) {
+        if (area->isVisible() && !page)
+            page = area;
+    }
+    QVERIFY(page);
+    const QRect screen = window.screen()->availableGeometry();
+    QVERIFY2(screen.contains(window.geometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(window.x())
+                                .arg(window.y())
+                                .arg(window.width())
+                                .arg(window.height())));
+    QCOMPARE(window.geometry().center(), screen.center());
+    // A page larger than the screen's room scrolls, in a window as large as
+    // the room allows; any other shows whole.
+    const bool roomWide = window.width() >= screen.width() * 8 / 10;
+    const bool roomHigh = window.height() >= screen.height() * 8 / 10;
+    QVERIFY(!page->horizontalScrollBar()->isVisible() || roomWide);
+    QVERIFY(!page->verticalScrollBar()->isVisible() || roomHigh);
 }
 
 int main(int argc, char **argv)

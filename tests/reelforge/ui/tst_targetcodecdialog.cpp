@@ -48,7 +48,7 @@ class tst_TargetCodecDialog : public QObject
 private slots:
     void initTestCase();
 
-    void audioFormatsTurnTheSizesOff();
+    void audioFormatsShowNoSize();
     void rotatedSourcesOfferTurnedSizes_data();
     void rotatedSourcesOfferTurnedSizes();
     void sourceSizeStaysTheOriginal();
@@ -63,22 +63,39 @@ void tst_TargetCodecDialog::initTestCase()
     QVERIFY(KelStyleManager::instance()->setCurrentStyle(QStringLiteral("LightStyle")));
 }
 
-void tst_TargetCodecDialog::audioFormatsTurnTheSizesOff()
+void tst_TargetCodecDialog::audioFormatsShowNoSize()
 {
     auto dialog = shownDialog(videoItem(QStringLiteral("mp4"), QSize(1280, 720)));
     QVERIFY(dialog);
     ResolutionsCombo *sizes = dialog->resolutionsCombo();
     QVERIFY(sizes->isEnabled());
+    QVERIFY(ComboInput::choose(sizes, QStringLiteral("640x480")));
 
+    // An audio file has no frame size: the box shows none, as the card does.
     QVERIFY(ComboInput::choose(dialog->formatsCombo(), QStringLiteral("MP3")));
     QVERIFY(!sizes->isEnabled());
+    QCOMPARE(sizes->text(), QString());
+    QVERIFY(!sizes->resolution().isValid());
+    // A video format again shows the size chosen before.
     QVERIFY(ComboInput::choose(dialog->formatsCombo(), QStringLiteral("MP4")));
     QVERIFY(sizes->isEnabled());
+    QCOMPARE(sizes->resolution(), QSize(640, 480));
+    QCOMPARE(sizes->text(), QStringLiteral("640x480"));
 
-    // An audio target opens with the sizes off, whatever its spelling.
-    auto song = shownDialog(videoItem(QStringLiteral("MP3"), QSize()));
-    QVERIFY(song);
-    QVERIFY(!song->resolutionsCombo()->isEnabled());
+    // An audio target opens with the sizes off and empty, whatever its
+    // spelling and whatever size the record still carries; Save keeps that.
+    const VideoItemPtr song = videoItem(QStringLiteral("MP3"), QSize(1280, 720));
+    auto songDialog = shownDialog(song);
+    QVERIFY(songDialog);
+    QVERIFY(!songDialog->resolutionsCombo()->isEnabled());
+    QCOMPARE(songDialog->resolutionsCombo()->text(), QString());
+    QVERIFY(ComboInput::choose(songDialog->formatsCombo(), QStringLiteral("MP4")));
+    QCOMPARE(songDialog->resolutionsCombo()->text(), QStringLiteral("1280x720"));
+    QVERIFY(ComboInput::choose(songDialog->formatsCombo(), QStringLiteral("WAV")));
+    WindowInput::click(songDialog->acceptButton());
+    QTRY_VERIFY(!songDialog->isVisible());
+    QCOMPARE(song->targetCodecInfo()->format(), QStringLiteral("wav"));
+    QCOMPARE(song->targetCodecInfo()->resolution(), QSize(1280, 720));
 }
 
 void tst_TargetCodecDialog::rotatedSourcesOfferTurnedSizes_data()

@@ -11,6 +11,7 @@
 #include "ui/ui.h"
 #include "ui/widgets/badgedbutton.h"
 #include "ui/widgets/formatscombo.h"
+#include "utils/kelcolorutils.h"
 #include "waitbound.h"
 #include "widgets/kelbutton.h"
 #include "windows/keldialog.h"
@@ -29,6 +30,7 @@
 
 #include <metrics/metricsender.h>
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPainter>
@@ -294,6 +296,8 @@ private slots:
     void subtitlesAndWatermarkFolders_data();
     void subtitlesAndWatermarkFolders();
     void outputFolder();
+    void choosersFollowTheTheme_data();
+    void choosersFollowTheTheme();
     void thumbnailCoversAndCrops_data();
     void thumbnailCoversAndCrops();
     void thumbnailCacheKeys();
@@ -622,6 +626,52 @@ void tst_Ui::outputFolder()
         QCOMPARE(result, cancel ? QString() : root.filePath(QStringLiteral("other")));
     }
     QCOMPARE(settings()->targetFolderPath(), root.filePath(QStringLiteral("other")));
+}
+
+void tst_Ui::choosersFollowTheTheme_data()
+{
+    QTest::addColumn<QString>("styleId");
+    QTest::addColumn<bool>("folders");
+    QTest::newRow("files, dark") << QStringLiteral("DarkStyle") << false;
+    QTest::newRow("folders, dark") << QStringLiteral("DarkStyle") << true;
+    QTest::newRow("files, light") << QStringLiteral("LightStyle") << false;
+}
+
+// Qt's own chooser takes the current theme's colours, down to its file
+// list, and the rest of the program keeps its palette.
+void tst_Ui::choosersFollowTheTheme()
+{
+    QFETCH(QString, styleId);
+    QFETCH(bool, folders);
+    KelStyleManager *manager = ui()->styleManager();
+    QVERIFY(manager->setCurrentStyle(styleId));
+    const auto restoreStyle = qScopeGuard(
+            [manager] { manager->setCurrentStyle(QStringLiteral("LightStyle")); });
+    KelStyle *style = kelStyle();
+    const QPalette application = QApplication::palette();
+    settings()->setLastOpenFilePath(m_dir->path());
+    settings()->setTargetFolderPath(m_dir->path());
+
+    QPalette chooser;
+    QPalette list;
+    FileDialogInput::whenShown([&](QFileDialog *dialog) {
+        chooser = dialog->palette();
+        if (auto *view = dialog->findChild<QAbstractItemView *>())
+            list = view->palette();
+        dialog->reject();
+    });
+    if (folders)
+        QCOMPARE(ui()->selectOutputFolder(), QString());
+    else
+        QCOMPARE(ui()->selectVideoFiles(), QStringList());
+
+    QCOMPARE(chooser.color(QPalette::Window), style->color(KelStyle::CL_Dialog_Base));
+    QCOMPARE(chooser.color(QPalette::WindowText), style->defaultTextColor());
+    QCOMPARE(list.color(QPalette::Base), style->color(KelStyle::CL_Window_Base));
+    QCOMPARE(list.color(QPalette::Text), style->defaultTextColor());
+    QCOMPARE(list.color(QPalette::Highlight), style->accentColor());
+    QCOMPARE(KelUtils::isDarkColor(chooser.color(QPalette::Window)), style->isDarkTheme());
+    QCOMPARE(QApplication::palette(), application);
 }
 
 void tst_Ui::thumbnailCoversAndCrops_data()

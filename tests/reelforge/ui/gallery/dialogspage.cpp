@@ -3,6 +3,7 @@
 #include "core/appservices.h"
 #include "core/player/playercore.h"
 #include "datamodel/codecinfo.h"
+#include "kelui.h"
 #include "shared/formattables.h"
 #include "styles/kelstylemanager.h"
 #include "ui/player/timeslider.h"
@@ -13,12 +14,15 @@
 #include "widgets/kelbutton.h"
 
 #include "fakeaudio.h"
+#include "filedialoginput.h"
 #include "mediafixtures.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPixmap>
 
 #include <functional>
@@ -123,6 +127,26 @@ bool saveDialogSheets(const QDir &dir, const QString &styleId, const QString &th
         codec.show();
         runEventsFor(300);
         saved = saveWindow(&codec, dir.filePath(QStringLiteral("codec-%1.png").arg(theme)));
+    }
+    if (saved) {
+        // An audio target shows no frame size.
+        VideoItemPtr song = clipItem(path);
+        song->targetCodecInfo()->setFormat(QStringLiteral("mp3"));
+        TargetCodecDialog codec(song);
+        codec.show();
+        runEventsFor(300);
+        saved = saveWindow(&codec, dir.filePath(QStringLiteral("codec-audio-%1.png").arg(theme)));
+    }
+    if (saved) {
+        // Qt's own file chooser, in the theme's colours.
+        FileDialogInput::whenShown([&](QFileDialog *chooser) {
+            runEventsFor(600);
+            saved = saveWindow(chooser,
+                               dir.filePath(QStringLiteral("filechooser-%1.png").arg(theme)));
+            chooser->reject();
+        });
+        kelUi()->getOpenFileNames(QStringLiteral("Select video files"),
+                                  QStringLiteral("Video files (*.mp4)"), QFileInfo(path).path());
     }
     appServices().formatTables = nullptr;
     FakeAudioDevices::uninstall();

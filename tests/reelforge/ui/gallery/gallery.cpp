@@ -6,11 +6,14 @@
 // states, splash.png with the start-up splash, and widgets-light.png and
 // widgets-dark.png with the application's widgets and the player's controls,
 // and cards-light.png and cards-dark.png with a queue card in each state,
-// settings-light/-dark.png and servicemode-styles-light/-dark.png with the
-// settings dialog and the maintenance window's Styles tab, and preview-,
-// trim- and codec-light.png and -dark.png with the preview dialogs on a
-// generated clip, watermark-, subtitles- and fontsmenu-light.png and
-// -dark.png with the watermark and subtitles dialogs and the open fonts menu,
+// settings-light/-dark.png, servicemode-first-light/-dark.png and
+// servicemode-styles-light/-dark.png with the settings dialog and the
+// maintenance window at its first size and on its Styles tab, and preview-,
+// trim-, codec- and codec-audio-light.png and -dark.png with the preview
+// dialogs on a generated clip, filechooser-light.png and -dark.png with Qt's
+// file chooser, watermark-, subtitles- and
+// fontsmenu-light.png and -dark.png with the watermark and subtitles dialogs
+// and the open fonts menu,
 // and mainwindow-light.png and mainwindow-dark.png with the main window,
 // empty and with two cards.
 //   reelgallery --show <window> [clip]

@@ -112,6 +112,19 @@ bool saveSettingsPictures(const QDir &dir)
                 && saved;
         dialog.hide();
 
+        {
+            // At the size it first opens at, on its General page.
+            SettingsProvider::instance()->remove(QStringLiteral("ServiceModeWindow_Geometry"));
+            ServiceModeWindow first;
+            saved = saveBothThemes(&first, dir, QStringLiteral("servicemode-first"),
+                                   [] {
+                                       KelStyleManager::instance()->setCurrentStyle(
+                                               QStringLiteral("DarkStyle"));
+                                   })
+                    && saved;
+            first.hide();
+        }
+
         ServiceModeWindow window;
         window.resize(1040, 1180);
         window.tabs()->setCurrentIndex(StylesTab);

@@ -636,10 +636,14 @@ void tst_Card::convertNeedsATargetFormat()
     auto *convert = part<KelButton>(m_card, "MidConvert");
     QVERIFY(!convert->isEnabled());
     QCOMPARE(convert->toolTip(), QStringLiteral("Choose an output format first"));
-    // The format cell is empty: there is the choice to make.
-    QCOMPARE(m_card->findChild<FormatsCombo *>()->text(), QString());
+    // The format cell says in words what is missing.
+    auto *formats = m_card->findChild<FormatsCombo *>();
+    QCOMPARE(formats->text(), QStringLiteral("Choose format"));
+    showCard();
+    QVERIFY(shown(m_card, formats));
 
     item->targetCodecInfo()->setFormat(QStringLiteral("mp3"));
+    QCOMPARE(formats->text(), QStringLiteral("MP3"));
     QVERIFY(convert->isEnabled());
     showCard();
     QSignalSpy convertClicked(item.data(), &VideoItem::convertClicked);
