@@ -1,5 +1,8 @@
 #include "core/platform/heaptuning.h"
 
+// Any header of the C library tells which library it is.
+#include <cstdlib>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
