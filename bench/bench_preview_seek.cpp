@@ -4,6 +4,13 @@
 // target, scale that one frame to the preview size). Runs are paired and
 // alternate which side goes first; the ratio is taken per pair.
 //
+// A second row per clip follows the GUI thread's calls into the engine during
+// those seeks and during 10 s of playback driven as the player drives it (a
+// picture every 20 ms, the sound taken as its time passes): how long the
+// thread waited inside a call, that is the time it spent off the processor
+// in the calls where it gave the processor up itself (a lock held by a loop),
+// and the longest call. A call that was only preempted waited for no lock.
+//
 // Usage: bench_preview_seek [SEEKS]   (default 9 seeks per clip)
 
 #include "core/avptr.h"
@@ -23,7 +30,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+
+#include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,6 +48,60 @@ const QSize PreviewSize(960, 540);
 // Time for the engine's loops to fill their caches between runs, so that
 // neither side runs beside the other's leftover work.
 constexpr int SettleMs = 700;
+constexpr int PlaybackSeconds = 10;
+// The player's frame timer, and how often its silent clock takes sound.
+constexpr int FrameTickMs = 20;
+constexpr int SoundTickMs = 20;
+
+qint64 nanoseconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Times the calling thread gave the processor up, as when it blocks on a lock.
+long voluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// The GUI thread's calls into the engine: the longest call and, per call,
+// the time the thread waited.
+class GuiThreadCalls
+{
+public:
+    template<typename Call>
+    void measure(Call call)
+    {
+        const long switchesBefore = voluntarySwitches();
+        const qint64 wallStart = nanoseconds(CLOCK_MONOTONIC);
+        const qint64 cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        call();
+        const qint64 wall = nanoseconds(CLOCK_MONOTONIC) - wallStart;
+        const qint64 cpu = nanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        const bool blocked = voluntarySwitches() != switchesBefore;
+        ++m_calls;
+        m_longestCallMs = std::max(m_longestCallMs, wall / 1e6);
+        if (blocked) {
+            ++m_blockedCalls;
+            m_longestWaitMs = std::max(m_longestWaitMs, std::max<qint64>(wall - cpu, 0) / 1e6);
+        }
+    }
+
+    int calls() const { return m_calls; }
+    int blockedCalls() const { return m_blockedCalls; }
+    double longestWaitMs() const { return m_longestWaitMs; }
+    double longestCallMs() const { return m_longestCallMs; }
+
+private:
+    int m_calls = 0;
+    int m_blockedCalls = 0;
+    double m_longestWaitMs = 0;
+    double m_longestCallMs = 0;
+};
 
 bool makeClip(const QString &path, int keyFrameSeconds)
 {
@@ -182,18 +249,57 @@ public:
     // The player's way: seek, wait for the engine's signal, take the picture.
     bool pictureAt(qint64 position)
     {
-        m_engine.seek(position);
+        m_gui.measure([&] { m_engine.seek(position); });
         if (!m_ready.tryAcquire(1, 30000))
             return false;
         QImage image;
         qint64 framePosition = -1;
-        m_engine.imageAt(position, &image, &framePosition);
+        m_gui.measure([&] { m_engine.imageAt(position, &image, &framePosition); });
         return !image.isNull() && framePosition <= position;
     }
+
+    // Plays from the start on a software clock, as the player does without
+    // sound: the picture at the clock every frame tick, and the sound behind
+    // the clock dropped on a thread of its own, as the renderer's does.
+    bool play(int seconds)
+    {
+        m_engine.seek(0);
+        if (!m_ready.tryAcquire(1, 30000))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<bool> playing{true};
+        std::thread sound([&] {
+            while (playing) {
+                m_engine.discardAudioBefore(clock.nsecsElapsed() / 100);
+                std::this_thread::sleep_for(std::chrono::milliseconds(SoundTickMs));
+            }
+        });
+        int pictures = 0;
+        for (int tick = 1; clock.elapsed() < seconds * 1000; ++tick) {
+            QImage image;
+            qint64 framePosition = -1;
+            const qint64 now = clock.nsecsElapsed() / 100;
+            m_gui.measure([&] {
+                m_engine.imageAt(now, &image, &framePosition);
+                m_engine.isAtEnd();
+            });
+            pictures += image.isNull() ? 0 : 1;
+            const qint64 untilTick = qint64(tick) * FrameTickMs - clock.elapsed();
+            if (untilTick > 0)
+                QThread::msleep(untilTick);
+        }
+        playing = false;
+        sound.join();
+        return pictures > 0;
+    }
+
+    const GuiThreadCalls &guiThreadCalls() const { return m_gui; }
 
 private:
     coredecoder m_engine;
     QSemaphore m_ready;
+    GuiThreadCalls m_gui;
 };
 
 struct Spread
@@ -254,6 +360,17 @@ bool benchClip(const QString &path, int keyFrameSeconds, int seeks)
                 "ms   ratio %.2f %.2f %.2f\n",
                 keyFrameSeconds, o.min, o.median, o.max, a.min, a.median, a.max, r.min, r.median,
                 r.max);
+
+    QThread::msleep(SettleMs);
+    if (!engine.play(PlaybackSeconds)) {
+        std::fprintf(stderr, "playback gave no picture\n");
+        return false;
+    }
+    const GuiThreadCalls &gui = engine.guiThreadCalls();
+    std::printf("key frame every %2d s: GUI thread, %d calls (%d seeks, %d s of playback): blocked "
+                "in %d, longest wait %.2f ms (target 2 ms), longest call %.2f ms\n",
+                keyFrameSeconds, gui.calls(), seeks, PlaybackSeconds, gui.blockedCalls(),
+                gui.longestWaitMs(), gui.longestCallMs());
     return true;
 }
 

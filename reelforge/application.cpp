@@ -2,6 +2,7 @@
 
 #include "core/appservices.h"
 #include "core/dataexchangesvc.h"
+#include "core/player/playercore.h"
 #include "datamodel/historymodel.h"
 #include "datamodel/presetsrepo.h"
 #include "datamodel/queuemodel.h"
@@ -220,7 +221,10 @@ Application::~Application()
             settings->setRecentPresets(d->presetsRepo->recentPresets().join(RecentPresetsSeparator));
     }
 
-    if (!QThreadPool::globalInstance()->waitForDone(PoolTasksAtExitMs))
+    // The history's items may still be probed on the pool.
+    const bool poolDone = QThreadPool::globalInstance()->waitForDone(PoolTasksAtExitMs);
+    saveForExit();
+    if (!poolDone)
         leaveWithoutPoolTasks();
 }
 
@@ -230,21 +234,26 @@ int Application::exec()
     return loopExitCode;
 }
 
-// What the teardown after this destructor would save, in its order: the
-// framework's settings, then the history, which its model writes when it
-// goes. The rest only frees memory.
+// Every save of the exit, made by the objects that hold what they save as
+// they go, in the teardown's order; here, so that an exit that cannot wait
+// for the teardown loses none. What goes after them only frees memory.
+void Application::saveForExit()
+{
+    saveSettingsAndReleaseUi();
+    const QList<HistoryModel *> histories = findChildren<HistoryModel *>(QString(),
+                                                                         Qt::FindDirectChildrenOnly);
+    qDeleteAll(histories);
+    d->historyModel = nullptr;
+    // It marks the first run over and writes its file when it goes.
+    KelSettings *registered = settings();
+    if (registered && registered->parent() == this)
+        delete registered;
+}
+
 void Application::leaveWithoutPoolTasks()
 {
     qWarning() << QThreadPool::globalInstance()->activeThreadCount()
                << "thread-pool tasks still running; leaving without them";
-    if (KelSettings *registered = settings()) {
-        registered->save();
-        // Nothing destroys it, which is when it would write its file.
-        registered->sync();
-    }
-    const QList<HistoryModel *> histories = findChildren<HistoryModel *>(QString(),
-                                                                         Qt::FindDirectChildrenOnly);
-    qDeleteAll(histories);
     qInfo() << "App is finished without waiting for the thread pool.";
     std::fflush(nullptr);
     std::_Exit(loopExitCode);
@@ -271,6 +280,13 @@ bool Application::init()
     d->presetsRepo->setRecent(recent.split(RecentPresetsSeparator, Qt::KeepEmptyParts));
 
     connect(d->queueModel, &QueueModel::batchProcessDone, this, &Application::onConversionDone);
+
+    // The preview player tells the user through the framework's message box,
+    // over whichever window is active.
+    playercore::setMessageHandler([](const QString &text) {
+        if (KelUi *ui = ::kelUi())
+            ui->messageBox(text);
+    });
 
     // The program's main window joins with its UI object; the framework's
     // makes none.

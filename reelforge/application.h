@@ -31,12 +31,13 @@ class Application : public KelApplication
 
 public:
     Application(int &argc, char **argv);
-    // Sends the session report, tells the worker to exit and saves the
-    // recent presets; the models go with the application object (the
-    // history writes its file then). Qt's own teardown waits for every task
-    // of the global thread pool; when one is still running a few seconds
-    // later, the settings and the history are saved here and the process
-    // leaves with the event loop's exit code instead of waiting for it.
+    // Sends the session report, tells the worker to exit, saves the recent
+    // presets, waits a few seconds at most for the tasks of the global
+    // thread pool, then makes every other save of the exit: the settings,
+    // the windows' geometry and the main window's screen, the history, and
+    // the settings file with the end of the first run. Qt's own teardown
+    // would wait for every pool task; when one is still running, the
+    // process leaves with the event loop's exit code instead.
     ~Application() override;
 
     // QApplication::exec, keeping the exit code for a leave that cannot wait.
@@ -130,6 +131,7 @@ protected:
     void onAboutToQuit() override;
 
 private:
+    void saveForExit();
     [[noreturn]] void leaveWithoutPoolTasks();
 
     class Private;

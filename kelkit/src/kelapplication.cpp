@@ -9,6 +9,7 @@
 #include "utils/kelhooks.h"
 #include "widgets/kellabel.h"
 #include "windows/kelsplash.h"
+#include "windows/kelwindow.h"
 
 #include <QDebug>
 #include <QDir>
@@ -88,15 +89,7 @@ KelApplication::KelApplication(int &argc, char **argv)
 
 KelApplication::~KelApplication()
 {
-    d->destroying = true;
-    if (d->settings)
-        d->settings->save();
-    if (d->splash) {
-        // The derived application is gone: nothing may call it back.
-        disconnect(d->splash, nullptr, this, nullptr);
-        delete d->splash;
-    }
-    delete d->ui;
+    saveSettingsAndReleaseUi();
     // Icons hold pixmaps, which must go while the GUI application exists.
     delete d->iconsProvider;
     d.reset();
@@ -106,6 +99,25 @@ KelApplication::~KelApplication()
     // its own events; deleted here, they go outside that lock.
     QCoreApplication::removePostedEvents(nullptr);
     qInfo() << "App is finished normally.";
+}
+
+void KelApplication::saveSettingsAndReleaseUi()
+{
+    if (d->destroying)
+        return;
+    if (d->settings)
+        d->settings->save();
+    // Only the UI object's main window keeps its screen, and the UI object
+    // stops answering below.
+    if (KelWindow *mainWindow = d->ui ? d->ui->mainWindow() : nullptr)
+        mainWindow->saveWindowGeometry();
+    d->destroying = true;
+    if (d->splash) {
+        // The application is on its way out: nothing may call it back.
+        disconnect(d->splash, nullptr, this, nullptr);
+        delete d->splash;
+    }
+    delete d->ui;
 }
 
 bool KelApplication::init()

@@ -27,7 +27,8 @@ class KelApplication : public KelSingleApplication
 {
 public:
     KelApplication(int &argc, char **argv);
-    // Saves the registered settings and deletes the UI object.
+    // Saves the registered settings and deletes the UI object, unless
+    // saveSettingsAndReleaseUi() did so already.
     ~KelApplication() override;
 
     // The program's start-up work; the base does nothing and succeeds.
@@ -98,6 +99,12 @@ public:
     void prepareNetworkAccessManager();
 
 protected:
+    // The exit's first saves, made once: the registered settings' own
+    // values, the main window's geometry and screen, and the geometry of the
+    // other windows, which save it as the UI object that owns them is
+    // deleted. From here on nothing makes a UI object or an icons provider.
+    void saveSettingsAndReleaseUi();
+
     virtual void onLanguageChanged();
     virtual KelUi *createUi();
     virtual void onAboutToQuit();

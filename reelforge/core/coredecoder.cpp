@@ -3,6 +3,7 @@
 #include "core/audiosample.h"
 #include "core/decoderaudio.h"
 #include "core/decoderprivate.h"
+#include "core/frameimage.h"
 #include "core/mediatime.h"
 
 extern "C" {
@@ -21,6 +22,8 @@ extern "C" {
 #include <deque>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,13 @@ struct CacheEntry
     AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
     qint64 position = 0;
     qint64 duration = 0;
+};
+
+struct AudioFormat
+{
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
+    int channels = 0;
+    int sampleRate = 0;
 };
 
 class LoopTask : public QRunnable
@@ -89,6 +99,8 @@ public:
     void idle();
     void wake();
     void loopFinished();
+    void recycleSpentVideoFrames();
+    void applyAudioFormat();
     void clearVideoCache();
     void clearAudioCache();
 
@@ -112,11 +124,24 @@ public:
     std::deque<CacheEntry> audioCache;
     const int largestPreviewEdge = LargestPreviewEdge;
 
-    // Lock order: a decoder's lock before its cache's lock.
+    // Lock order: a decoder's lock before its cache's lock. The GUI thread
+    // takes only the video cache's lock, which no thread holds while it
+    // decodes, seeks or scales: it shows pictures with a converter of its
+    // own, and the frames it is done with wait in spentVideoFrames for the
+    // video loop to give them back to their decoder.
     QMutex videoDecoderLock;
     QMutex audioDecoderLock;
     QMutex videoCacheLock;
     QMutex audioCacheLock;
+
+    // Guarded by videoCacheLock.
+    FrameImage pictures;
+    std::vector<AVFrame *> spentVideoFrames;
+
+    // A format for the audio decoder, which the audio loop applies on its
+    // next pass. A lock of its own, held for nothing else.
+    QMutex audioFormatLock;
+    std::optional<AudioFormat> pendingAudioFormat;
 
     QMutex idleLock;
     QWaitCondition idleWake;
@@ -163,8 +188,8 @@ int coredecoder::open(const QString &path)
 
 void coredecoder::setAudioFormat(AVSampleFormat format, int channels, int sampleRate)
 {
-    QMutexLocker locker(&d->audioDecoderLock);
-    d->audio.setAudioFormat(format, sampleRate, channels, 1024);
+    QMutexLocker locker(&d->audioFormatLock);
+    d->pendingAudioFormat = AudioFormat{format, channels, sampleRate};
 }
 
 qint64 coredecoder::seek(qint64 position)
@@ -189,17 +214,15 @@ void coredecoder::run()
 
 void coredecoder::currentImage(QImage *image)
 {
-    QMutexLocker decoderLocker(&d->videoDecoderLock);
     QMutexLocker cacheLocker(&d->videoCacheLock);
     if (!d->videoCache.empty())
-        *image = d->video.frameAsQImage(d->videoCache.front().frame);
+        *image = d->pictures.convert(d->videoCache.front().frame);
 }
 
 void coredecoder::imageAt(qint64 position, QImage *image, qint64 *framePosition)
 {
     if (!d->videoCacheReady)
         return;
-    QMutexLocker decoderLocker(&d->videoDecoderLock);
     QMutexLocker cacheLocker(&d->videoCacheLock);
     std::deque<CacheEntry> &cache = d->videoCache;
     if (!cache.empty()) {
@@ -212,10 +235,10 @@ void coredecoder::imageAt(qint64 position, QImage *image, qint64 *framePosition)
         const qint64 end = cache.size() > 1 ? cache[1].position : entry.position + entry.duration;
         if (position >= entry.position && position < end) {
             *framePosition = entry.position;
-            *image = d->video.frameAsQImage(entry.frame);
+            *image = d->pictures.convert(entry.frame);
             return;
         }
-        d->video.recycleFrame(entry.frame);
+        d->spentVideoFrames.push_back(entry.frame);
         cache.pop_front();
     }
 }
@@ -285,6 +308,31 @@ void coredecoder::Private::loopFinished()
     --loopsPending;
 }
 
+void coredecoder::Private::recycleSpentVideoFrames()
+{
+    QMutexLocker decoderLocker(&videoDecoderLock);
+    std::vector<AVFrame *> spent;
+    {
+        QMutexLocker cacheLocker(&videoCacheLock);
+        spent.swap(spentVideoFrames);
+    }
+    for (AVFrame *frame : spent)
+        video.recycleFrame(frame);
+}
+
+void coredecoder::Private::applyAudioFormat()
+{
+    std::optional<AudioFormat> format;
+    {
+        QMutexLocker locker(&audioFormatLock);
+        format.swap(pendingAudioFormat);
+    }
+    if (!format)
+        return;
+    QMutexLocker decoderLocker(&audioDecoderLock);
+    audio.setAudioFormat(format->sampleFormat, format->sampleRate, format->channels, 1024);
+}
+
 void coredecoder::Private::clearVideoCache()
 {
     QMutexLocker decoderLocker(&videoDecoderLock);
@@ -292,6 +340,9 @@ void coredecoder::Private::clearVideoCache()
     for (const CacheEntry &entry : videoCache)
         video.recycleFrame(entry.frame);
     videoCache.clear();
+    for (AVFrame *frame : spentVideoFrames)
+        video.recycleFrame(frame);
+    spentVideoFrames.clear();
 }
 
 void coredecoder::Private::clearAudioCache()
@@ -314,20 +365,25 @@ void coredecoder::Private::videoLoop()
     };
 
     while (!stopRequest) {
+        recycleSpentVideoFrames();
         const qint64 request = videoSeekRequest.exchange(NoRequest);
         if (request != NoRequest) {
             lastSeekTarget = request;
             videoAtEnd = false;
             qDebug() << "clear video for " << request;
             videoCacheReady = false;
+            // Emptied at once; the seek runs without the cache's lock.
+            std::deque<CacheEntry> stale;
+            {
+                QMutexLocker cacheLocker(&videoCacheLock);
+                stale.swap(videoCache);
+            }
             QMutexLocker decoderLocker(&videoDecoderLock);
-            QMutexLocker cacheLocker(&videoCacheLock);
+            for (const CacheEntry &entry : stale)
+                video.recycleFrame(entry.frame);
             video.seek(request, AVSEEK_FLAG_BACKWARD);
             // Frames that would be dropped here are not scaled first.
             video.dropVideoBefore(keepFrom(request));
-            for (const CacheEntry &entry : videoCache)
-                video.recycleFrame(entry.frame);
-            videoCache.clear();
         }
 
         if (videoAtEnd) {
@@ -386,6 +442,8 @@ void coredecoder::Private::audioLoop()
 
     while (!stopRequest) {
         const qint64 request = audioSeekRequest.exchange(NoRequest);
+        // After the request: a format set before a seek applies to it.
+        applyAudioFormat();
         if (request != NoRequest) {
             qDebug() << "seek audio to:" << request;
             audioAtEnd = false;

@@ -19,9 +19,10 @@ struct AudioSample;
 // global thread pool decode ahead into a video and an audio cache of up to 60
 // frames each. A seek is a request that each loop picks up on its next pass.
 //
-// Threads: the loops run on pool threads; seek(), imageAt(), currentImage()
-// and isAtEnd() are called on the GUI thread, nextAudioSample() on the audio
-// render thread. Lock order, everywhere: a decoder's lock before its cache's.
+// Threads: the loops run on pool threads; seek(), imageAt(), currentImage(),
+// isAtEnd() and setAudioFormat() are called on the GUI thread, which never
+// waits for a decode, seek or scale; nextAudioSample() on the audio render
+// thread. Lock order, everywhere: a decoder's lock before its cache's.
 class coredecoder : public QObject
 {
     Q_OBJECT
@@ -33,7 +34,8 @@ public:
     // Fails only when the video decoder cannot open the file; a missing video
     // or audio stream is not an error.
     int open(const QString &path);
-    // Takes effect when the audio graph is next built (at the start or after a seek).
+    // Takes effect when the audio graph is next built (at the start or after a
+    // seek): the audio loop applies it on its next pass.
     void setAudioFormat(AVSampleFormat format, int channels, int sampleRate);
     // Returns the video request it replaced (INT64_MIN when none was pending).
     qint64 seek(qint64 position);

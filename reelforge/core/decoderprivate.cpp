@@ -1,6 +1,7 @@
 #include "core/decoderprivate.h"
 
 #include "core/avptr.h"
+#include "core/frameimage.h"
 #include "core/framepool.h"
 #include "core/mediautils.h"
 
@@ -194,8 +195,7 @@ public:
     // be handed out.
     FramePool frames;
 
-    QImage image;
-    SwsContextPtr imageScaler;
+    FrameImage pictures;
 
     PacketPtr packet;
     QString path;
@@ -380,34 +380,7 @@ qint64 decoderprivate::startTime() const
 
 QImage decoderprivate::frameAsQImage(const AVFrame *frame)
 {
-    if (!frame || frame->width <= 0 || frame->height <= 0)
-        return QImage();
-
-    // Sized from the image's own rows: a frame's line size says nothing of
-    // them (a 1-bit picture has an eighth of a byte per pixel).
-    if (d->image.width() != frame->width || d->image.height() != frame->height) {
-        d->image = MediaUtils::swscaleImage(frame->width, frame->height);
-        if (d->image.isNull())
-            return QImage();
-    }
-
-    // Rebuilt when the frame's geometry or format changes; writing a frame of
-    // another size with the old context would overrun the image.
-    d->imageScaler.reset(sws_getCachedContext(d->imageScaler.release(), frame->width, frame->height,
-                                              AVPixelFormat(frame->format), frame->width,
-                                              frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
-                                              nullptr, nullptr));
-    if (!d->imageScaler) {
-        qCritical() << "Could not initialize conversion context";
-        return QImage();
-    }
-
-    // Written in place, not detached: images handed out before share these
-    // pixels, as the header says.
-    uint8_t *planes[4] = {const_cast<uchar *>(d->image.constBits()), nullptr, nullptr, nullptr};
-    int strides[4] = {int(d->image.bytesPerLine()), 0, 0, 0};
-    sws_scale(d->imageScaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-    return d->image;
+    return d->pictures.convert(frame);
 }
 
 qint64 decoderprivate::duration()
@@ -532,7 +505,6 @@ int decoderprivate::closeStreams(int index)
 
 void decoderprivate::close()
 {
-    d->imageScaler.reset();
     d->packet.reset();
     closeStreams(-1);
     d->streams.clear();

@@ -420,12 +420,21 @@ void QueueModel::Private::onRemoteItemStateChanged(const QUuid &uid, QueueItemSt
         item->setState(VideoItem::Converted);
         item->setProgress(1000);
         break;
-    case QueueItemState::Aborted:
+    case QueueItemState::Aborted: {
+        const bool asked = abortPending.contains(uid);
         finishTask(item);
         item->setProgress(0);
+        // An abort the GUI asked for has reset the item already. Any other
+        // ends a conversion that the worker no longer holds, as a lost
+        // worker ends it.
+        if (!asked) {
+            qWarning() << "Aborted without a request:" << item->sourceFileInfo().absoluteFilePath();
+            item->setState(VideoItem::ConvertFailed, VideoItem::ConverterLost);
+        }
         // The item may have been scheduled again while the abort was pending.
         startScheduler();
         break;
+    }
     case QueueItemState::Failed:
         finishTask(item);
         // An older worker sends no reason.

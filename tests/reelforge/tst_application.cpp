@@ -1,19 +1,28 @@
 #include "application.h"
 #include "core/appservices.h"
 #include "core/dataexchangesvc.h"
+#include "core/player/playercore.h"
 #include "datamodel/historymodel.h"
 #include "datamodel/presetsrepo.h"
 #include "datamodel/queuemodel.h"
+#include "kelui.h"
 #include "metrics/usagestatistics.h"
 #include "shared/settingsprovider.h"
 #include "waitbound.h"
+#include "windows/kelmessagebox.h"
+#include "windows/kelwindow.h"
 
+#include "fakeaudio.h"
 #include "httpstubserver.h"
+#include "mediafixtures.h"
+#include "messageboxinput.h"
+#include "unexpectedboxguard.h"
 
 #include <metrics/metricsender.h>
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -61,6 +70,7 @@ class tst_Application : public QObject
 private slots:
     void linkIsMadeOnce();
     void initBuildsTheModels();
+    void previewWithoutSoundTellsTheUserOnce();
     void sendMetricsIsStored_data();
     void sendMetricsIsStored();
     void sessionReportIsSentAndEmptiesTheStore();
@@ -108,6 +118,43 @@ void tst_Application::initBuildsTheModels()
 
     // Empty parts between separators are kept.
     QCOMPARE(app->presetsRepo()->recentPresets(), QStringList({"a", "", "b"}));
+}
+
+void tst_Application::previewWithoutSoundTellsTheUserOnce()
+{
+    MediaFixtures fixtures;
+    QVERIFY(fixtures.isValid());
+    MediaFixtures::Clip clip;
+    clip.frames = 25;
+    clip.audioChannels = 2;
+    const QString path = fixtures.make(QStringLiteral("clip.mp4"), clip);
+    QVERIFY(!path.isEmpty());
+    auto endpoint = FakeAudioDevices::install()->add(QStringLiteral("speakers"));
+    endpoint->log()->failAt = FakeOutputLog::BeginWriting;
+    // As the program runs: the message box goes over its main window.
+    KelWindow *mainWindow = app->kelUi()->mainWindow();
+    mainWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow, WaitBound::ms()));
+
+    QStringList shown;
+    MessageBoxInput::pressButton(1,
+                                 [&](KelMessageBox *box) { shown << box->messageLabel()->text(); });
+    playercore player;
+    QSignalSpy stopped(&player, &playercore::stopped);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^audio render init code:"));
+    QCOMPARE(player.init(path), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(shown,
+                              QStringList{QStringLiteral(
+                                      "Sound device error. Application will use silent mode.")},
+                              WaitBound::ms());
+
+    // It plays on to the end on its own clock, without a word more.
+    UnexpectedBoxGuard guard;
+    player.onPlay();
+    QVERIFY(stopped.wait(WaitBound::ms()));
+    QCOMPARE(endpoint->log()->writtenCount(), 0);
+    QVERIFY(!guard.shown());
+    FakeAudioDevices::uninstall();
 }
 
 void tst_Application::sendMetricsIsStored_data()

@@ -153,8 +153,10 @@ void playercore::onStartAudioDeviceSession(const QString &deviceId)
     AudioEndpointPtr device;
     const bool found = deviceId == DefaultDevice ? d->audioManager->defaultDevice(&device)
                                                  : d->audioManager->deviceById(deviceId, &device);
-    if (!found)
+    if (!found) {
+        qInfo() << "No sound output" << deviceId << "- the preview plays without sound";
         return;
+    }
     audiorender::DeviceInitState state = audiorender::Init;
     if (!d->render->init(device, &state)) {
         device.reset();
@@ -166,6 +168,7 @@ void playercore::onStartAudioDeviceSession(const QString &deviceId)
         });
         return;
     }
+    qInfo() << "Sound output:" << device->id();
     d->volumeManager->setDevice(device);
     d->followOutputFormat();
 }
@@ -246,6 +249,8 @@ void playercore::Private::baseInit()
     if (audioManager->activeDevices(&devices) && !devices.isEmpty()) {
         render->pause();
         q->onStartAudioDeviceSession(DefaultDevice);
+    } else {
+        qInfo() << "No sound output - the preview plays without sound";
     }
 }
 

@@ -19,7 +19,8 @@ class playercore : public QObject
     Q_OBJECT
 
 public:
-    // Shows a message to the user; the UI installs the framework's message box.
+    // Shows a message to the user; the program installs the framework's
+    // message box at start-up. Without one, only the log tells.
     using MessageHandler = std::function<void(const QString &text)>;
     static void setMessageHandler(MessageHandler handler);
 

@@ -51,6 +51,7 @@ private slots:
     void abortThenConvertDoesNotHang();
     void lostWorkerFailsSentItem();
     void reportsCrossingAnAbortAreIgnored();
+    void unaskedAbortFailsTheItemAndTheBatchEnds();
     void removingTheRunningItemStartsTheNext();
     void itemWithoutTargetFormatIsNotOffered();
     void refusedStartsTellWhy_data();
@@ -470,6 +471,32 @@ void tst_QueueModel::reportsCrossingAnAbortAreIgnored()
     QTRY_VERIFY(!item->isTaskSent());
     QCOMPARE(item->state(), VideoItem::Imported);
     QCOMPARE(item->progress(), 0);
+}
+
+void tst_QueueModel::unaskedAbortFailsTheItemAndTheBatchEnds()
+{
+    const Items items = addClips({"a.mp4", "b.mp4"});
+    QSignalSpy done(m_model.get(), &QueueModel::batchProcessDone);
+    startConverting(items);
+    report(items[0], QueueItemState::Processing, qlonglong(300));
+    QTRY_COMPARE(items[0]->progress(), 300);
+
+    // A worker that aborts what nobody asked it to abort.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Aborted without a request:"));
+    report(items[0], QueueItemState::Aborted);
+    QTRY_COMPARE(items[0]->state(), VideoItem::ConvertFailed);
+    QCOMPARE(items[0]->failReason(), VideoItem::ConverterLost);
+    QCOMPARE(items[0]->progress(), 0);
+    QVERIFY(!items[0]->isTaskSent());
+
+    // The next item starts; its worker goes away, which fails it and leaves
+    // the first as it was.
+    QTRY_COMPARE(journalCount(taskLine(items[1])), 1);
+    killWorker();
+    QTRY_COMPARE(items[1]->state(), VideoItem::ConvertFailed);
+    QCOMPARE(items[0]->state(), VideoItem::ConvertFailed);
+    QCOMPARE(items[0]->failReason(), VideoItem::ConverterLost);
+    QCOMPARE(done.count(), 1);
 }
 
 void tst_QueueModel::removingTheRunningItemStartsTheNext()
