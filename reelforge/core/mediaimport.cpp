@@ -5,6 +5,7 @@
 #include "core/corelogging.h"
 #include "core/decoderprivate.h"
 #include "core/mediautils.h"
+#include "core/platform/heaptuning.h"
 #include "core/thumbnailreader.h"
 #include "metrics/metricsender.h"
 #include "metrics/usagestatistics.h"
@@ -16,10 +17,6 @@
 #include <QList>
 #include <QMutex>
 #include <QtConcurrent>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <climits>
@@ -223,54 +220,9 @@ public:
     bool keepingHeapTop = false;
 };
 
-void mediaimport::releaseFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
-namespace {
-
-// A file's decoder takes frame buffers of megabytes and frees them when the
-// file is done. glibc maps buffers that large afresh each time, and the
-// system zeroes every page of a new mapping: a good share of an import's CPU
-// time. Served from the heap instead, they are reused from file to file, as
-// long as each thread keeps the free top of its heap for the next file
-// instead of handing it back (BatchHeapTop: a 4K file's buffers, those of its
-// decoder's frame threads included, take more than 32 MiB). Once the last
-// file of a batch is taken, the threads still at one give all but
-// IdleHeapTop back when done, and releaseFreedMemory the rest.
-constexpr int LargeBufferSize = 32 << 20;
-constexpr int BatchHeapTop = 64 << 20;
-constexpr int IdleHeapTop = 8 << 20;
-
-void keepLargeBuffersInHeap()
-{
-#ifdef __GLIBC__
-    static const bool tuned = [] {
-        mallopt(M_MMAP_THRESHOLD, LargeBufferSize);
-        mallopt(M_TRIM_THRESHOLD, IdleHeapTop);
-        return true;
-    }();
-    Q_UNUSED(tuned)
-#endif
-}
-
-void keepHeapTopForFiles(bool keep)
-{
-#ifdef __GLIBC__
-    mallopt(M_TRIM_THRESHOLD, keep ? BatchHeapTop : IdleHeapTop);
-#else
-    Q_UNUSED(keep)
-#endif
-}
-
-} // namespace
-
 mediaimport::mediaimport(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
 {
-    keepLargeBuffersInHeap();
+    HeapTuning::keepLargeBuffersInHeap();
 }
 
 mediaimport::~mediaimport()
@@ -309,14 +261,14 @@ void mediaimport::Private::run()
             if (waiting.isEmpty()) {
                 if (keepingHeapTop) {
                     keepingHeapTop = false;
-                    keepHeapTopForFiles(false);
+                    HeapTuning::keepHeapTopForFiles(false);
                 }
                 const bool trim = trimDue && examining == 0;
                 if (trim)
                     trimDue = false;
                 locker.unlock();
                 if (trim)
-                    releaseFreedMemory();
+                    HeapTuning::releaseFreedMemory();
                 return;
             }
             request = waiting.takeFirst();
@@ -324,7 +276,7 @@ void mediaimport::Private::run()
             trimDue = true;
             if (!keepingHeapTop) {
                 keepingHeapTop = true;
-                keepHeapTopForFiles(true);
+                HeapTuning::keepHeapTopForFiles(true);
             }
         }
         const Result result = examine(request);

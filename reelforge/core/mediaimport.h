@@ -38,10 +38,6 @@ public:
     static AVMediaFileInfo probe(const QString &path);
     // A frame from 5 % into the file, fitted into maxSize; null on failure.
     static QImage thumbnail(const QString &path, const QSize &maxSize, Qt::AspectRatioMode mode);
-    // Gives the system back what the pool's threads freed: glibc keeps it in
-    // an arena per thread, hundreds of KiB per file of a batch. Called when a
-    // batch of pool work ends; any thread.
-    static void releaseFreedMemory();
 
 private:
     static AVMediaFileInfo probeInput(AVFormatContext *input, const QString &path);

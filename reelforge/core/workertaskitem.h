@@ -14,6 +14,6 @@ public:
     virtual QUuid id() const = 0;
     // Once the task went out, a further send resumes it.
     virtual bool isTaskSent() const = 0;
-    // Marks the task sent, counts the features it uses and returns it.
+    // Marks the task sent and returns it.
     virtual TranscodingInfo takeTask() = 0;
 };

@@ -74,6 +74,18 @@ void countUsage(const QString &category, const QString &key = QString())
         statistics->add(category, key);
 }
 
+// The features a conversion uses, counted once per task.
+void countTaskUsage(const VideoItem &item)
+{
+    if (item.isTrimmed())
+        countUsage(QStringLiteral("useTrim"));
+    if (item.watermark())
+        countUsage(QStringLiteral("useWatermark"));
+    if (item.subtitles())
+        countUsage(QStringLiteral("useSubtitles"));
+    countUsage(QStringLiteral("qualitySettings"), QString::number(item.compressionLevel()));
+}
+
 } // namespace
 
 class QueueModel::Private
@@ -314,6 +326,9 @@ void QueueModel::Private::countStateUsage(const VideoItemPtr &item, VideoItem::S
 {
     if (newState == oldState)
         return;
+    // A resumed conversion has its task sent already.
+    if (newState == VideoItem::Converting && !item->isTaskSent())
+        countTaskUsage(*item);
     if (oldState == VideoItem::Converting && newState == VideoItem::Imported)
         countUsage(QStringLiteral("cancel"));
     if (newState == VideoItem::ConvertFailed)

@@ -1,15 +1,13 @@
 #include "datamodel/videoitem.h"
 
 #include "core/appservices.h"
-#include "core/mediaimport.h"
 #include "core/mediatime.h"
+#include "core/thumbnailencoder.h"
 #include "datamodel/codecinfo.h"
 #include "datamodel/datamodellogging.h"
 #include "datamodel/presetinfo.h"
-#include "metrics/usagestatistics.h"
 #include "shared/formattables.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -17,7 +15,6 @@
 #include <QJsonObject>
 #include <QMetaEnum>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QtConcurrent>
 
 namespace {
@@ -39,37 +36,6 @@ const QString UseAudioKey = QStringLiteral("UseAudio");
 constexpr qint64 TrimTolerance = MediaTime::ticksFromMilliseconds(5);
 // Below this progress (per mille) the estimates are too rough to show.
 constexpr int MinEstimateProgress = 11;
-// A frame with an alpha channel that is opaque throughout, seen without it:
-// its PNG then stores three bytes a pixel instead of four.
-QImage opaqueView(const QImage &image)
-{
-    if (image.format() != QImage::Format_ARGB32
-        && image.format() != QImage::Format_ARGB32_Premultiplied)
-        return image;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) != 255)
-                return image;
-        }
-    }
-    // Opaque pixels read the same in both formats.
-    QImage opaque = image;
-    opaque.reinterpretAsFormat(QImage::Format_RGB32);
-    return opaque;
-}
-
-// Qt's PNG writer maps quality q to zlib level (100 - q) * 9 / 91: this is
-// level 1.
-constexpr int ThumbnailPngQuality = 89;
-// Below the default priority of pool tasks.
-constexpr int ThumbnailEncodingPriority = -1;
-
-int &pendingThumbnailEncodings()
-{
-    static int pending = 0;
-    return pending;
-}
 
 VideoItem::Clock &currentClock()
 {
@@ -153,20 +119,6 @@ TranscodingInfo taskFor(VideoItem &item)
     task.watermark = overlayMap(item.watermark());
     task.subtitles = overlayMap(item.subtitles());
     return task;
-}
-
-void countUsage(const VideoItem &item)
-{
-    UsageStatistics *statistics = appServices().usageStatistics;
-    if (!statistics)
-        return;
-    if (item.isTrimmed())
-        statistics->add(QStringLiteral("useTrim"));
-    if (item.watermark())
-        statistics->add(QStringLiteral("useWatermark"));
-    if (item.subtitles())
-        statistics->add(QStringLiteral("useSubtitles"));
-    statistics->add(QStringLiteral("qualitySettings"), QString::number(item.compressionLevel()));
 }
 
 } // namespace
@@ -344,10 +296,7 @@ QImage VideoItem::thumbnail() const
 {
     if (!d->decodedThumbnail.isNull() || d->thumbnailData.isEmpty())
         return d->decodedThumbnail;
-    const QImage image = QImage::fromData(d->thumbnailData);
-    if (d->thumbnailFormat == QImage::Format_Invalid || image.format() == d->thumbnailFormat)
-        return image;
-    return image.convertToFormat(d->thumbnailFormat);
+    return ThumbnailEncoder::decode(d->thumbnailData, d->thumbnailFormat);
 }
 
 QByteArray VideoItem::thumbnailData() const
@@ -483,42 +432,15 @@ void VideoItem::setThumbnail(const QImage &thumbnail)
     emit thumbnailChanged(QString());
     if (thumbnail.isNull())
         return;
-    // Encoded on the pool: on the GUI thread it would cost as much as the
-    // rest of an import there.
-    auto *encoding = new QFutureWatcher<QByteArray>(this);
-    connect(encoding, &QFutureWatcherBase::finished, this, [this, encoding, serial] {
-        encoding->deleteLater();
+    // After the imports: an item leaves Importing with its picture shown,
+    // decoded, until the encoding is done.
+    ThumbnailEncoder::encodeLater(thumbnail, this, [this, serial](const QByteArray &data) {
         if (serial != d->thumbnailSerial)
             return;
-        d->thumbnailData = encoding->result();
+        d->thumbnailData = data;
         d->decodedThumbnail = QImage();
         emit thumbnailChanged(QString());
     });
-    // After the imports, whose pool tasks come first: an item leaves
-    // Importing with its picture shown, decoded, until the encoding is done.
-    QFutureInterface<QByteArray> promise;
-    promise.reportStarted();
-    encoding->setFuture(promise.future());
-    // The decoded pictures are freed on this thread: the memory goes back
-    // once the last of a batch is.
-    ++pendingThumbnailEncodings();
-    connect(encoding, &QObject::destroyed, [] {
-        if (--pendingThumbnailEncodings() == 0)
-            QThreadPool::globalInstance()->start([] { mediaimport::releaseFreedMemory(); },
-                                                 ThumbnailEncodingPriority);
-    });
-    QThreadPool::globalInstance()->start(
-            [promise, thumbnail]() mutable {
-                QByteArray data;
-                QBuffer buffer(&data);
-                buffer.open(QIODevice::WriteOnly);
-                // The fastest compression: a few per cent larger, several
-                // times quicker.
-                opaqueView(thumbnail).save(&buffer, "PNG", ThumbnailPngQuality);
-                promise.reportResult(data);
-                promise.reportFinished();
-            },
-            ThumbnailEncodingPriority);
 }
 
 void VideoItem::setThumbnailFile(const QString &path)
@@ -880,9 +802,7 @@ void VideoItem::applyImport(const Probe &probe, const AVMediaFileInfo &info, boo
 TranscodingInfo VideoItem::takeTask()
 {
     setTaskSent(true);
-    const TranscodingInfo task = taskFor(*this);
-    countUsage(*this);
-    return task;
+    return taskFor(*this);
 }
 
 #include "moc_videoitem.cpp"

@@ -3,7 +3,6 @@
 #include "core/transcodinginfo.h"
 #include "datamodel/codecinfo.h"
 #include "datamodel/videoitem.h"
-#include "metrics/usagestatistics.h"
 #include "shared/settingsprovider.h"
 #include "waitbound.h"
 
@@ -85,7 +84,6 @@ private:
     VideoItemPtr newItem(const QString &format);
 
     QTemporaryDir m_dir;
-    UsageStatistics m_statistics;
     std::unique_ptr<DataExchangeSvc> m_link;
     std::unique_ptr<QSignalSpy> m_reports;
 };
@@ -96,7 +94,6 @@ void tst_DataExchangeSvc::initTestCase()
     AppServices &services = appServices();
     services.workerProgram = QString::fromLatin1(echoWorker);
     services.settingsFileName = QStringLiteral("/home/u/.config/reelforge.ini");
-    services.usageStatistics = &m_statistics;
 
     m_link = std::make_unique<DataExchangeSvc>();
     m_reports = std::make_unique<QSignalSpy>(m_link.get(), &DataExchangeSvc::remoteItemStateChanged);
@@ -108,7 +105,6 @@ void tst_DataExchangeSvc::initTestCase()
 void tst_DataExchangeSvc::init()
 {
     m_reports->clear();
-    m_statistics.clear();
 }
 
 void tst_DataExchangeSvc::cleanupTestCase()
@@ -222,7 +218,6 @@ void tst_DataExchangeSvc::taskRules()
     QCOMPARE(task.audio.size(), audioRecords);
     if (audioRecords)
         QCOMPARE(task.audio.first().channels, sentChannels);
-    QCOMPARE(m_statistics.value("qualitySettings", QString::number(level)), qint64(1));
 }
 
 void tst_DataExchangeSvc::taskCarriesTheItem()
@@ -269,11 +264,6 @@ void tst_DataExchangeSvc::taskCarriesTheItem()
     QCOMPARE(received.text(), QStringLiteral("draft"));
     QCOMPARE(received.foregroundBrush(), QBrush(Qt::red));
     QVERIFY(task.subtitles.isEmpty());
-
-    QCOMPARE(m_statistics.value("useTrim"), qint64(1));
-    QCOMPARE(m_statistics.value("useWatermark"), qint64(1));
-    QCOMPARE(m_statistics.value("useSubtitles"), qint64(0));
-    QCOMPARE(m_statistics.value("qualitySettings", "1"), qint64(1));
 }
 
 void tst_DataExchangeSvc::secondSendResumes()
@@ -286,8 +276,6 @@ void tst_DataExchangeSvc::secondSendResumes()
     const Report resume = takeReport(*m_reports, LinkMessages::ResumeItem);
     QCOMPARE(resume.uid, item->id());
     QCOMPARE(resume.data.toByteArray(), LinkMessages::resumeItem(item->id()));
-    // Counted once, for the task only.
-    QCOMPARE(m_statistics.value("qualitySettings", "3"), qint64(1));
 }
 
 void tst_DataExchangeSvc::abortPauseAndCutReports()

@@ -47,6 +47,7 @@ private slots:
     void pausedItemDoesNotHoldQueue();
     void batchDoneOnceAfterStartAll();
     void pausingEndsBatchWithoutSignal();
+    void featuresAreCountedOncePerTask();
     void abortThenConvertDoesNotHang();
     void lostWorkerFailsSentItem();
     void reportsCrossingAnAbortAreIgnored();
@@ -369,6 +370,36 @@ void tst_QueueModel::pausingEndsBatchWithoutSignal()
     report(items[0], QueueItemState::Done);
     QTRY_COMPARE(items[0]->state(), VideoItem::Converted);
     QCOMPARE(done.count(), 0);
+}
+
+void tst_QueueModel::featuresAreCountedOncePerTask()
+{
+    const Items items = addClips({"trimmed.mp4", "plain.mp4"});
+    const VideoItemPtr trimmed = items[0];
+    trimmed->setTrim(trimmed->duration() / 4, trimmed->duration() / 2);
+    trimmed->setCompressionLevel(1);
+    PipObjectPtr watermark(new PipObject);
+    watermark->setType(PipObject::TextWatermark);
+    watermark->setText(QStringLiteral("draft"));
+    trimmed->setWatermark(watermark);
+    items[1]->setCompressionLevel(3);
+    UsageStatistics &usage = *appServices().usageStatistics;
+    usage.clear();
+
+    // A resumed task is no new one.
+    startConverting(items);
+    m_model->pauseAll(true);
+    QTRY_COMPARE(journalCount("pause " + trimmed->id().toString()), 1);
+    m_model->pauseAll(false);
+    QTRY_COMPARE(journalCount("resume " + trimmed->id().toString()), 1);
+    report(trimmed, QueueItemState::Done);
+    QTRY_COMPARE(journalCount(taskLine(items[1])), 1);
+
+    QCOMPARE(usage.value(QStringLiteral("useTrim")), qint64(1));
+    QCOMPARE(usage.value(QStringLiteral("useWatermark")), qint64(1));
+    QCOMPARE(usage.value(QStringLiteral("useSubtitles")), qint64(0));
+    QCOMPARE(usage.value(QStringLiteral("qualitySettings"), QStringLiteral("1")), qint64(1));
+    QCOMPARE(usage.value(QStringLiteral("qualitySettings"), QStringLiteral("3")), qint64(1));
 }
 
 void tst_QueueModel::abortThenConvertDoesNotHang()

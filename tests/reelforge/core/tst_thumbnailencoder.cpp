@@ -1,0 +1,92 @@
+#include "core/thumbnailencoder.h"
+#include "waitbound.h"
+
+#include <QThreadPool>
+#include <QtTest>
+
+#include <memory>
+
+class tst_ThumbnailEncoder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTripKeepsPictureAndFormat_data();
+    void roundTripKeepsPictureAndFormat();
+    void encodedLaterOnItsContextsThread();
+    void destroyedContextHearsNothing();
+};
+
+namespace {
+
+// Quarters of different colours, with the alpha given.
+QImage quartered(QImage::Format format, int alpha)
+{
+    QImage image(64, 36, format);
+    const QColor colours[] = {QColor(200, 30, 30, alpha), QColor(30, 200, 30, alpha),
+                              QColor(30, 30, 200, alpha), QColor(240, 240, 20, alpha)};
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, colours[(y * 2 / image.height()) * 2 + x * 2 / image.width()]);
+    }
+    return image;
+}
+
+} // namespace
+
+void tst_ThumbnailEncoder::roundTripKeepsPictureAndFormat_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<bool>("storedWithAlpha");
+
+    QTest::newRow("opaque ARGB") << quartered(QImage::Format_ARGB32, 255) << false;
+    QTest::newRow("opaque premultiplied ARGB")
+            << quartered(QImage::Format_ARGB32_Premultiplied, 255) << false;
+    QTest::newRow("translucent ARGB") << quartered(QImage::Format_ARGB32, 128) << true;
+    QTest::newRow("RGB") << quartered(QImage::Format_RGB32, 255) << false;
+}
+
+void tst_ThumbnailEncoder::roundTripKeepsPictureAndFormat()
+{
+    QFETCH(QImage, picture);
+    QFETCH(bool, storedWithAlpha);
+
+    const QByteArray data = ThumbnailEncoder::encode(picture);
+    QVERIFY(data.startsWith("\x89PNG"));
+    QCOMPARE(QImage::fromData(data).hasAlphaChannel(), storedWithAlpha);
+    const QImage decoded = ThumbnailEncoder::decode(data, picture.format());
+    QCOMPARE(decoded.format(), picture.format());
+    QCOMPARE(decoded, picture);
+}
+
+void tst_ThumbnailEncoder::encodedLaterOnItsContextsThread()
+{
+    const QImage picture = quartered(QImage::Format_RGB32, 255);
+    QObject context;
+    QByteArray received;
+    QThread *thread = nullptr;
+    ThumbnailEncoder::encodeLater(picture, &context, [&](const QByteArray &data) {
+        received = data;
+        thread = QThread::currentThread();
+    });
+    QTRY_VERIFY(!received.isEmpty());
+    QCOMPARE(thread, context.thread());
+    QCOMPARE(ThumbnailEncoder::decode(received, picture.format()), picture);
+}
+
+void tst_ThumbnailEncoder::destroyedContextHearsNothing()
+{
+    auto context = std::make_unique<QObject>();
+    int handed = 0;
+    ThumbnailEncoder::encodeLater(quartered(QImage::Format_RGB32, 255), context.get(),
+                                  [&handed](const QByteArray &) { ++handed; });
+    context.reset();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(handed, 0);
+}
+
+QTEST_GUILESS_MAIN(tst_ThumbnailEncoder)
+
+#include "tst_thumbnailencoder.moc"
