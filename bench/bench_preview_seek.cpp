@@ -384,7 +384,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: bench_preview_seek [SEEKS]\n");
         return 2;
     }
-    QLoggingCategory::setFilterRules(QStringLiteral("default.info=false\ndefault.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("reel.*.info=false\nreel.*.debug=false"));
     av_log_set_level(AV_LOG_ERROR);
 
     QTemporaryDir dir;

@@ -11,6 +11,7 @@
 #include "metrics/usagestatistics.h"
 #include "platform/systempower.h"
 #include "platform/systemreport.h"
+#include "shared/applogging.h"
 #include "shared/enums.h"
 #include "shared/formattables.h"
 #include "shared/settingsprovider.h"
@@ -52,18 +53,18 @@ int loopExitCode = 0;
 
 void writeSystemReport(const QString &reportPath, const QDateTime &now, const QString &screenFacts)
 {
-    qInfo() << "Run DxDiag from thread pool...";
+    qCInfo(lcApp) << "Run DxDiag from thread pool...";
     const QFileInfo report(reportPath);
     if (report.exists() && report.lastModified().daysTo(now) < ReportMaxAgeDays) {
-        qInfo() << "Run DxDiag tool complete. File already exists";
+        qCInfo(lcApp) << "Run DxDiag tool complete. File already exists";
         return;
     }
-    qInfo().noquote() << "Write system report" << reportPath;
+    qCInfo(lcApp).noquote() << "Write system report" << reportPath;
     QString error;
     if (SystemReport().write(reportPath, screenFacts, &error))
-        qInfo() << "System report written";
+        qCInfo(lcApp) << "System report written";
     else
-        qWarning().noquote() << "Can't write the system report:" << error;
+        qCWarning(lcApp).noquote() << "Can't write the system report:" << error;
 }
 
 // Remembered before the question shows, so that it is asked once per version.
@@ -72,7 +73,7 @@ void askAboutNewVersion(const QString &version, const QString &newFeaturesUrl,
 {
     if (SettingsProvider *settings = SettingsProvider::instance())
         settings->setUpdateCheckerShowedVersion(version);
-    qInfo() << "Ask about new version";
+    qCInfo(lcApp) << "Ask about new version";
     if (KelUi *ui = kelUi())
         ui->showNewVersionDialog(version, newFeaturesUrl, downloadUrl);
 }
@@ -158,7 +159,7 @@ void Application::Private::onNewVersion(Application *q, const QString &version,
     const QString shown = settings ? settings->updateCheckerShowedVersion() : QString();
     emit q->updateAvalible();
     if (shown == version) {
-        qInfo() << "Question about" << version << "was already shown";
+        qCInfo(lcApp) << "Question about" << version << "was already shown";
         return;
     }
     KelUi *ui = q->kelUi();
@@ -252,9 +253,9 @@ void Application::saveForExit()
 
 void Application::leaveWithoutPoolTasks()
 {
-    qWarning() << QThreadPool::globalInstance()->activeThreadCount()
-               << "thread-pool tasks still running; leaving without them";
-    qInfo() << "App is finished without waiting for the thread pool.";
+    qCWarning(lcApp) << QThreadPool::globalInstance()->activeThreadCount()
+                     << "thread-pool tasks still running; leaving without them";
+    qCInfo(lcApp) << "App is finished without waiting for the thread pool.";
     std::fflush(nullptr);
     std::_Exit(loopExitCode);
 }
@@ -262,7 +263,7 @@ void Application::leaveWithoutPoolTasks()
 bool Application::init()
 {
     TraceLogger trace(Q_FUNC_INFO, QStringLiteral("Application::init"));
-    qInfo() << "Init app...";
+    qCInfo(lcApp) << "Init app...";
     if (KelSettings *registered = settings())
         appServices().settingsFileName = registered->fileName();
 
@@ -466,19 +467,19 @@ void Application::onConversionDone()
 {
     switch (d->postAction) {
     case Enums::QuitApp:
-        qInfo() << "Quit app on conversion done";
+        qCInfo(lcApp) << "Quit app on conversion done";
         closeAllWindows();
         exit(0);
         break;
     case Enums::Sleep:
-        qInfo() << "Sleep mode action";
+        qCInfo(lcApp) << "Sleep mode action";
         goToSleep();
         break;
     case Enums::Shutdown: {
         Ui *ui = dynamic_cast<Ui *>(kelUi());
         if (!ui || !ui->showShutdownCountdown() || !shutdownWindows())
             break;
-        qInfo() << "Shutdown mode action";
+        qCInfo(lcApp) << "Shutdown mode action";
         closeAllWindows();
         exit(0);
         break;
@@ -490,25 +491,25 @@ void Application::onConversionDone()
 
 bool Application::goToSleep()
 {
-    qInfo() << "Going to sleep ...";
+    qCInfo(lcApp) << "Going to sleep ...";
     QString error = QStringLiteral("no power control");
     if (!d->systemPower || !d->systemPower->suspend(&error)) {
-        qWarning().noquote() << "SetSuspendState failed:" << error;
+        qCWarning(lcApp).noquote() << "SetSuspendState failed:" << error;
         return false;
     }
-    qInfo() << "Request sleep mode ok";
+    qCInfo(lcApp) << "Request sleep mode ok";
     return true;
 }
 
 bool Application::shutdownWindows()
 {
-    qInfo() << "Shutting down ...";
+    qCInfo(lcApp) << "Shutting down ...";
     QString error = QStringLiteral("no power control");
     if (!d->systemPower || !d->systemPower->powerOff(&error)) {
-        qWarning().noquote() << "ExitWindowsEx failed:" << error;
+        qCWarning(lcApp).noquote() << "ExitWindowsEx failed:" << error;
         return false;
     }
-    qInfo() << "Request shutdown ok";
+    qCInfo(lcApp) << "Request shutdown ok";
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ffmpegdelayload.h"
 #include "platform/logindpower.h"
 #include "platform/terminationrequest.h"
+#include "shared/applogging.h"
 #include "shared/settingsprovider.h"
 #include "startup.h"
 #include "ui/splash.h"
@@ -46,7 +47,7 @@ constexpr int SplashMinimumMs = 2000;
 int main(int argc, char *argv[])
 {
     KelLogger::setFolderName(QLatin1String(ApplicationName));
-    qInstallMessageHandler(KelLogger::messageHandler);
+    KelLogger::install();
     const QString logDir = KelLogger::logDir();
     const QString crashAttributePath = logDir + QLatin1String("/.cf");
 
@@ -73,11 +74,12 @@ int main(int argc, char *argv[])
     KelLogger::instance()->beginLogSession(app.buildVersion());
 
     if (app.isRunning()) {
-        qInfo() << "Reelmorph is already opened, finish this instance";
+        qCInfo(lcApp) << "Reelmorph is already opened, finish this instance";
         return app.sendMessage(QString(), MessageTimeoutMs) ? 0 : 1;
     }
-    QObject::connect(&app, &KelSingleApplication::messageReceived, &app,
-                     [](const QString &message) { qInfo() << "Message received:" << message; });
+    QObject::connect(&app, &KelSingleApplication::messageReceived, &app, [](const QString &message) {
+        qCInfo(lcApp) << "Message received:" << message;
+    });
 
     // Logout, system shutdown and kill end the program as a closed window
     // would: converted items go to the history first.
@@ -92,7 +94,7 @@ int main(int argc, char *argv[])
     auto settings = new SettingsProvider(app.configLocation(QLatin1String(SettingsFileName)),
                                          QSettings::IniFormat, &app);
     app.setSettings(settings);
-    qInfo() << "Hash" << app.machineId();
+    qCInfo(lcApp) << "Hash" << app.machineId();
 
     crashInstaller = std::make_unique<CrashInstaller>(QLatin1String(CrashAppName),
                                                       app.buildVersion(),
@@ -110,7 +112,7 @@ int main(int argc, char *argv[])
     const QSettings consentStore(QCoreApplication::organizationName(),
                                  app.settingsApplicationName());
     const bool sendMetrics = Startup::metricsConsent(consentStore);
-    qInfo() << "send metrics" << sendMetrics;
+    qCInfo(lcApp) << "send metrics" << sendMetrics;
     MetricSender::init(app.machineId(), QLatin1String(ProductId),
                        QCoreApplication::applicationVersion(), sendMetrics);
     MetricSender::send(QStringLiteral("uex"), QString::number(int(previousState)), QString());
@@ -127,10 +129,10 @@ int main(int argc, char *argv[])
     app.initUpdateChecker(QLatin1String(ProductId), QLatin1String(ChangeLogUrl),
                           QLatin1String(DownloadUrl));
 
-    qInfo() << "Run app exec ...";
+    qCInfo(lcApp) << "Run app exec ...";
     terminationRequest.watch();
     const int exitCode = app.exec();
-    qInfo() << "Exit from application (main). Exit code:" << exitCode;
+    qCInfo(lcApp) << "Exit from application (main). Exit code:" << exitCode;
 
     uex::finish(crashAttributePath);
     return exitCode;

@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "shared/applogging.h"
+
 #include <metrics/metricsender.h>
 
 #include <QDate>
@@ -15,7 +17,7 @@ bool Startup::metricsConsent(const QSettings &store)
 {
     const QString key = MetricSender::settingsKey();
     if (!store.contains(key)) {
-        qWarning() << "send metrics not registry";
+        qCWarning(lcApp) << "send metrics not registry";
         return false;
     }
     bool converted = false;

@@ -1,5 +1,6 @@
 #include "platform/terminationrequest.h"
 #include "reelworker.h"
+#include "workerlogging.h"
 
 #include <crashinstaller/crashinstaller.h>
 #include <kellogger/kellogger.h>
@@ -49,14 +50,14 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QLatin1String(organizationName));
     QCoreApplication::setApplicationVersion(QLatin1String(ReelVersion));
     if (!TerminationRequest::install())
-        qWarning("Can't watch for termination requests");
+        qCWarning(lcWorker, "Can't watch for termination requests");
 
     // Declared first, so that it is destroyed with the worker object, after it.
     std::unique_ptr<CrashInstaller> crashInstaller;
     reelworker worker;
 
     KelLogger::setFolderName(QLatin1String(logFolderName));
-    qInstallMessageHandler(KelLogger::messageHandler);
+    KelLogger::install();
     KelLogger::instance()->beginLogSession(QString());
 
     const QString logDir = KelLogger::logDir();

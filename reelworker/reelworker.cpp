@@ -4,6 +4,7 @@
 #include "platform/terminationrequest.h"
 #include "stuckcallwatchdog.h"
 #include "unfinishedoutputs.h"
+#include "workerlogging.h"
 
 #include "core/int32streamoperators.h"
 #include "core/linkmessages.h"
@@ -168,8 +169,8 @@ bool reelworker::Private::commitOutput(HeldTask &task, QString *why)
     const QString &target = task.info.target;
     QString error;
     if (!renameExclusive(task.run.partialPath, target, &error)) {
-        qWarning().noquote() << "Can't move the finished output onto" << target << "-" << error
-                             << "- the file there is left as it is";
+        qCWarning(lcWorker).noquote() << "Can't move the finished output onto" << target << "-"
+                                      << error << "- the file there is left as it is";
         discardPartialOutput(task);
         *why = nameIsTaken(target)
                 ? userText("a file of the output's name exists already")
@@ -179,7 +180,7 @@ bool reelworker::Private::commitOutput(HeldTask &task, QString *why)
     unfinished->forget(task.run.partialPath);
     watchdog.removeOutput(task.run.partialPath);
     task.run.partialPath.clear();
-    qInfo().noquote() << "Output complete:" << target;
+    qCInfo(lcWorker).noquote() << "Output complete:" << target;
     return true;
 }
 
@@ -214,7 +215,7 @@ int reelworker::exec(const QString &serverName, CrashInstaller *crashInstaller)
         runPass(idle);
         QCoreApplication::processEvents();
         if (TerminationRequest::isPending() && !d->exitRequested) {
-            qInfo("System close requested (installer or shutdown)");
+            qCInfo(lcWorker, "System close requested (installer or shutdown)");
             d->exitRequested = true;
         }
         if (idle)
@@ -230,7 +231,7 @@ int reelworker::exec(const QString &serverName, CrashInstaller *crashInstaller)
         d->discardPartialOutput(*task);
     }
     d->items.clear();
-    qInfo("Exit app request done");
+    qCInfo(lcWorker, "Exit app request done");
     return 0;
 }
 
@@ -290,15 +291,15 @@ void reelworker::read(const QByteArray &payload)
     if (!reader.readCode(code))
         return;
     const auto dropped = [&reader, code, &payload] {
-        qWarning().noquote() << "Dropped link message" << code << "of" << payload.size()
-                             << "bytes:" << reader.error();
+        qCWarning(lcWorker).noquote() << "Dropped link message" << code << "of" << payload.size()
+                                      << "bytes:" << reader.error();
     };
     switch (code) {
     case LinkMessages::AddItem: {
         TranscodingInfo info;
         if (!reader.readTask(info))
-            qWarning().noquote() << "Refused a task of" << payload.size()
-                                 << "bytes:" << reader.error();
+            qCWarning(lcWorker).noquote()
+                    << "Refused a task of" << payload.size() << "bytes:" << reader.error();
         onAddItem(info);
         break;
     }
@@ -330,7 +331,7 @@ void reelworker::read(const QByteArray &payload)
     }
     case LinkMessages::ExitRequest:
         d->exitRequested = true;
-        qDebug("exit app request");
+        qCDebug(lcWorker, "exit app request");
         break;
     case LinkMessages::CrashReporterParams: {
         QStringList params;
@@ -361,20 +362,20 @@ void reelworker::onAddItem(const TranscodingInfo &info)
     d->items.insert(info.uid, task);
 
     if (!isValidTask(info)) {
-        qWarning("Error validating transcoding parameters!!!");
+        qCWarning(lcWorker, "Error validating transcoding parameters!!!");
         sendItemState(info.uid, QueueItemState::Failed,
                       userText("the conversion settings are incomplete"));
         return;
     }
     const QString problem = pathProblem(info);
     if (!problem.isEmpty()) {
-        qWarning().noquote() << "Refused the task's paths:" << info.source << info.target;
+        qCWarning(lcWorker).noquote() << "Refused the task's paths:" << info.source << info.target;
         sendItemState(info.uid, QueueItemState::Failed, problem);
         return;
     }
     // The GUI chose a free name; a file that took it meanwhile is the user's.
     if (nameIsTaken(info.target)) {
-        qWarning().noquote() << "Target file exists and is not replaced:" << info.target;
+        qCWarning(lcWorker).noquote() << "Target file exists and is not replaced:" << info.target;
         sendItemState(info.uid, QueueItemState::Failed,
                       userText("a file of the output's name exists already"));
         return;
@@ -388,7 +389,7 @@ void reelworker::onAddItem(const TranscodingInfo &info)
     }
     if (!created) {
         d->discardPartialOutput(*task);
-        qWarning("Report error creating transcoder!!!");
+        qCWarning(lcWorker, "Report error creating transcoder!!!");
         sendItemState(info.uid, QueueItemState::Failed, why);
         return;
     }
@@ -417,26 +418,27 @@ std::unique_ptr<transcoder> reelworker::createTranscoder(const TranscodingInfo &
     created->setUseVideo(info.video.size() == 1 && !isAudioContainer(info.container));
     created->setUseAudio(oneAudio && !info.audio.first().name.isEmpty());
 
-    qInfo() << "Create transcoder for item:" << info.uid;
+    qCInfo(lcWorker) << "Create transcoder for item:" << info.uid;
     info.dumpInfo();
 
     int result = created->openInputFile(info.source);
     if (result >= 0) {
-        qInfo().noquote() << "Open source file:" << info.source;
+        qCInfo(lcWorker).noquote() << "Open source file:" << info.source;
         created->dumpInputFileInfo();
         result = created->openOutputFile(outputPath, info.container);
     }
     if (result >= 0) {
-        qInfo().noquote() << "Open target file:" << info.target << "written as" << outputPath;
+        qCInfo(lcWorker).noquote()
+                << "Open target file:" << info.target << "written as" << outputPath;
         created->setTrim(info.trimStart, info.trimEnd);
         result = created->rewind();
     }
     if (result < 0) {
-        qWarning("Error creating transcoder!!!");
+        qCWarning(lcWorker, "Error creating transcoder!!!");
         *why = created->failureText();
         return nullptr;
     }
-    qInfo("Transcoder ready");
+    qCInfo(lcWorker, "Transcoder ready");
     return created;
 }
 
@@ -445,7 +447,7 @@ void reelworker::onAbortItems(const QList<QUuid> &uids)
     for (const QUuid &uid : uids) {
         const Private::HeldTaskPtr task = d->items.value(uid);
         if (!task) {
-            qInfo() << "Request to abort:" << uid << "[not found]";
+            qCInfo(lcWorker) << "Request to abort:" << uid << "[not found]";
             continue;
         }
         if (task->run.converter)
@@ -453,30 +455,30 @@ void reelworker::onAbortItems(const QList<QUuid> &uids)
         d->discardPartialOutput(*task);
         sendItemState(uid, QueueItemState::Aborted, QVariant());
         d->removeTask(task);
-        qInfo() << "Request to abort:" << uid << "[done]";
+        qCInfo(lcWorker) << "Request to abort:" << uid << "[done]";
     }
 }
 
 void reelworker::onPauseItems(const QList<QUuid> &uids)
 {
     if (uids.isEmpty()) {
-        qInfo("Request to pause all:");
+        qCInfo(lcWorker, "Request to pause all:");
         const QList<QUuid> held = d->items.keys();
         for (const QUuid &uid : held) {
             if (!d->items.contains(uid))
                 continue;
             sendItemState(uid, QueueItemState::Paused, QVariant());
-            qInfo() << uid;
+            qCInfo(lcWorker) << uid;
         }
         return;
     }
     for (const QUuid &uid : uids) {
         if (!d->items.contains(uid)) {
-            qInfo() << "Request to pause:" << uid << "[not found]";
+            qCInfo(lcWorker) << "Request to pause:" << uid << "[not found]";
             continue;
         }
         sendItemState(uid, QueueItemState::Paused, QVariant());
-        qInfo() << "Request to pause:" << uid << "[done]";
+        qCInfo(lcWorker) << "Request to pause:" << uid << "[done]";
     }
 }
 
@@ -485,18 +487,18 @@ void reelworker::onResumeItems(const QList<QUuid> &uids)
     for (const QUuid &uid : uids) {
         const Private::HeldTaskPtr task = d->items.value(uid);
         if (!task) {
-            qInfo() << "Request to resume:" << uid << "[not found]";
+            qCInfo(lcWorker) << "Request to resume:" << uid << "[not found]";
             continue;
         }
         sendItemState(uid, QueueItemState::Processing,
                       QVariant(qlonglong(task->run.highestProgress)));
-        qInfo() << "Request to resume:" << uid << "[done]";
+        qCInfo(lcWorker) << "Request to resume:" << uid << "[done]";
     }
 }
 
 void reelworker::onCrashReporterParams(QStringList params)
 {
-    qInfo("Setup crash reporter parameters");
+    qCInfo(lcWorker, "Setup crash reporter parameters");
     if (!d->crashInstaller)
         return;
     if (!params.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "platform/linksocket.h"
 #include "platform/terminationrequest.h"
+#include "workerlogging.h"
 
 #include "core/linkmessages.h"
 #include "core/partialoutput.h"
@@ -220,14 +221,14 @@ EndReason StuckCallWatchdog::Private::reasonToEnd() const
 
 void StuckCallWatchdog::Private::end(EndReason reason)
 {
-    qWarning().noquote() << "The conversion of" << task.toString() << "has not returned for"
-                         << (nowMs() - since.load()) << "ms and" << describe(reason)
-                         << "- ending the worker";
+    qCWarning(lcWorker).noquote() << "The conversion of" << task.toString()
+                                  << "has not returned for" << (nowMs() - since.load()) << "ms and"
+                                  << describe(reason) << "- ending the worker";
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (const QString &path : qAsConst(outputs)) {
             if (PartialOutput::isPartialFileName(QFileInfo(path).fileName()) && QFile::remove(path))
-                qInfo().noquote() << "Removed unfinished output file:" << path;
+                qCInfo(lcWorker).noquote() << "Removed unfinished output file:" << path;
         }
     }
     if (reason != EndReason::LinkClosed && link >= 0 && linkIdle.load()) {
@@ -236,8 +237,8 @@ void StuckCallWatchdog::Private::end(EndReason reason)
         const QByteArray report = LinkMessages::itemState(task, qint32(QueueItemState::Failed),
                                                           QVariant(why));
         if (!LinkSocket::writeAll(link, framed(report), ReportWriteMs))
-            qWarning("Can't report the held conversion as failed");
+            qCWarning(lcWorker, "Can't report the held conversion as failed");
     }
-    qInfo("Exit app request done");
+    qCInfo(lcWorker, "Exit app request done");
     std::_Exit(0);
 }

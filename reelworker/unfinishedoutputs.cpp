@@ -1,6 +1,7 @@
 #include "unfinishedoutputs.h"
 
 #include "platform/lockedfile.h"
+#include "workerlogging.h"
 
 #include "core/partialoutput.h"
 
@@ -43,7 +44,7 @@ bool removePartialFile(const QString &path)
         return false;
     if (QFile::remove(path))
         return true;
-    qWarning().noquote() << "Can't remove unfinished output file:" << path;
+    qCWarning(lcWorker).noquote() << "Can't remove unfinished output file:" << path;
     return false;
 }
 
@@ -61,14 +62,15 @@ UnfinishedOutputs::UnfinishedOutputs(const QString &folder) : d(std::make_unique
 {
     d->folder = QDir(folder);
     if (folder.isEmpty() || !d->folder.mkpath(QStringLiteral("."))) {
-        qWarning().noquote() << "Can't keep a record of unfinished outputs in" << folder;
+        qCWarning(lcWorker).noquote() << "Can't keep a record of unfinished outputs in" << folder;
         return;
     }
     d->recordPath = d->folder.filePath(QUuid::createUuid().toString(QUuid::Id128)
                                        + QLatin1String(recordSuffix));
     d->record = LockedFile::create(d->recordPath);
     if (!d->record)
-        qWarning().noquote() << "Can't create the record of unfinished outputs" << d->recordPath;
+        qCWarning(lcWorker).noquote()
+                << "Can't create the record of unfinished outputs" << d->recordPath;
 }
 
 UnfinishedOutputs::~UnfinishedOutputs()
@@ -93,7 +95,8 @@ int UnfinishedOutputs::removeAbandoned()
             continue; // its worker still runs
         for (const QString &output : pathsIn(abandoned->readAll())) {
             if (removePartialFile(output)) {
-                qInfo().noquote() << "Removed unfinished output of an ended worker:" << output;
+                qCInfo(lcWorker).noquote()
+                        << "Removed unfinished output of an ended worker:" << output;
                 ++removed;
             }
         }
@@ -105,7 +108,7 @@ int UnfinishedOutputs::removeAbandoned()
 void UnfinishedOutputs::add(const QString &path)
 {
     if (d->record && !d->record->append(recordLine('+', path)))
-        qWarning().noquote() << "Can't record the unfinished output" << path;
+        qCWarning(lcWorker).noquote() << "Can't record the unfinished output" << path;
 }
 
 void UnfinishedOutputs::forget(const QString &path)
@@ -117,6 +120,6 @@ void UnfinishedOutputs::forget(const QString &path)
 void UnfinishedOutputs::discard(const QString &path)
 {
     if (removePartialFile(path))
-        qInfo().noquote() << "Removed unfinished output file:" << path;
+        qCInfo(lcWorker).noquote() << "Removed unfinished output file:" << path;
     forget(path);
 }

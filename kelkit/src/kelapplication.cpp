@@ -7,6 +7,7 @@
 #include "painting/kelicon.h"
 #include "painting/keliconsprovider.h"
 #include "utils/kelhooks.h"
+#include "utils/kelkitlogging.h"
 #include "widgets/kellabel.h"
 #include "windows/kelsplash.h"
 #include "windows/kelwindow.h"
@@ -98,7 +99,7 @@ KelApplication::~KelApplication()
     // with one (a pool task's result holding its item) deadlocks removing
     // its own events; deleted here, they go outside that lock.
     QCoreApplication::removePostedEvents(nullptr);
-    qInfo() << "App is finished normally.";
+    qCInfo(lcKelApp) << "App is finished normally.";
 }
 
 void KelApplication::saveSettingsAndReleaseUi()
@@ -159,7 +160,7 @@ KelUi *KelApplication::kelUi()
     if (d->creatingUi) {
         // Reached from the UI object's own construction: a second creation
         // would never end.
-        qWarning() << "The UI object is asked for while it is being created";
+        qCWarning(lcKelApp) << "The UI object is asked for while it is being created";
         return nullptr;
     }
     d->creatingUi = true;
@@ -302,22 +303,23 @@ KelSplash *KelApplication::showSplash(const QString &pixmapPath, int minDuration
     QScreen *screen = nullptr;
     if (index >= 0 && index < screens.size()) {
         screen = screens.at(index);
-        qInfo() << "Previously saved screen number:" << index;
+        qCInfo(lcKelApp) << "Previously saved screen number:" << index;
     } else {
-        qWarning() << "No screen found for previous saved main window pos. Use default screen. "
-                      "Old screen number is"
-                   << index;
+        qCWarning(lcKelApp)
+                << "No screen found for previous saved main window pos. Use default screen. "
+                   "Old screen number is"
+                << index;
         screen = QGuiApplication::primaryScreen();
         if (!screen) {
-            qCritical() << "No screens are found!";
+            qCCritical(lcKelApp) << "No screens are found!";
             return nullptr;
         }
     }
 
     const QRect geometry = screen->geometry();
-    qInfo() << "Working geometry:" << geometry;
-    qDebug() << "Show splash at least" << minDurationMs << "milliseconsds on" << screen
-             << "screen. Screen geometry:" << geometry;
+    qCInfo(lcKelApp) << "Working geometry:" << geometry;
+    qCDebug(lcKelApp) << "Show splash at least" << minDurationMs << "milliseconsds on" << screen
+                      << "screen. Screen geometry:" << geometry;
 
     QPixmap pixmap;
     if (KelIconsProvider *icons = iconsProvider()) {
@@ -359,7 +361,7 @@ void KelApplication::prepareNetworkAccessManager()
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    qInfo() << "Init SSL libraries: begin";
+    qCInfo(lcKelApp) << "Init SSL libraries: begin";
     // The splash keeps painting meanwhile; user input waits.
     QEventLoop loop;
     QFutureWatcher<void> watcher;
@@ -367,9 +369,9 @@ void KelApplication::prepareNetworkAccessManager()
     watcher.setFuture(QtConcurrent::run(loadSslBackEnd));
     if (!watcher.isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    qInfo() << "Init SSL libraries: done, elapsed time:" << elapsed.elapsed() << "msec"
-            << ", Enabled:" << QSslSocket::supportsSsl()
-            << ", Version:" << QSslSocket::sslLibraryVersionString();
+    qCInfo(lcKelApp) << "Init SSL libraries: done, elapsed time:" << elapsed.elapsed() << "msec"
+                     << ", Enabled:" << QSslSocket::supportsSsl()
+                     << ", Version:" << QSslSocket::sslLibraryVersionString();
 }
 
 void KelApplication::onLanguageChanged() { }

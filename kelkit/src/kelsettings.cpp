@@ -9,6 +9,7 @@
 #include "kelapplication.h"
 #include "kelsettingsfilecheck.h"
 #include "utils/kelfileutils.h"
+#include "utils/kelkitlogging.h"
 
 namespace {
 
@@ -47,13 +48,15 @@ QString checkedFileName(const QString &fileName, QSettings::Format format)
     if (safe)
         return fileName;
 
-    qCritical() << "Settings file" << fileName << "is damaged," << problem;
+    qCCritical(lcKelApp) << "Settings file" << fileName << "is damaged," << problem;
     const QString aside = KelUtils::moveFileAside(fileName);
     if (aside.isEmpty()) {
-        qCritical() << "Can't move the damaged settings file aside; settings are not saved";
+        qCCritical(lcKelApp)
+                << "Can't move the damaged settings file aside; settings are not saved";
         return QString();
     }
-    qWarning() << "Damaged settings file kept as" << aside << "- starting with default settings";
+    qCWarning(lcKelApp) << "Damaged settings file kept as" << aside
+                        << "- starting with default settings";
     return fileName;
 }
 

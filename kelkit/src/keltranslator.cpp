@@ -1,5 +1,7 @@
 #include "keltranslator.h"
 
+#include "utils/kelkitlogging.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -115,8 +117,8 @@ public:
 
 void KelTranslator::Private::scan()
 {
-    qDebug() << "Begin read available translations. QMPath:" << folder
-             << "AppPrefixes:" << prefixes;
+    qCDebug(lcKelApp) << "Begin read available translations. QMPath:" << folder
+                      << "AppPrefixes:" << prefixes;
     if (prefixes.isEmpty())
         return;
 
@@ -139,7 +141,7 @@ void KelTranslator::Private::scan()
     }
     if (!haveEnglish)
         entries.prepend(makeEntry(EnglishLocale));
-    qDebug() << "End read available translations";
+    qCDebug(lcKelApp) << "End read available translations";
     self->endResetModel();
 }
 
@@ -188,8 +190,8 @@ KelTranslator::KelTranslator(const QStringList &filePrefixes, QObject *parent)
     setObjectName(QStringLiteral("KelTranslator"));
     d->self = this;
     d->prefixes = filePrefixes;
-    qInfo() << "Translations directory:" << d->folder << ", file prefixes:" << d->prefixes
-            << "system locale:" << systemLocaleName();
+    qCInfo(lcKelApp) << "Translations directory:" << d->folder << ", file prefixes:" << d->prefixes
+                     << "system locale:" << systemLocaleName();
     d->scan();
 }
 
@@ -267,16 +269,16 @@ QString KelTranslator::currentLocaleName() const
 bool KelTranslator::translate(const QString &localeName, bool force)
 {
     if (localeName.isEmpty()) {
-        qWarning() << "Can't translate: Empty language code.";
+        qCWarning(lcKelApp) << "Can't translate: Empty language code.";
         return false;
     }
     if (localeName == d->currentLocaleName && !force) {
-        qWarning() << "Current LocaleName is the same as requested:" << localeName;
+        qCWarning(lcKelApp) << "Current LocaleName is the same as requested:" << localeName;
         return true;
     }
     const int row = d->findEntry(localeName);
     if (row < 0) {
-        qWarning() << "Can't translate: LocaleName not found:" << localeName;
+        qCWarning(lcKelApp) << "Can't translate: LocaleName not found:" << localeName;
         return false;
     }
 
@@ -284,20 +286,21 @@ bool KelTranslator::translate(const QString &localeName, bool force)
     QList<QTranslator *> loaded;
     for (const QString &prefix : qAsConst(d->prefixes)) {
         if (!d->loadInto(loaded, prefix, locale))
-            qWarning() << "Failed to load app translation:" << prefix << localeName;
+            qCWarning(lcKelApp) << "Failed to load app translation:" << prefix << localeName;
     }
     d->loadInto(loaded, QtPrefix, locale);
     // The built-in English row has no file: the untranslated texts are its
     // translation, so an empty set is the right one to install.
     const bool builtIn = d->entries.at(row).fileName.isEmpty();
     if (loaded.isEmpty() && !builtIn) {
-        qWarning() << "Failed to load app translation:" << localeName;
+        qCWarning(lcKelApp) << "Failed to load app translation:" << localeName;
         return false;
     }
-    qDebug() << "App translation sucessfully loaded into temporary translator:" << localeName;
+    qCDebug(lcKelApp) << "App translation sucessfully loaded into temporary translator:"
+                      << localeName;
 
     d->replaceInstalled(loaded);
-    qInfo() << "App translation applyed. Locale:" << localeName;
+    qCInfo(lcKelApp) << "App translation applyed. Locale:" << localeName;
     d->currentLocaleName = localeName;
     emit languageChanged(localeName);
     return true;

@@ -9,6 +9,7 @@
 #include "styles/kelstyle.h"
 #include "styles/kelstylemanager.h"
 #include "utils/keldaychangetimer.h"
+#include "utils/kelkitlogging.h"
 #include "utils/notannoyingmessagetimer.h"
 #include "widgets/kelbutton.h"
 #include "widgets/kellineedit.h"
@@ -208,7 +209,7 @@ KelWindow::ShadowType KelUi::defaultShadowType()
 
 void KelUi::showNewVersionDialog(const QString &, const QString &, const QString &)
 {
-    qWarning() << "REIMPLEMENT THIS";
+    qCWarning(lcKelApp) << "REIMPLEMENT THIS";
 }
 
 bool KelUi::openLink(const QString &url)
@@ -555,7 +556,7 @@ bool KelUi::openLinkInSuitableApp(const QString &link)
                                                       : QUrl(link);
     const bool opened = QDesktopServices::openUrl(url);
     if (!opened) {
-        qWarning() << "Open link in suitable app failed: " << link;
+        qCWarning(lcKelApp) << "Open link in suitable app failed: " << link;
         messageBox(openFailedText(link), QString(), ErrorIconId);
     }
     emit linkOpened(link);
@@ -565,12 +566,12 @@ bool KelUi::openLinkInSuitableApp(const QString &link)
 bool KelUi::openLinkInExplorer(const QString &path)
 {
     if (path.isEmpty()) {
-        qWarning() << "Request open link in explorer but the link is empty.";
+        qCWarning(lcKelApp) << "Request open link in explorer but the link is empty.";
         return false;
     }
     const QFileInfo file(path);
     if (!file.exists()) {
-        qWarning() << "Request open link in explorer but the link is not exists." << path;
+        qCWarning(lcKelApp) << "Request open link in explorer but the link is not exists." << path;
         return false;
     }
     if (file.isDir())
@@ -578,7 +579,7 @@ bool KelUi::openLinkInExplorer(const QString &path)
     int failure = 0;
     if (!KelPlatform::showInFileManager(file.absoluteFilePath(), &failure)) {
         emit shellExecuteFailed(path, failure);
-        qWarning() << "Request open link in explorer but the link is not exists." << path;
+        qCWarning(lcKelApp) << "Request open link in explorer but the link is not exists." << path;
         messageBox(openFailedText(path), QString(), ErrorIconId);
         return false;
     }
@@ -604,7 +605,7 @@ void KelUi::showWaitCursor()
         return;
     d->waitCursorShown = true;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    qWarning() << "UI is locked";
+    qCWarning(lcKelApp) << "UI is locked";
 }
 
 void KelUi::hideWaitCursor()
@@ -612,7 +613,7 @@ void KelUi::hideWaitCursor()
     if (!d->waitCursorShown)
         return;
     d->waitCursorShown = false;
-    qWarning() << "UI is unlocked";
+    qCWarning(lcKelApp) << "UI is unlocked";
     QGuiApplication::restoreOverrideCursor();
 }
 
@@ -631,7 +632,7 @@ void KelUi::setMaintenanceMode(bool on)
 
 void KelUi::translateTopLevelWindows()
 {
-    qInfo() << "Retranslate toplevel windows (call topLevelWidgets->translateUi)";
+    qCInfo(lcKelApp) << "Retranslate toplevel windows (call topLevelWidgets->translateUi)";
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     for (QWidget *widget : windows) {
         if (auto window = qobject_cast<KelWindow *>(widget))

@@ -1,22 +1,24 @@
 #include "avmediafileinfo.h"
 
+#include "core/corelogging.h"
+
 #include <QDebug>
 
 void AVMediaFileInfo::dumpInfo() const
 {
-    qInfo().noquote().nospace() << "format:         " << format;
-    qInfo().noquote().nospace() << "stream count:   " << streamCount;
-    qInfo().noquote().nospace() << "duration:       " << duration;
-    qInfo().noquote().nospace() << "resolution:     " << resolution;
-    qInfo().noquote().nospace() << "framerate:      " << framerate;
-    qInfo().noquote().nospace() << "bitrate:        " << bitrate;
-    qInfo().noquote().nospace() << "angle:          " << angle;
-    qInfo().noquote().nospace() << "has audio:      " << hasAudio;
-    qInfo().noquote().nospace() << "frame count:    " << frameCount;
-    qInfo().noquote().nospace() << "video codec id: " << videoCodecId;
+    qCInfo(lcImport).noquote().nospace() << "format:         " << format;
+    qCInfo(lcImport).noquote().nospace() << "stream count:   " << streamCount;
+    qCInfo(lcImport).noquote().nospace() << "duration:       " << duration;
+    qCInfo(lcImport).noquote().nospace() << "resolution:     " << resolution;
+    qCInfo(lcImport).noquote().nospace() << "framerate:      " << framerate;
+    qCInfo(lcImport).noquote().nospace() << "bitrate:        " << bitrate;
+    qCInfo(lcImport).noquote().nospace() << "angle:          " << angle;
+    qCInfo(lcImport).noquote().nospace() << "has audio:      " << hasAudio;
+    qCInfo(lcImport).noquote().nospace() << "frame count:    " << frameCount;
+    qCInfo(lcImport).noquote().nospace() << "video codec id: " << videoCodecId;
     if (!hasAudio)
         return;
-    qInfo().noquote().nospace() << "audio codec id: " << audioCodecId;
-    qInfo().noquote().nospace() << "samplerate:     " << samplerate;
-    qInfo().noquote().nospace() << "channels:       " << channels;
+    qCInfo(lcImport).noquote().nospace() << "audio codec id: " << audioCodecId;
+    qCInfo(lcImport).noquote().nospace() << "samplerate:     " << samplerate;
+    qCInfo(lcImport).noquote().nospace() << "channels:       " << channels;
 }

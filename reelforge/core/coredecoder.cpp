@@ -1,6 +1,7 @@
 #include "core/coredecoder.h"
 
 #include "core/audiosample.h"
+#include "core/corelogging.h"
 #include "core/decoderaudio.h"
 #include "core/decoderprivate.h"
 #include "core/frameimage.h"
@@ -370,7 +371,7 @@ void coredecoder::Private::videoLoop()
         if (request != NoRequest) {
             lastSeekTarget = request;
             videoAtEnd = false;
-            qDebug() << "clear video for " << request;
+            qCDebug(lcDecoder) << "clear video for " << request;
             videoCacheReady = false;
             // Emptied at once; the seek runs without the cache's lock.
             std::deque<CacheEntry> stale;
@@ -445,7 +446,7 @@ void coredecoder::Private::audioLoop()
         // After the request: a format set before a seek applies to it.
         applyAudioFormat();
         if (request != NoRequest) {
-            qDebug() << "seek audio to:" << request;
+            qCDebug(lcDecoder) << "seek audio to:" << request;
             audioAtEnd = false;
             target = request;
             QMutexLocker decoderLocker(&audioDecoderLock);
@@ -477,7 +478,7 @@ void coredecoder::Private::audioLoop()
             idle();
             continue;
         }
-        qDebug() << "decoded audio" << entry.position;
+        qCDebug(lcDecoder) << "decoded audio" << entry.position;
         if (justSought) {
             if (entry.position + std::max<qint64>(entry.duration, 0) < target) {
                 audio.recycleFrame(entry.frame);
@@ -491,7 +492,7 @@ void coredecoder::Private::audioLoop()
             audioCache.pop_back();
         }
         audioCache.push_back(entry);
-        qDebug() << "stored audio" << entry.position;
+        qCDebug(lcDecoder) << "stored audio" << entry.position;
     }
 
     clearAudioCache();

@@ -1,6 +1,7 @@
 #include "core/dataexchangesvc.h"
 
 #include "core/appservices.h"
+#include "core/corelogging.h"
 #include "core/linkreader.h"
 #include "core/transcodinginfo.h"
 
@@ -31,10 +32,11 @@ DataExchangeSvc::DataExchangeSvc(QObject *parent) : RemoteHandler(parent)
     // Connected before anything else, so that the crash-reporter data goes
     // out ahead of the message whose write started the worker.
     connect(this, &RemoteHandler::handlerReady, this, [this] {
-        qInfo("handler started");
+        qCInfo(lcExchange, "handler started");
         sendCrashReporterParams();
     });
-    connect(this, &RemoteHandler::handlerClosed, this, [] { qInfo("handler finished"); });
+    connect(this, &RemoteHandler::handlerClosed, this,
+            [] { qCInfo(lcExchange, "handler finished"); });
     runServerMode(workerProgram());
 }
 
@@ -84,8 +86,8 @@ void DataExchangeSvc::read(const QByteArray &payload)
     qint32 state = 0;
     QVariant data;
     if (!reader.readItemState(uid, state, data)) {
-        qWarning().noquote() << "Dropped a state report of" << payload.size()
-                             << "bytes:" << reader.error();
+        qCWarning(lcExchange).noquote()
+                << "Dropped a state report of" << payload.size() << "bytes:" << reader.error();
         return;
     }
     emit remoteItemStateChanged(uid, QueueItemState(state), data);

@@ -2,6 +2,7 @@
 
 #include "core/audiosample.h"
 #include "core/avptr.h"
+#include "core/corelogging.h"
 #include "core/framepool.h"
 #include "core/mediautils.h"
 
@@ -134,7 +135,7 @@ int decoderaudio::selectStream(int index)
                   decoder->pkt_timebase = decoder->time_base;
               });
     if (!opened.context) {
-        qCritical().noquote() << opened.why;
+        qCCritical(lcDecoder).noquote() << opened.why;
         return opened.error;
     }
     auto context = std::make_unique<Private::StreamContext>();
@@ -196,7 +197,7 @@ int decoderaudio::decode(AVMediaType *type, AVFrame **frame, qint64 *position, q
         av_packet_rescale_ts(packet, stream->time_base, context->decoder->time_base);
         ret = avcodec_send_packet(context->decoder.get(), packet);
         if (ret < 0) {
-            qCritical().noquote() << "Decoding failed" << errorText(ret);
+            qCCritical(lcDecoder).noquote() << "Decoding failed" << errorText(ret);
             return ret;
         }
         ret = d->receiveFrames(*context, packet->stream_index);
@@ -341,7 +342,7 @@ int decoderaudio::Private::processFilter(StreamContext &context, int streamIndex
         input->pts = input->best_effort_timestamp;
     int ret = av_buffersrc_add_frame_flags(context.sourceContext, input, 0);
     if (ret < 0) {
-        qCritical().noquote() << "Error while feeding the filtergraph" << errorText(ret);
+        qCCritical(lcDecoder).noquote() << "Error while feeding the filtergraph" << errorText(ret);
         return ret;
     }
     for (;;) {

@@ -1,6 +1,7 @@
 #include "core/decoderprivate.h"
 
 #include "core/avptr.h"
+#include "core/corelogging.h"
 #include "core/frameimage.h"
 #include "core/framepool.h"
 #include "core/mediautils.h"
@@ -284,7 +285,7 @@ int decoderprivate::selectStream(int index)
         decoder->pkt_timebase = context->packetTimeBase;
     });
     if (!opened.context) {
-        qCritical().noquote() << opened.why;
+        qCCritical(lcDecoder).noquote() << opened.why;
         return opened.error;
     }
     context->decoder = std::move(opened.context);
@@ -349,7 +350,8 @@ int decoderprivate::reopen()
         opened.input.reset();
     }
     if (!opened.input) {
-        qCritical().noquote() << "Cannot open the input again:" << d->path << opened.why();
+        qCCritical(lcDecoder).noquote()
+                << "Cannot open the input again:" << d->path << opened.why();
         return opened.error;
     }
     d->forgetReading(false);
@@ -608,7 +610,7 @@ int decoderprivate::Private::initChunkGraph(StreamContext &context)
     MediaUtils::FilterChain chunk;
     const int ret = MediaUtils::buildFilterChain(&chunk, "abuffer", args, "abuffersink", {});
     if (ret < 0) {
-        qCritical().noquote() << "Cannot build the audio frame graph" << errorText(ret);
+        qCCritical(lcDecoder).noquote() << "Cannot build the audio frame graph" << errorText(ret);
         return ret;
     }
     context.chunkSource = chunk.source;
@@ -649,8 +651,8 @@ int decoderprivate::Private::feedFrame(StreamContext &context, int streamIndex)
     AVFrame *input = context.frame.get();
     int ret = 0;
     if (context.graph && !graphFits(context, input)) {
-        qInfo() << "The stream's format changes; rebuilding its filter graph, stream #"
-                << streamIndex;
+        qCInfo(lcDecoder) << "The stream's format changes; rebuilding its filter graph, stream #"
+                          << streamIndex;
         ret = retireGraph(context, streamIndex);
         if (ret < 0)
             return ret;
@@ -671,7 +673,7 @@ int decoderprivate::Private::feedFrame(StreamContext &context, int streamIndex)
     }
     ret = av_buffersrc_add_frame_flags(context.sourceContext, input, 0);
     if (ret < 0) {
-        qCritical().noquote() << "Error while feeding the filtergraph" << errorText(ret);
+        qCCritical(lcDecoder).noquote() << "Error while feeding the filtergraph" << errorText(ret);
         return ret;
     }
     return pullOutput(context, streamIndex, false);
@@ -694,7 +696,8 @@ int decoderprivate::Private::retireGraph(StreamContext &context, int streamIndex
         ret = pullOutput(context, streamIndex, true);
     context.freeGraph();
     if (ret < 0 && !isEndOrAgain(ret)) {
-        qCritical().noquote() << "Cannot finish the stream's filter graph" << errorText(ret);
+        qCCritical(lcDecoder).noquote()
+                << "Cannot finish the stream's filter graph" << errorText(ret);
         return ret;
     }
     return 0;
@@ -709,7 +712,7 @@ int decoderprivate::Private::endStream(StreamContext &context, int streamIndex)
         return 0;
     const int ret = closeGraphInput(context);
     if (ret < 0) {
-        qCritical().noquote() << "Error while feeding the filtergraph" << errorText(ret);
+        qCCritical(lcDecoder).noquote() << "Error while feeding the filtergraph" << errorText(ret);
         return ret;
     }
     context.inputEnded = true;
@@ -739,7 +742,7 @@ int decoderprivate::Private::pullOutput(StreamContext &context, int streamIndex,
         if (ret < 0) {
             frames.giveBack(std::move(frame));
             if (!isEndOrAgain(ret))
-                qCritical().noquote() << "Error while filtering" << errorText(ret);
+                qCCritical(lcDecoder).noquote() << "Error while filtering" << errorText(ret);
             return ret;
         }
         appendReadyFrame(context, streamIndex, std::move(frame));
@@ -774,7 +777,7 @@ int decoderprivate::Private::moveIntoChunkGraph(StreamContext &context)
         if (isEndOrAgain(ret))
             return 0;
         if (ret < 0) {
-            qCritical().noquote() << "Error while cutting audio frames" << errorText(ret);
+            qCCritical(lcDecoder).noquote() << "Error while cutting audio frames" << errorText(ret);
             return ret;
         }
     }
@@ -837,7 +840,7 @@ int decoderprivate::Private::readIntoReadyFrames()
             return ret < 0 ? ret : AVERROR_EOF;
         }
         if (ret < 0) {
-            qCritical().noquote() << "Decoding error:" << ret << errorText(ret);
+            qCCritical(lcDecoder).noquote() << "Decoding error:" << ret << errorText(ret);
             return pendingError = ret;
         }
 
@@ -856,7 +859,7 @@ int decoderprivate::Private::readIntoReadyFrames()
             continue;
         }
         if (ret < 0) {
-            qCritical().noquote() << "Decoding failed" << errorText(ret);
+            qCCritical(lcDecoder).noquote() << "Decoding failed" << errorText(ret);
             return pendingError = ret;
         }
         ret = receiveFrames(*context, current->stream_index);
@@ -893,8 +896,9 @@ void decoderprivate::Private::mendDiscontinuity(StreamContext &context, AVPacket
         const int64_t delta = dts - context.nextDts;
         if (delta < -MaxTimestampJump || delta > MaxTimestampJump
             || dts + AV_TIME_BASE / 10 < context.lastDts) {
-            qInfo().nospace() << "Times of stream #" << packet->stream_index << " jump by "
-                              << double(delta) / AV_TIME_BASE << " s; they are made to run on";
+            qCInfo(lcDecoder).nospace()
+                    << "Times of stream #" << packet->stream_index << " jump by "
+                    << double(delta) / AV_TIME_BASE << " s; they are made to run on";
             timestampOffset -= delta;
             shift(-delta);
             dts -= delta;
@@ -908,10 +912,11 @@ void decoderprivate::Private::mendDiscontinuity(StreamContext &context, AVPacket
 int decoderprivate::Private::skipDamaged(int code)
 {
     if (++damagedRun > MaxDamagedRun) {
-        qCritical().noquote() << "Too much damaged data in a row, giving up:" << errorText(code);
+        qCCritical(lcDecoder).noquote()
+                << "Too much damaged data in a row, giving up:" << errorText(code);
         return code;
     }
-    qWarning().noquote() << "Skipped damaged data:" << errorText(code);
+    qCWarning(lcDecoder).noquote() << "Skipped damaged data:" << errorText(code);
     return 0;
 }
 
@@ -1058,7 +1063,8 @@ int decoderprivate::Private::drainStreams()
         if (ret >= 0 || isEndOrAgain(ret))
             ret = endStream(*context, int(i));
         if (ret < 0 && !isEndOrAgain(ret)) {
-            qCritical().noquote() << "Draining stream #" << i << "failed:" << errorText(ret);
+            qCCritical(lcDecoder).noquote()
+                    << "Draining stream #" << i << "failed:" << errorText(ret);
             if (result == 0)
                 result = ret;
         }

@@ -1,5 +1,6 @@
 #include "core/encoderprivate.h"
 
+#include "core/corelogging.h"
 #include "core/mediautils.h"
 #include "core/platform/encoderavailability.h"
 #include "core/platform/osversion.h"
@@ -64,7 +65,7 @@ const AVOutputFormat *muxerFor(const QString &container)
 // other (segments, playlists, its own file a second time) is refused.
 int refuseOtherFiles(AVFormatContext *, AVIOContext **, const char *url, int, AVDictionary **)
 {
-    qCritical() << "The output format tried to open a file of its own:" << url;
+    qCCritical(lcEncoder) << "The output format tried to open a file of its own:" << url;
     return AVERROR(ENOTSUP);
 }
 
@@ -161,12 +162,13 @@ int encoderprivate::openOutputFile(const QString &path, const QString &container
     m_fileName = path;
     m_writtenFile.release();
     if (!SourceFile::isFullPath(path)) {
-        qCritical().noquote() << "The output is no full path of a local file:" << path;
+        qCCritical(lcEncoder).noquote() << "The output is no full path of a local file:" << path;
         return AVERROR(EINVAL);
     }
     const AVOutputFormat *format = muxerFor(container);
     if (!format) {
-        qCritical().noquote() << "No output format is written for the container" << container;
+        qCCritical(lcEncoder).noquote()
+                << "No output format is written for the container" << container;
         return AVERROR_MUXER_NOT_FOUND;
     }
     m_defaultVideoCodec = substitutedCodec(
@@ -176,7 +178,7 @@ int encoderprivate::openOutputFile(const QString &path, const QString &container
     AVFormatContext *context = nullptr;
     avformat_alloc_output_context2(&context, format, nullptr, QFile::encodeName(path).constData());
     if (!context) {
-        qCritical() << "Could not create output context";
+        qCCritical(lcEncoder) << "Could not create output context";
         return AVERROR_UNKNOWN;
     }
     context->io_open = refuseOtherFiles;
@@ -207,11 +209,12 @@ bool encoderprivate::fitsOutput(const AVCodec *encoder, AVMediaType type) const
 {
     const QString name = encoderName(encoder);
     if (encoder->type != type) {
-        qCritical().noquote() << "Encoder" << name << "makes no" << av_get_media_type_string(type);
+        qCCritical(lcEncoder).noquote()
+                << "Encoder" << name << "makes no" << av_get_media_type_string(type);
         return false;
     }
     if (corruptsMemory(encoder)) {
-        qCritical().noquote() << "Encoder" << name << "is refused: it corrupts memory";
+        qCCritical(lcEncoder).noquote() << "Encoder" << name << "is refused: it corrupts memory";
         return false;
     }
     if (!m_formatContext)
@@ -222,8 +225,9 @@ bool encoderprivate::fitsOutput(const AVCodec *encoder, AVMediaType type) const
             : FF_COMPLIANCE_NORMAL;
     // A negative answer means the format does not say; its header check decides.
     if (avformat_query_codec(format, encoder->id, compliance) == 0) {
-        qCritical().noquote() << "Encoder" << name << "makes" << avcodec_get_name(encoder->id)
-                              << "which the container" << format->name << "cannot hold";
+        qCCritical(lcEncoder).noquote()
+                << "Encoder" << name << "makes" << avcodec_get_name(encoder->id)
+                << "which the container" << format->name << "cannot hold";
         return false;
     }
     return true;
@@ -242,8 +246,8 @@ int encoderprivate::addStream(const AVCodec *encoder)
         stream = avformat_new_stream(m_formatContext.get(), nullptr);
     CodecContextPtr context(stream ? avcodec_alloc_context3(encoder) : nullptr);
     if (!context) {
-        qCritical() << "Failed allocating output stream for codec id:"
-                    << (encoder ? encoder->id : AV_CODEC_ID_NONE);
+        qCCritical(lcEncoder) << "Failed allocating output stream for codec id:"
+                              << (encoder ? encoder->id : AV_CODEC_ID_NONE);
         return AVERROR_UNKNOWN;
     }
 
@@ -418,13 +422,13 @@ int encoderprivate::openStream(OutputStream &output, AVDictionary **options, con
         return AVERROR(EINVAL);
     int ret = avcodec_open2(context, context->codec, options);
     if (ret < 0) {
-        qCritical().noquote() << failureText << index << errorText(ret);
+        qCCritical(lcEncoder).noquote() << failureText << index << errorText(ret);
         return ret;
     }
     ret = avcodec_parameters_from_context(output.stream->codecpar, context);
     if (ret < 0) {
-        qCritical().noquote() << "Failed to copy encoder parameters to output stream #" << index
-                              << errorText(ret);
+        qCCritical(lcEncoder).noquote() << "Failed to copy encoder parameters to output stream #"
+                                        << index << errorText(ret);
         return ret;
     }
     output.packet.reset(av_packet_alloc());
@@ -439,7 +443,8 @@ bool encoderprivate::readyToOpen(const OutputStream &output) const
 {
     const AVCodecContext *context = output.context.get();
     const auto refuse = [&output](const QString &why) {
-        qCritical().noquote() << "Cannot open encoder" << output.requestedName << "-" << why;
+        qCCritical(lcEncoder).noquote()
+                << "Cannot open encoder" << output.requestedName << "-" << why;
         return false;
     };
     if (context->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -488,7 +493,8 @@ int encoderprivate::writeFrame(AVFrame *frame, int streamIndex)
     if (frame && ret >= 0)
         output->frameSent = true;
     if (ret < 0 && ret != AVERROR_EOF)
-        qCritical().noquote() << "Encoding failed for stream #" << streamIndex << errorText(ret);
+        qCCritical(lcEncoder).noquote()
+                << "Encoding failed for stream #" << streamIndex << errorText(ret);
     while (ret >= 0) {
         ret = avcodec_receive_packet(context, packet);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
@@ -496,16 +502,16 @@ int encoderprivate::writeFrame(AVFrame *frame, int streamIndex)
             break;
         }
         if (ret < 0) {
-            qCritical().noquote() << "Encoding failed for stream #" << streamIndex
-                                  << errorText(ret);
+            qCCritical(lcEncoder).noquote()
+                    << "Encoding failed for stream #" << streamIndex << errorText(ret);
             break;
         }
         packet->stream_index = streamIndex;
         av_packet_rescale_ts(packet, context->time_base, output->stream->time_base);
         ret = av_interleaved_write_frame(m_formatContext.get(), packet);
         if (ret < 0)
-            qCritical().noquote() << "Writing a packet failed for stream #" << streamIndex
-                                  << errorText(ret);
+            qCCritical(lcEncoder).noquote()
+                    << "Writing a packet failed for stream #" << streamIndex << errorText(ret);
     }
     if (frame)
         av_frame_unref(frame);
@@ -523,19 +529,20 @@ bool encoderprivate::frameFitsEncoder(const AVFrame *frame, const OutputStream &
                 && frame->format == context->pix_fmt;
         if (!fits) {
             const char *name = av_get_pix_fmt_name(AVPixelFormat(frame->format));
-            qCritical().noquote() << "Refused a frame of" << frame->width << "x" << frame->height
-                                  << (name ? name : "?") << "for the video encoder of"
-                                  << context->width << "x" << context->height
-                                  << av_get_pix_fmt_name(context->pix_fmt);
+            qCCritical(lcEncoder).noquote()
+                    << "Refused a frame of" << frame->width << "x" << frame->height
+                    << (name ? name : "?") << "for the video encoder of" << context->width << "x"
+                    << context->height << av_get_pix_fmt_name(context->pix_fmt);
         }
     } else if (context->codec_type == AVMEDIA_TYPE_AUDIO) {
         fits = frame->format == context->sample_fmt && frame->sample_rate == context->sample_rate
                 && frame->ch_layout.nb_channels == context->ch_layout.nb_channels;
         if (!fits) {
-            qCritical().noquote() << "Refused an audio frame of" << frame->sample_rate << "Hz,"
-                                  << frame->ch_layout.nb_channels << "channels for the encoder of"
-                                  << context->sample_rate << "Hz," << context->ch_layout.nb_channels
-                                  << "channels";
+            qCCritical(lcEncoder).noquote()
+                    << "Refused an audio frame of" << frame->sample_rate << "Hz,"
+                    << frame->ch_layout.nb_channels << "channels for the encoder of"
+                    << context->sample_rate << "Hz," << context->ch_layout.nb_channels
+                    << "channels";
         }
     }
     return fits;
@@ -560,17 +567,18 @@ int encoderprivate::writeHeader()
                                    &options);
         av_dict_free(&options);
         if (ret < 0) {
-            qCritical().noquote() << "Could not open output file:" << m_fileName << errorText(ret);
+            qCCritical(lcEncoder).noquote()
+                    << "Could not open output file:" << m_fileName << errorText(ret);
             m_headerError = ret;
             return ret;
         }
         if (!m_writtenFile.hold(m_fileName))
-            qWarning().noquote() << "Cannot keep hold of the output file:" << m_fileName;
+            qCWarning(lcEncoder).noquote() << "Cannot keep hold of the output file:" << m_fileName;
     }
     const int ret = avformat_write_header(context, nullptr);
     if (ret < 0) {
-        qCritical().noquote() << "Error occurred when opening output file:" << m_fileName
-                              << errorText(ret);
+        qCCritical(lcEncoder).noquote()
+                << "Error occurred when opening output file:" << m_fileName << errorText(ret);
         m_headerError = ret;
         return ret;
     }
@@ -581,8 +589,8 @@ int encoderprivate::finalize()
 {
     int result = 0;
     if (m_headerPending) {
-        qCritical().noquote() << "No frame reached the encoder; nothing was written to"
-                              << m_fileName;
+        qCCritical(lcEncoder).noquote()
+                << "No frame reached the encoder; nothing was written to" << m_fileName;
         result = AVERROR(ENODATA);
     } else if (m_headerError != 0) {
         result = m_headerError;
@@ -595,7 +603,7 @@ int encoderprivate::finalize()
                 continue;
             const int ret = writeFrame(nullptr, i);
             if (ret < 0) {
-                qCritical() << "Flushing encoder failed!!!";
+                qCCritical(lcEncoder) << "Flushing encoder failed!!!";
                 if (result == 0)
                     result = ret;
             }
@@ -603,7 +611,8 @@ int encoderprivate::finalize()
         // A trailer that cannot be written leaves a file that does not play.
         const int ret = av_write_trailer(m_formatContext.get());
         if (ret < 0) {
-            qCritical().noquote() << "Cannot write the trailer of" << m_fileName << errorText(ret);
+            qCCritical(lcEncoder).noquote()
+                    << "Cannot write the trailer of" << m_fileName << errorText(ret);
             if (result == 0)
                 result = ret;
         }
@@ -619,15 +628,15 @@ int encoderprivate::finalize()
 int encoderprivate::verifyWrittenFile(const QString &path) const
 {
     if (m_headerPending || m_headerError != 0) {
-        qCritical().noquote() << "No header was written to" << path;
+        qCCritical(lcEncoder).noquote() << "No header was written to" << path;
         return AVERROR(ENODATA);
     }
     if (!m_writtenFile.isNamedBy(path)) {
-        qCritical().noquote() << "The output file is no longer at" << path;
+        qCCritical(lcEncoder).noquote() << "The output file is no longer at" << path;
         return AVERROR(ENOENT);
     }
     if (m_writtenFile.size() <= 0) {
-        qCritical().noquote() << "The output file is empty:" << path;
+        qCCritical(lcEncoder).noquote() << "The output file is empty:" << path;
         return AVERROR(ENODATA);
     }
     return 0;

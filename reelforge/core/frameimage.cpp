@@ -1,6 +1,7 @@
 #include "core/frameimage.h"
 
 #include "core/avptr.h"
+#include "core/corelogging.h"
 #include "core/mediautils.h"
 
 #include <QDebug>
@@ -35,7 +36,7 @@ QImage FrameImage::convert(const AVFrame *frame)
                                          AVPixelFormat(frame->format), frame->width, frame->height,
                                          AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!d->scaler) {
-        qCritical() << "Could not initialize conversion context";
+        qCCritical(lcDecoder) << "Could not initialize conversion context";
         return QImage();
     }
 

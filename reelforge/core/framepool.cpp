@@ -1,5 +1,7 @@
 #include "core/framepool.h"
 
+#include "core/corelogging.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -56,7 +58,7 @@ void FramePool::recycle(AVFrame *frame)
     auto lent = std::find_if(d->lent.begin(), d->lent.end(),
                              [frame](const FramePtr &f) { return f.get() == frame; });
     if (lent == d->lent.end()) {
-        qWarning() << "Frame was not handed out by this decoder";
+        qCWarning(lcDecoder) << "Frame was not handed out by this decoder";
         return;
     }
     giveBack(std::move(*lent));

@@ -2,6 +2,7 @@
 
 #include "core/appservices.h"
 #include "core/avptr.h"
+#include "core/corelogging.h"
 #include "core/decoderprivate.h"
 #include "core/mediautils.h"
 #include "core/platform/heaptuning.h"
@@ -298,7 +299,7 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
     const FormatInputPtr &input = opened.input;
     result.refusal = opened.fileProblem;
     if (!result.refusal.isEmpty())
-        qWarning().noquote() << "Not opened:" << request.path << "-" << result.refusal;
+        qCWarning(lcImport).noquote() << "Not opened:" << request.path << "-" << result.refusal;
     if (input)
         result.info = probeInput(input.get(), request.path);
     const AVMediaFileInfo &info = result.info;
@@ -316,7 +317,8 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
             usage->add(QStringLiteral("imp0"));
         MetricSender::send(QStringLiteral("err3"), QString::number(fileSize), info.videoCodecName);
         if (!request.firstProbe)
-            qCritical().noquote() << "Can't read meta from output file" << request.path << "!!!";
+            qCCritical(lcImport).noquote()
+                    << "Can't read meta from output file" << request.path << "!!!";
         return result;
     }
 

@@ -1,5 +1,6 @@
 #include "core/mediautils.h"
 
+#include "core/corelogging.h"
 #include "core/platform/sourcefile.h"
 
 #include <QDebug>
@@ -82,31 +83,34 @@ int buildFilterChain(FilterChain *chain, const char *sourceName, const QByteArra
     const AVFilter *sourceFilter = avfilter_get_by_name(sourceName);
     const AVFilter *sinkFilter = avfilter_get_by_name(sinkName);
     if (!sourceFilter || !sinkFilter) {
-        qCritical() << "Filtering source or sink element not found:" << sourceName << sinkName;
+        qCCritical(lcDecoder) << "Filtering source or sink element not found:" << sourceName
+                              << sinkName;
         return AVERROR_FILTER_NOT_FOUND;
     }
     FilterGraphPtr graph(avfilter_graph_alloc());
     if (!graph) {
-        qCritical() << "Unable to create filter graph.";
+        qCCritical(lcDecoder) << "Unable to create filter graph.";
         return AVERROR(ENOMEM);
     }
     AVFilterContext *source = nullptr;
     int ret = avfilter_graph_create_filter(&source, sourceFilter, "in", sourceArgs.constData(),
                                            nullptr, graph.get());
     if (ret < 0) {
-        qCritical().noquote() << "Cannot create the filter source" << sourceArgs << errorText(ret);
+        qCCritical(lcDecoder).noquote()
+                << "Cannot create the filter source" << sourceArgs << errorText(ret);
         return ret;
     }
     AVFilterContext *sink = nullptr;
     ret = avfilter_graph_create_filter(&sink, sinkFilter, "out", nullptr, nullptr, graph.get());
     if (ret < 0) {
-        qCritical().noquote() << "Cannot create the filter sink" << errorText(ret);
+        qCCritical(lcDecoder).noquote() << "Cannot create the filter sink" << errorText(ret);
         return ret;
     }
     if (limitSink) {
         ret = limitSink(sink);
         if (ret < 0) {
-            qCritical().noquote() << "Cannot set the filter sink's formats" << errorText(ret);
+            qCCritical(lcDecoder).noquote()
+                    << "Cannot set the filter sink's formats" << errorText(ret);
             return ret;
         }
     }
@@ -132,13 +136,14 @@ int buildFilterChain(FilterChain *chain, const char *sourceName, const QByteArra
         outputs.reset(out);
     }
     if (ret < 0) {
-        qCritical().noquote() << "Cannot build the filter chain" << description << errorText(ret);
+        qCCritical(lcDecoder).noquote()
+                << "Cannot build the filter chain" << description << errorText(ret);
         return ret;
     }
     ret = avfilter_graph_config(graph.get(), nullptr);
     if (ret < 0) {
-        qCritical().noquote() << "Error configuring the filter graph" << description
-                              << errorText(ret);
+        qCCritical(lcDecoder).noquote()
+                << "Error configuring the filter graph" << description << errorText(ret);
         return ret;
     }
     chain->source = source;
@@ -210,9 +215,10 @@ QString OpenedInput::why() const
 void OpenedInput::logFailure(const QString &path) const
 {
     if (streamInfoFailed)
-        qCritical().noquote() << "Cannot find stream information:" << path << "-" << why();
+        qCCritical(lcDecoder).noquote()
+                << "Cannot find stream information:" << path << "-" << why();
     else
-        qCritical().noquote() << "Cannot open input file:" << path << "-" << why();
+        qCCritical(lcDecoder).noquote() << "Cannot open input file:" << path << "-" << why();
 }
 
 OpenedInput openInput(const QString &path, StreamInfo streamInfo)

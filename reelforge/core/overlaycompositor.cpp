@@ -1,5 +1,6 @@
 #include "core/overlaycompositor.h"
 
+#include "core/corelogging.h"
 #include "core/mediautils.h"
 
 extern "C" {
@@ -304,7 +305,7 @@ int OverlayCompositor::Private::process2RGB(const AVFrame *frame, const QRect &r
                                      AVPixelFormat(frame->format), rect.width(), rect.height(),
                                      AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!toRgb) {
-        qCritical() << "Could not initialize conversion context.";
+        qCCritical(lcTranscoder) << "Could not initialize conversion context.";
         return AVERROR_UNKNOWN;
     }
     uint8_t *source[4] = {frame->data[0], frame->data[1], frame->data[2], frame->data[3]};
@@ -331,7 +332,7 @@ int OverlayCompositor::Private::process2YUV(const AVFrame *frame, const QRect &r
 {
     if (workImage.isNull() || workImage.size() != rect.size()
         || workImage.format() != QImage::Format_ARGB32_Premultiplied) {
-        qCritical() << "Null frame image or invalid frame format.";
+        qCCritical(lcTranscoder) << "Null frame image or invalid frame format.";
         return AVERROR_UNKNOWN;
     }
     if (!converted || converted->format != frame->format || converted->width != rect.width()
@@ -353,7 +354,7 @@ int OverlayCompositor::Private::process2YUV(const AVFrame *frame, const QRect &r
                                        AVPixelFormat(frame->format), SWS_BICUBIC, nullptr, nullptr,
                                        nullptr));
     if (!toFrame) {
-        qCritical() << "Could not initialize conversion context.";
+        qCCritical(lcTranscoder) << "Could not initialize conversion context.";
         return AVERROR_UNKNOWN;
     }
     const uint8_t *planes[4] = {workImage.constBits(), nullptr, nullptr, nullptr};

@@ -1,6 +1,7 @@
 #include "core/thumbnailreader.h"
 
 #include "core/avptr.h"
+#include "core/corelogging.h"
 #include "core/decoderprivate.h"
 #include "core/mediautils.h"
 
@@ -31,8 +32,8 @@ CodecContextPtr openDecoder(const AVStream *stream)
                   decoder->thread_count = 1;
               });
     if (!opened.context)
-        qWarning().noquote() << "Cannot open the decoder for a thumbnail:" << opened.why
-                             << errorText(opened.error);
+        qCWarning(lcImport).noquote() << "Cannot open the decoder for a thumbnail:" << opened.why
+                                      << errorText(opened.error);
     return std::move(opened.context);
 }
 
@@ -48,7 +49,8 @@ int decodeFirstPicture(AVFormatContext *input, int streamIndex, AVCodecContext *
     const auto skipDamaged = [&damaged](int code) {
         if (++damaged <= MaxDamagedRun)
             return 0;
-        qWarning().noquote() << "Too much damaged data for a thumbnail:" << errorText(code);
+        qCWarning(lcImport).noquote()
+                << "Too much damaged data for a thumbnail:" << errorText(code);
         return code;
     };
     bool drained = false;

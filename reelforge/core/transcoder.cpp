@@ -1,6 +1,7 @@
 #include "core/transcoder.h"
 
 #include "core/avptr.h"
+#include "core/corelogging.h"
 #include "core/decoderprivate.h"
 #include "core/encoderprivate.h"
 #include "core/mediautils.h"
@@ -276,19 +277,19 @@ int transcoder::openInputFile(const QString &path)
 void transcoder::dumpInputFileInfo()
 {
     const decoderprivate &decoder = d->decoder;
-    qInfo() << "=== file media info ===";
-    qInfo() << "\tduration      :" << d->inputDuration;
+    qCInfo(lcTranscoder) << "=== file media info ===";
+    qCInfo(lcTranscoder) << "\tduration      :" << d->inputDuration;
     if (!decoder.videoCodecName().isEmpty()) {
-        qInfo().noquote() << "\tvideo codec   :" << decoder.videoCodecName();
-        qInfo() << "\tresolution    :" << decoder.sourceSize();
-        qInfo() << "\tframerate     :" << decoder.frameRate();
-        qInfo() << "\tbitrate       :" << decoder.videoBitrate();
-        qInfo() << "\tangle         :" << decoder.rotation();
+        qCInfo(lcTranscoder).noquote() << "\tvideo codec   :" << decoder.videoCodecName();
+        qCInfo(lcTranscoder) << "\tresolution    :" << decoder.sourceSize();
+        qCInfo(lcTranscoder) << "\tframerate     :" << decoder.frameRate();
+        qCInfo(lcTranscoder) << "\tbitrate       :" << decoder.videoBitrate();
+        qCInfo(lcTranscoder) << "\tangle         :" << decoder.rotation();
     }
     if (!decoder.audioCodecName().isEmpty()) {
-        qInfo().noquote() << "\taudio codec   :" << decoder.audioCodecName();
-        qInfo() << "\tchannels      :" << decoder.audioChannels();
-        qInfo() << "\tsamplerate    :" << decoder.audioSampleRate();
+        qCInfo(lcTranscoder).noquote() << "\taudio codec   :" << decoder.audioCodecName();
+        qCInfo(lcTranscoder) << "\tchannels      :" << decoder.audioChannels();
+        qCInfo(lcTranscoder) << "\tsamplerate    :" << decoder.audioSampleRate();
     }
 }
 
@@ -315,19 +316,19 @@ int transcoder::openOutputFile(const QString &path, const QString &container)
 
 int transcoder::Private::openVideoOutput()
 {
-    qInfo() << "start video stream processing...";
+    qCInfo(lcTranscoder) << "start video stream processing...";
     const AVCodec *codec = encoder.findEncoder(encoder.defaultVideoCodec(), video.name);
     if (!codec) {
-        qCritical().noquote() << "No video encoder" << video.name;
+        qCCritical(lcTranscoder).noquote() << "No video encoder" << video.name;
         av_log(nullptr, AV_LOG_ERROR, "Necessary encoder not found\n");
         return fail(AVERROR_ENCODER_NOT_FOUND, encoderFailure());
     }
     if (!encoder.fitsOutput(codec, AVMEDIA_TYPE_VIDEO))
         return fail(AVERROR(EINVAL), encoderFailure());
-    qInfo() << "selected video codec" << codec->long_name;
+    qCInfo(lcTranscoder) << "selected video codec" << codec->long_name;
     int ret = encoder.addStream(codec);
     if (ret < 0) {
-        qCritical() << "failed to add video output stream!!!";
+        qCCritical(lcTranscoder) << "failed to add video output stream!!!";
         return fail(ret, encoderFailure());
     }
 
@@ -335,8 +336,8 @@ int transcoder::Private::openVideoOutput()
     const double inputRateValue = decoder.frameRate();
     AVRational rate = inputRate;
     if (inputRateValue > MaxInputFrameRate) {
-        qWarning() << "framerate too high:" << inputRateValue;
-        qWarning() << "use fixed output framerate: 30.0";
+        qCWarning(lcTranscoder) << "framerate too high:" << inputRateValue;
+        qCWarning(lcTranscoder) << "use fixed output framerate: 30.0";
         rate = FallbackFrameRate;
     }
     encoder.setFrameRate(rate.num, rate.den);
@@ -357,15 +358,15 @@ int transcoder::Private::openVideoOutput()
     video.bitrate = videoBitRate(video.resolution, inputRateValue, video.quality);
     encoder.setBitRate(video.bitrate);
 
-    qInfo() << "start open video stream";
+    qCInfo(lcTranscoder) << "start open video stream";
     ret = encoder.openVideoStream();
     const AVCodecContext *context = encoder.codecContext(encoder.videoStreamIndex());
     if (context) {
-        qInfo().noquote() << "video parameters:" << context->width << context->height
-                          << av_get_pix_fmt_name(context->pix_fmt);
+        qCInfo(lcTranscoder).noquote() << "video parameters:" << context->width << context->height
+                                       << av_get_pix_fmt_name(context->pix_fmt);
     }
     if (ret < 0) {
-        qCritical() << "failed to open video output stream!!!";
+        qCCritical(lcTranscoder) << "failed to open video output stream!!!";
         return fail(ret,
                     ret == AVERROR(ENOMEM) ? memoryFailure()
                                            : userText("the encoder refused the output settings"));
@@ -378,7 +379,7 @@ int transcoder::Private::openVideoOutput()
 
 int transcoder::Private::openAudioOutput()
 {
-    qInfo() << "start audio stream processing...";
+    qCInfo(lcTranscoder) << "start audio stream processing...";
     if (audio.channels <= 0)
         audio.channels = decoder.audioChannels();
     if (audio.samplerate <= 0)
@@ -397,16 +398,16 @@ int transcoder::Private::openAudioOutput()
     }
     const AVCodec *codec = encoder.findEncoder(codecId, audio.name);
     if (!codec) {
-        qCritical().noquote() << "No audio encoder" << audio.name;
+        qCCritical(lcTranscoder).noquote() << "No audio encoder" << audio.name;
         av_log(nullptr, AV_LOG_ERROR, "Necessary encoder not found\n");
         return fail(AVERROR_ENCODER_NOT_FOUND, encoderFailure());
     }
     if (!encoder.fitsOutput(codec, AVMEDIA_TYPE_AUDIO))
         return fail(AVERROR(EINVAL), encoderFailure());
-    qInfo() << "selected audio codec" << codec->long_name;
+    qCInfo(lcTranscoder) << "selected audio codec" << codec->long_name;
     int ret = encoder.addStream(codec);
     if (ret < 0) {
-        qCritical() << "failed to add audio output stream!!!";
+        qCCritical(lcTranscoder) << "failed to add audio output stream!!!";
         return fail(ret, encoderFailure());
     }
 
@@ -417,16 +418,16 @@ int transcoder::Private::openAudioOutput()
     encoder.setAudioFormat(sampleFormat, sampleRate, layout, bitRate);
     av_channel_layout_uninit(&layout);
 
-    qInfo() << "start open audio stream";
+    qCInfo(lcTranscoder) << "start open audio stream";
     ret = encoder.openAudioStream();
     const AVCodecContext *context = encoder.codecContext(encoder.audioStreamIndex());
     if (context) {
-        qInfo().noquote() << "audio parameters:" << context->ch_layout.nb_channels
-                          << MediaUtils::channelLayoutText(context->ch_layout)
-                          << context->sample_rate;
+        qCInfo(lcTranscoder).noquote()
+                << "audio parameters:" << context->ch_layout.nb_channels
+                << MediaUtils::channelLayoutText(context->ch_layout) << context->sample_rate;
     }
     if (ret < 0) {
-        qCritical() << "failed to open audio output stream!!!";
+        qCCritical(lcTranscoder) << "failed to open audio output stream!!!";
         return fail(ret,
                     ret == AVERROR(ENOMEM) ? memoryFailure()
                                            : userText("the encoder refused the output settings"));
@@ -459,8 +460,8 @@ int transcoder::rewind()
     if (ret >= 0)
         return 0;
     // Frames before the trim start are dropped as they come.
-    qWarning().noquote() << "Cannot seek to the trim start, reading from the beginning:"
-                         << errorText(ret);
+    qCWarning(lcTranscoder).noquote()
+            << "Cannot seek to the trim start, reading from the beginning:" << errorText(ret);
     return d->decoder.reopen();
 }
 
@@ -487,7 +488,7 @@ int transcoder::processNextFrame(bool &done)
         return 0;
     }
     if (ret < 0) {
-        qCritical().noquote() << "Cannot decode the input:" << errorText(ret);
+        qCCritical(lcTranscoder).noquote() << "Cannot decode the input:" << errorText(ret);
         return d->fail(ret, inputFailure(ret));
     }
     const int inputIndex = ret;
@@ -545,8 +546,8 @@ int transcoder::processNextFrame(bool &done)
     }
     ret = d->encoder.writeFrame(frame, outputIndex);
     if (ret < 0) {
-        qCritical().noquote() << "Cannot encode a frame of stream #" << outputIndex
-                              << errorText(ret);
+        qCCritical(lcTranscoder).noquote()
+                << "Cannot encode a frame of stream #" << outputIndex << errorText(ret);
         d->fail(ret, encodingFailure(ret));
     }
     return ret;

@@ -1,5 +1,6 @@
 #include "core/transcodinginfo.h"
 
+#include "core/corelogging.h"
 #include "core/linkreader.h"
 #include "datamodel/pip/pipobject.h"
 
@@ -22,13 +23,14 @@ QString valueText(const QVariant &value)
 
 void dumpOverlay(const char *title, const QMap<int, QVariant> &properties)
 {
-    qInfo().noquote() << title;
+    qCInfo(lcExchange).noquote() << title;
     const QMetaEnum names = QMetaEnum::fromType<PipObject::Property>();
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
         const char *name = names.valueToKey(it.key());
-        qInfo().noquote() << QStringLiteral("\t\"%1\" : \"%2\"")
-                                     .arg(name ? QLatin1String(name) : QString::number(it.key()),
-                                          valueText(it.value()));
+        qCInfo(lcExchange).noquote()
+                << QStringLiteral("\t\"%1\" : \"%2\"")
+                           .arg(name ? QLatin1String(name) : QString::number(it.key()),
+                                valueText(it.value()));
     }
 }
 
@@ -51,32 +53,32 @@ QDataStream &operator>>(QDataStream &in, TranscodingInfo &info)
 
 void TranscodingInfo::dumpInfo() const
 {
-    qInfo("=== transcoding info ===");
-    qInfo().noquote() << "\tuid           :" << uid.toString();
-    qInfo().noquote() << "\tsource        :" << source;
-    qInfo().noquote() << "\ttarget        :" << target;
-    qInfo().noquote() << "\tcontainer     :" << container;
-    qInfo().noquote() << "\ttrim start    :" << trimStart;
-    qInfo().noquote() << "\ttrim end      :" << trimEnd;
-    qInfo().noquote() << "\tuse video     :" << (video.size() == 1);
-    qInfo().noquote() << "\tuse audio     :" << (audio.size() == 1);
+    qCInfo(lcExchange, "=== transcoding info ===");
+    qCInfo(lcExchange).noquote() << "\tuid           :" << uid.toString();
+    qCInfo(lcExchange).noquote() << "\tsource        :" << source;
+    qCInfo(lcExchange).noquote() << "\ttarget        :" << target;
+    qCInfo(lcExchange).noquote() << "\tcontainer     :" << container;
+    qCInfo(lcExchange).noquote() << "\ttrim start    :" << trimStart;
+    qCInfo(lcExchange).noquote() << "\ttrim end      :" << trimEnd;
+    qCInfo(lcExchange).noquote() << "\tuse video     :" << (video.size() == 1);
+    qCInfo(lcExchange).noquote() << "\tuse audio     :" << (audio.size() == 1);
     dumpOverlay("\tsubtitles     :", subtitles);
     dumpOverlay("\twatermark     :", watermark);
-    qInfo("==== video settings ====");
+    qCInfo(lcExchange, "==== video settings ====");
     if (video.size() == 1) {
         const VideoCodecInfo &v = video.first();
-        qInfo().noquote() << "\tname        :" << v.name;
-        qInfo().noquote() << "\tresolution  :" << v.resolution;
-        qInfo().noquote() << "\tframerate   :" << v.framerate;
-        qInfo().noquote() << "\tbitrate     :" << v.bitrate;
-        qInfo().noquote() << "\tquality     :" << v.quality;
+        qCInfo(lcExchange).noquote() << "\tname        :" << v.name;
+        qCInfo(lcExchange).noquote() << "\tresolution  :" << v.resolution;
+        qCInfo(lcExchange).noquote() << "\tframerate   :" << v.framerate;
+        qCInfo(lcExchange).noquote() << "\tbitrate     :" << v.bitrate;
+        qCInfo(lcExchange).noquote() << "\tquality     :" << v.quality;
     }
-    qInfo("==== audio settings ====");
+    qCInfo(lcExchange, "==== audio settings ====");
     if (audio.size() == 1) {
         const AudioCodecInfo &a = audio.first();
-        qInfo().noquote() << "\tname        :" << a.name;
-        qInfo().noquote() << "\tchannels    :" << a.channels;
-        qInfo().noquote() << "\tsamplerate  :" << a.samplerate;
-        qInfo().noquote() << "\tbitrate     :" << a.bitrate;
+        qCInfo(lcExchange).noquote() << "\tname        :" << a.name;
+        qCInfo(lcExchange).noquote() << "\tchannels    :" << a.channels;
+        qCInfo(lcExchange).noquote() << "\tsamplerate  :" << a.samplerate;
+        qCInfo(lcExchange).noquote() << "\tbitrate     :" << a.bitrate;
     }
 }

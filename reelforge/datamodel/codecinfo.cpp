@@ -1,5 +1,6 @@
 #include "datamodel/codecinfo.h"
 
+#include "datamodel/datamodellogging.h"
 #include "datamodel/presetinfo.h"
 
 #include <QDebug>
@@ -199,13 +200,13 @@ QJsonValue CodecInfo::toJson() const
 bool CodecInfo::loadFromJson(const QJsonValue &value)
 {
     if (!value.isObject()) {
-        qCritical() << "Can't parse json, CodecInfo item must be an object";
+        qCCritical(lcQueue) << "Can't parse json, CodecInfo item must be an object";
         return false;
     }
     const QJsonObject object = value.toObject();
     for (const QString &key : {WidthKey, HeightKey, BitrateKey, FormatKey}) {
         if (!object.contains(key)) {
-            qCritical() << "Can't parse json, CodecInfo object has no required key:" << key;
+            qCCritical(lcQueue) << "Can't parse json, CodecInfo object has no required key:" << key;
             return false;
         }
     }

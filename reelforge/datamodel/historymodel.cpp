@@ -1,5 +1,6 @@
 #include "datamodel/historymodel.h"
 
+#include "datamodel/datamodellogging.h"
 #include "shared/formattables.h"
 #include "utils/kelfileutils.h"
 
@@ -64,11 +65,12 @@ void HistoryModel::Private::setUnreadableFileAside(const QString &path)
     const QString aside = KelUtils::moveFileAside(path);
     if (aside.isEmpty()) {
         writeRefused = true;
-        qCritical() << "Can't move the unreadable history aside" << path
-                    << "- the history of this run will not be saved";
+        qCCritical(lcHistory) << "Can't move the unreadable history aside" << path
+                              << "- the history of this run will not be saved";
         return;
     }
-    qWarning() << "Unreadable history kept as" << aside << "- starting with an empty history";
+    qCWarning(lcHistory) << "Unreadable history kept as" << aside
+                         << "- starting with an empty history";
 }
 
 HistoryModel::HistoryModel(QObject *parent) : QAbstractListModel(parent), d(new Private(this))
@@ -100,7 +102,8 @@ void HistoryModel::addItem(VideoItemPtr item)
     if (!item)
         return;
     if (item->state() != VideoItem::History) {
-        qCritical() << "Trying to add" << stateName(item->state()) << "into history. Ignore";
+        qCCritical(lcHistory) << "Trying to add" << stateName(item->state())
+                              << "into history. Ignore";
         return;
     }
     beginInsertRows(QModelIndex(), 0, 0);
@@ -140,7 +143,7 @@ void HistoryModel::readHistory()
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        qCritical() << "Can't open file for reading" << file.fileName();
+        qCCritical(lcHistory) << "Can't open file for reading" << file.fileName();
         d->setUnreadableFileAside(file.fileName());
         return;
     }
@@ -150,13 +153,14 @@ void HistoryModel::readHistory()
     const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     file.close();
     if (document.isNull()) {
-        qCritical() << "Can't parse json" << file.fileName() << error.errorString() << "at"
-                    << error.offset;
+        qCCritical(lcHistory) << "Can't parse json" << file.fileName() << error.errorString()
+                              << "at" << error.offset;
         d->setUnreadableFileAside(file.fileName());
         return;
     }
     if (!document.isArray()) {
-        qCritical() << "Can't parse json" << file.fileName() << "root item must be an array";
+        qCCritical(lcHistory) << "Can't parse json" << file.fileName()
+                              << "root item must be an array";
         d->setUnreadableFileAside(file.fileName());
         return;
     }
@@ -177,8 +181,9 @@ void HistoryModel::readHistory()
         item->setThumbnailFile(folder + thumbnailName(item));
     }
     if (leftOut > 0) {
-        qWarning() << leftOut << "of" << records.size() << "history records could not be read"
-                   << "and are left out; the file is kept before it is written again";
+        qCWarning(lcHistory) << leftOut << "of" << records.size()
+                             << "history records could not be read"
+                             << "and are left out; the file is kept before it is written again";
         d->partlyReadFile = content;
         // The thumbnails of the records left out stay with the kept file.
         d->keepAllThumbnails = true;
@@ -190,21 +195,21 @@ void HistoryModel::writeHistory()
     const QString folder = historyFolder();
     QSaveFile file(folder + FormatTables::historyFilePath());
     if (d->writeRefused) {
-        qCritical() << "Not writing" << file.fileName() << "over the unreadable history";
+        qCCritical(lcHistory) << "Not writing" << file.fileName() << "over the unreadable history";
         return;
     }
     if (!d->partlyReadFile.isNull()) {
         const QString aside = KelUtils::writeFileAside(file.fileName(), d->partlyReadFile);
         if (aside.isEmpty()) {
-            qCritical() << "Can't keep the partly read history beside" << file.fileName()
-                        << "- not writing over it";
+            qCCritical(lcHistory) << "Can't keep the partly read history beside" << file.fileName()
+                                  << "- not writing over it";
             return;
         }
-        qWarning() << "Partly read history kept as" << aside;
+        qCWarning(lcHistory) << "Partly read history kept as" << aside;
         d->partlyReadFile.clear();
     }
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qCritical() << "Can't open file for writing" << file.fileName();
+        qCCritical(lcHistory) << "Can't open file for writing" << file.fileName();
         return;
     }
 
@@ -221,12 +226,12 @@ void HistoryModel::writeHistory()
     // QSaveFile commits even when its buffered write failed; check first.
     const QByteArray json = QJsonDocument(records).toJson();
     if (file.write(json) != json.size() || !file.flush()) {
-        qCritical() << "Can't write file" << file.fileName() << file.errorString();
+        qCCritical(lcHistory) << "Can't write file" << file.fileName() << file.errorString();
         file.cancelWriting();
         return;
     }
     if (!file.commit()) {
-        qCritical() << "Can't write file" << file.fileName() << file.errorString();
+        qCCritical(lcHistory) << "Can't write file" << file.fileName() << file.errorString();
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "datamodel/presetsrepo.h"
 
+#include "datamodel/datamodellogging.h"
 #include "shared/formattables.h"
 
 #include <QDebug>
@@ -291,7 +292,7 @@ QString PresetsRepo::groupIcon(const QString &group)
         return QStringLiteral(":/svg/presets/group-devices.svg");
     if (group == WebGroup)
         return QStringLiteral(":/svg/presets/group-web.svg");
-    qCritical() << "Preset group icon not found" << group;
+    qCCritical(lcQueue) << "Preset group icon not found" << group;
     return QString();
 }
 

@@ -4,6 +4,7 @@
 #include "core/dataexchangesvc.h"
 #include "core/mediaimport.h"
 #include "datamodel/codecinfo.h"
+#include "datamodel/datamodellogging.h"
 #include "datamodel/presetinfo.h"
 #include "datamodel/targetreservations.h"
 #include "metrics/metricsender.h"
@@ -170,7 +171,7 @@ DataExchangeSvc *QueueModel::Private::link()
     const std::function<DataExchangeSvc *()> &provider = appServices().dataExchangeSvc;
     DataExchangeSvc *svc = provider ? provider() : nullptr;
     if (!svc) {
-        qCritical("No worker link: the queue can't convert");
+        qCCritical(lcQueue, "No worker link: the queue can't convert");
         return nullptr;
     }
     if (svc != followedLink) {
@@ -256,8 +257,8 @@ void QueueModel::Private::schedule()
         // can tell the user.
         const VideoItem::FailReason refused = startRefusal(started);
         if (refused != VideoItem::NoFailure) {
-            qWarning() << "Not converted:" << started->sourceFileInfo().absoluteFilePath()
-                       << QMetaEnum::fromType<VideoItem::FailReason>().valueToKey(refused);
+            qCWarning(lcQueue) << "Not converted:" << started->sourceFileInfo().absoluteFilePath()
+                               << QMetaEnum::fromType<VideoItem::FailReason>().valueToKey(refused);
             started->setState(VideoItem::ConvertFailed, refused);
             return;
         }
@@ -310,7 +311,7 @@ void QueueModel::Private::onStateChanged(const VideoItemPtr &item, VideoItem::St
         return;
     }
     if (!own) {
-        qCritical("Can't find video item!!!");
+        qCCritical(lcQueue, "Can't find video item!!!");
         startScheduler();
         return;
     }
@@ -428,7 +429,8 @@ void QueueModel::Private::onRemoteItemStateChanged(const QUuid &uid, QueueItemSt
         // ends a conversion that the worker no longer holds, as a lost
         // worker ends it.
         if (!asked) {
-            qWarning() << "Aborted without a request:" << item->sourceFileInfo().absoluteFilePath();
+            qCWarning(lcQueue) << "Aborted without a request:"
+                               << item->sourceFileInfo().absoluteFilePath();
             item->setState(VideoItem::ConvertFailed, VideoItem::ConverterLost);
         }
         // The item may have been scheduled again while the abort was pending.
@@ -475,8 +477,8 @@ void QueueModel::Private::updateCounters()
 {
     for (auto it = counters.cbegin(); it != counters.cend(); ++it) {
         if (it.value() < 0)
-            qCritical() << "Wrong video items model counters state!" << stateName(it.key())
-                        << it.value();
+            qCCritical(lcQueue) << "Wrong video items model counters state!" << stateName(it.key())
+                                << it.value();
     }
     lastOfferedCount = offeredCount();
     emit q->countersChanged(counters);
@@ -491,7 +493,7 @@ void QueueModel::Private::updateCounters()
             return;
     }
     batchStarted = false;
-    qInfo("Signal batch processing finished");
+    qCInfo(lcQueue, "Signal batch processing finished");
     emit q->batchProcessDone();
 }
 
@@ -604,7 +606,7 @@ void QueueModel::Private::addUrls(const QList<QUrl> &urls, int row)
         for (const VideoItemPtr &item : qAsConst(added))
             import->loadMetaInfo(item);
     }
-    qInfo() << "Add time:" << timer.elapsed();
+    qCInfo(lcQueue) << "Add time:" << timer.elapsed();
     QCoreApplication::processEvents();
 }
 
@@ -652,7 +654,7 @@ bool QueueModel::dropMimeData(const QMimeData *data, Qt::DropAction, int row, in
 {
     const int count = d->items.size();
     if (row < 0 || row > count) {
-        qCritical() << "Try drop into row" << row << "but count is" << count;
+        qCCritical(lcQueue) << "Try drop into row" << row << "but count is" << count;
         return false;
     }
 
@@ -665,13 +667,13 @@ bool QueueModel::dropMimeData(const QMimeData *data, Qt::DropAction, int row, in
 
     const QList<int> rows = MimeData::rows(data);
     if (rows.size() != 1) {
-        qWarning("Drop multiple rows is not implemented.");
+        qCWarning(lcQueue, "Drop multiple rows is not implemented.");
         return false;
     }
     const int from = rows.first();
-    qInfo() << "Move from" << from << "into" << row;
+    qCInfo(lcQueue) << "Move from" << from << "into" << row;
     if (from < 0 || from >= count || row >= count) {
-        qWarning() << "Can't move row" << from << "to" << row << "of" << count;
+        qCWarning(lcQueue) << "Can't move row" << from << "to" << row << "of" << count;
         return false;
     }
     if (from == row)
@@ -837,8 +839,9 @@ void QueueModel::applyPresetToAll(const PresetInfo *preset)
         if (item->state() == VideoItem::Imported && item->applyPreset(preset))
             ++changed;
     }
-    qInfo().nospace().noquote() << "Apply preset [" << (preset ? preset->extension : QString())
-                                << "] to all. Items count: " << changed;
+    qCInfo(lcQueue).nospace().noquote()
+            << "Apply preset [" << (preset ? preset->extension : QString())
+            << "] to all. Items count: " << changed;
 }
 
 void QueueModel::convertedItemsToHistory()

@@ -1,6 +1,7 @@
 #include "datamodel/targetreservations.h"
 
 #include "core/partialoutput.h"
+#include "datamodel/datamodellogging.h"
 #include "datamodel/videoitem.h"
 
 #include <QDebug>
@@ -40,9 +41,10 @@ void TargetReservations::discardAll()
         if (!QFile::exists(partial))
             continue;
         if (QFile::remove(partial))
-            qInfo().noquote() << "Removed the unfinished output of a lost worker:" << partial;
+            qCInfo(lcQueue).noquote()
+                    << "Removed the unfinished output of a lost worker:" << partial;
         else
-            qWarning().noquote() << "Can't remove the unfinished output" << partial;
+            qCWarning(lcQueue).noquote() << "Can't remove the unfinished output" << partial;
     }
     d->paths.clear();
 }

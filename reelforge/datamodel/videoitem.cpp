@@ -4,6 +4,7 @@
 #include "core/mediatime.h"
 #include "core/thumbnailencoder.h"
 #include "datamodel/codecinfo.h"
+#include "datamodel/datamodellogging.h"
 #include "datamodel/presetinfo.h"
 #include "shared/formattables.h"
 
@@ -698,7 +699,7 @@ QJsonValue VideoItem::toJson() const
 bool VideoItem::loadFromJson(const QJsonValue &value)
 {
     if (!value.isObject()) {
-        qCritical() << "Can't parse json, Video item must be an object";
+        qCCritical(lcQueue) << "Can't parse json, Video item must be an object";
         return false;
     }
     const QJsonObject object = value.toObject();
@@ -707,15 +708,15 @@ bool VideoItem::loadFromJson(const QJsonValue &value)
           TargetNameKey, CalcTargetNameKey, TargetCodecInfoKey, CompressionLevelKey, TrimStartKey,
           TrimEndKey, UseAudioKey}) {
         if (!object.contains(key)) {
-            qCritical() << "Can't parse json, Video object has no required key:" << key;
+            qCCritical(lcQueue) << "Can't parse json, Video object has no required key:" << key;
             return false;
         }
     }
 
     const int state = object.value(ItemStateKey).toInt(-1);
     if (!QMetaEnum::fromType<State>().valueToKey(state)) {
-        qCritical() << "Can't parse json, Video object has an unknown state:"
-                    << object.value(ItemStateKey);
+        qCCritical(lcQueue) << "Can't parse json, Video object has an unknown state:"
+                            << object.value(ItemStateKey);
         return false;
     }
     d->id = QUuid(object.value(ItemIdKey).toString());

@@ -7,6 +7,8 @@
 #include "metrics/platform/screendpi.h"
 #include "metrics/platform/touchscreen.h"
 
+#include <kellogger/kelbaselogging.h>
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QGuiApplication>
@@ -49,7 +51,7 @@ QList<MetricEvent> HardwareMetricsBuilder::build()
         events << event(QStringLiteral("rs"),
                         QStringLiteral("%1x%2").arg(geometry.width()).arg(geometry.height()));
         const int dpi = screenDpi(primary);
-        qInfo() << "Screen DPI:" << dpi;
+        qCInfo(lcMetrics) << "Screen DPI:" << dpi;
         events << event(QStringLiteral("scl"), dpi);
     }
     events << event(QStringLiteral("dis"), QGuiApplication::screens().size());

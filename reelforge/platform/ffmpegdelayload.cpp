@@ -20,6 +20,7 @@ extern "C" {
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QThreadPool>
 
 #include <atomic>
@@ -28,6 +29,9 @@ extern "C" {
 #include <dlfcn.h>
 
 namespace {
+
+// This library links none of the GUI's others, so its category is its own.
+Q_LOGGING_CATEGORY(lcFfmpegLoad, "reel.ffmpeg")
 
 // By the major versions the program was built against; the ones a library
 // depends on come before it, so each is found already loaded.
@@ -58,7 +62,7 @@ void loadLibraries(const char *reason)
                 qFatal("Cannot load FFmpeg's %s: %s", LibraryFiles[i], dlerror());
         }
         loaded.store(true, std::memory_order_release);
-        qInfo().noquote() << "FFmpeg loaded in" << timer.elapsed() << "ms" << reason;
+        qCInfo(lcFfmpegLoad).noquote() << "FFmpeg loaded in" << timer.elapsed() << "ms" << reason;
     });
 }
 

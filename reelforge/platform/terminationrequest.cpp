@@ -1,5 +1,7 @@
 #include "platform/terminationrequest.h"
 
+#include "shared/applogging.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QSocketNotifier>
@@ -50,7 +52,7 @@ void TerminationRequest::Private::onReadable(TerminationRequest *q)
     if (quitting || number == 0)
         return;
     quitting = true;
-    qInfo().noquote() << "Quit on the system's request:" << strsignal(number);
+    qCInfo(lcApp).noquote() << "Quit on the system's request:" << strsignal(number);
     emit q->requested();
     QCoreApplication::quit();
 }
@@ -59,11 +61,11 @@ TerminationRequest::TerminationRequest(QObject *parent)
     : QObject(parent), d(std::make_unique<Private>())
 {
     if (requestPipe != -1) {
-        qWarning("Termination requests are taken in already");
+        qCWarning(lcApp, "Termination requests are taken in already");
         return;
     }
     if (::pipe2(d->pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning() << "Can't watch for termination requests:" << std::strerror(errno);
+        qCWarning(lcApp) << "Can't watch for termination requests:" << std::strerror(errno);
         return;
     }
     requestPipe = d->pipe[1];

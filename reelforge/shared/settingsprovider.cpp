@@ -1,6 +1,7 @@
 #include "shared/settingsprovider.h"
 
 #include "core/int32streamoperators.h"
+#include "shared/applogging.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -66,7 +67,7 @@ SettingsProvider::SettingsProvider(const QString &fileName, QSettings::Format fo
                                    QObject *parent)
     : KelSettings(fileName, format, parent)
 {
-    qDebug() << "First read, block signals";
+    qCDebug(lcApp) << "First read, block signals";
     blockSignals(true);
     SettingsProvider::load();
     blockSignals(false);
@@ -83,16 +84,16 @@ SettingsProvider *SettingsProvider::instance()
 
 void SettingsProvider::load()
 {
-    qDebug() << "Begin load app settings from file" << fileName();
+    qCDebug(lcApp) << "Begin load app settings from file" << fileName();
     KelSettings::load();
-    qDebug() << "End load app settings from file" << fileName();
+    qCDebug(lcApp) << "End load app settings from file" << fileName();
 }
 
 void SettingsProvider::save()
 {
-    qDebug() << "Begin write app settings to file" << fileName();
+    qCDebug(lcApp) << "Begin write app settings to file" << fileName();
     KelSettings::save();
-    qDebug() << "End write app settings to file" << fileName();
+    qCDebug(lcApp) << "End write app settings to file" << fileName();
 }
 
 QString SettingsProvider::recentPresets() const

@@ -2,6 +2,7 @@
 
 #include "kelapplication.h"
 #include "ui/metroprogressbar.h"
+#include "ui/uilogging.h"
 #include "windows/kelsplash.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ constexpr double DotRadius = 4.25;
 
 KelSplash *Splash::showSplash(int minimumMs, bool waitForMainWindow)
 {
-    qInfo() << "Show splash ...";
+    qCInfo(lcUi) << "Show splash ...";
     auto *app = dynamic_cast<KelApplication *>(QCoreApplication::instance());
     if (!app)
         return nullptr;

@@ -10,6 +10,7 @@
 #include "ui/lightstyle.h"
 #include "ui/platform/fontsubstitutes.h"
 #include "ui/player/resizeroverlay.h"
+#include "ui/uilogging.h"
 #include "utils/kelcolorutils.h"
 #include "utils/kelfontutils.h"
 #include "widgets/kelanimatedscrollbar.h"
@@ -226,7 +227,7 @@ void Style::registerThemes(QObject *parent)
     auto *light = new LightStyle(parent);
     auto *dark = new DarkStyle(parent);
     if (!manager) {
-        qWarning() << "No style manager to register the themes with";
+        qCWarning(lcUi) << "No style manager to register the themes with";
         return;
     }
     manager->addStyle(light);

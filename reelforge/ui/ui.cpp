@@ -18,6 +18,7 @@
 #include "ui/subtitlesdialog.h"
 #include "ui/targetcodecdialog.h"
 #include "ui/trimdialog.h"
+#include "ui/uilogging.h"
 #include "ui/watermarkdialog.h"
 #include "ui/widgets/targetfoldercombo.h"
 #include "widgets/kelbutton.h"
@@ -111,19 +112,19 @@ public:
 Ui::Ui(KelApplication *app) : KelUi(app), d(std::make_unique<Private>())
 {
     TraceLogger trace(Q_FUNC_INFO, QStringLiteral("Ui::Ui"));
-    qInfo() << "Create UI controller";
+    qCInfo(lcUi) << "Create UI controller";
 }
 
 Ui::~Ui()
 {
     TraceLogger trace(Q_FUNC_INFO, QStringLiteral("Ui::~Ui"));
-    qInfo() << "Delete UI controller";
+    qCInfo(lcUi) << "Delete UI controller";
 }
 
 void Ui::init()
 {
     TraceLogger trace(Q_FUNC_INFO, QStringLiteral("Ui::init"));
-    qInfo() << "Init UI controller";
+    qCInfo(lcUi) << "Init UI controller";
     Style::registerThemes(this);
     if (KelStyleManager *manager = styleManager())
         manager->applySavedStyle(QStringLiteral("LightStyle"));
@@ -345,7 +346,7 @@ void Ui::showTrimDialog(VideoItemPtr item)
 {
     const bool audioOnly = item && item->sourceCodecInfo()
             && DialogLaunch::isAudioOnly(*item->sourceCodecInfo());
-    qInfo() << "Trim dialog, audio only:" << audioOnly;
+    qCInfo(lcUi) << "Trim dialog, audio only:" << audioOnly;
     if (item)
         DialogLaunch::showModeless(new TrimDialog(item, mainWindow(), audioOnly));
 }

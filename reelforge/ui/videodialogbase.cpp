@@ -11,6 +11,7 @@
 #include "ui/player/timeslider.h"
 #include "ui/player/volumebutton.h"
 #include "ui/style.h"
+#include "ui/uilogging.h"
 #include "ui/widgets/badgedbutton.h"
 #include "utils/kelgeometryutils.h"
 #include "widgets/kelbutton.h"
@@ -91,7 +92,7 @@ VideoDialogBase::VideoDialogBase(int mode, VideoItemPtr item, QWidget *parent,
     connect(
             d->player.data(), &playercore::sourceFileError, this,
             [](const QString &text) {
-                qCritical().noquote() << "[PLAYER] Can't open file: " + text;
+                qCCritical(lcUi).noquote() << "[PLAYER] Can't open file: " + text;
             },
             Qt::DirectConnection);
     d->player->init(d->item->sourceFileInfo().absoluteFilePath(), d->item->trim().first,
@@ -284,7 +285,7 @@ QSharedPointer<playercore> VideoDialogBase::mediaPlayer() const
 
 void VideoDialogBase::onPlayToggled(bool checked)
 {
-    qInfo() << "play but toggled" << checked;
+    qCInfo(lcUi) << "play but toggled" << checked;
     if (!checked) {
         d->player->onPause();
         return;

@@ -1,5 +1,6 @@
 #include "cpuinfo.h"
 
+#include "kellogger/kelbaselogging.h"
 #include "platform/driveserial.h"
 
 #include <QCryptographicHash>
@@ -20,7 +21,8 @@ QString CpuInfo::Private::hddSerialOsInstalledV2() const
     QString serial;
     const unsigned long result = GetDriveSerialNumberForWinInstalledDiskV2(serial);
     if (result != 0) {
-        qWarning() << "Get HDD info for OS installed error:%1" << static_cast<long>(result);
+        qCWarning(lcMachineId) << "Get HDD info for OS installed error:%1"
+                               << static_cast<long>(result);
         return QString();
     }
     return serial.trimmed();

@@ -1,5 +1,6 @@
 #include "crashinstaller.h"
 
+#include "kellogger/kelbaselogging.h"
 #include "kellogger/kellogger.h"
 #include "platform/crashreporter.h"
 #include "uex.h"
@@ -75,8 +76,8 @@ CrashInstaller::CrashInstaller(const QString &appName, const QString &version, b
     d->installInfo.flags = noDialog ? CrashReporter::NoDialog : 0u;
 
     if (CrashReporter::install(d->installInfo) != 0) {
-        qCritical().noquote() << "Could not start crash reporter."
-                              << CrashReporter::lastErrorMessage();
+        qCCritical(lcCrash).noquote()
+                << "Could not start crash reporter." << CrashReporter::lastErrorMessage();
         return;
     }
     d->installed = true;
@@ -85,7 +86,7 @@ CrashInstaller::CrashInstaller(const QString &appName, const QString &version, b
 
 CrashInstaller::~CrashInstaller()
 {
-    qDebug() << "__cdecl CrashInstaller::~CrashInstaller(void)";
+    qCDebug(lcCrash) << "__cdecl CrashInstaller::~CrashInstaller(void)";
     if (d->installed)
         CrashReporter::uninstall();
 }

@@ -1,5 +1,7 @@
 #include "uex.h"
 
+#include "kellogger/kelbaselogging.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
@@ -42,7 +44,7 @@ uex::State uex::init(const QString &path)
     const char running = static_cast<char>(Running);
     // The file holds exactly one byte; anything after it goes.
     if (!file.seek(0) || file.write(&running, 1) != 1 || !file.resize(1))
-        qWarning() << WriteFailed;
+        qCWarning(lcCrash) << WriteFailed;
     return static_cast<State>(previous);
 }
 
@@ -52,18 +54,18 @@ void uex::finish(const QString &path)
         return;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        qWarning() << OpenFailed;
+        qCWarning(lcCrash) << OpenFailed;
         return;
     }
     const char clean = static_cast<char>(CleanExit);
     if (file.write(&clean, 1) != 1)
-        qWarning() << WriteFailed;
+        qCWarning(lcCrash) << WriteFailed;
 }
 
 void uex::update(const QString &path, State state)
 {
     if (const char *failure = writeState(QFile::encodeName(path).constData(), state))
-        qCritical() << failure;
+        qCCritical(lcCrash) << failure;
 }
 
 void uex::update(const char *nativePath, State state)

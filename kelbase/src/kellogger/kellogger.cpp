@@ -1,5 +1,6 @@
 #include "kellogger.h"
 
+#include "kelbaselogging.h"
 #include "platform/debugoutput.h"
 #include "platform/executablepath.h"
 #include "platform/threadid.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QScreen>
 #include <QTextStream>
@@ -170,6 +172,28 @@ QString cleanName(QString s)
     if (args >= 0)
         s.truncate(args);
     return withoutReturnType(s) + QLatin1String("()");
+}
+
+// The names of the programs' categories start with this.
+const char OwnCategoryPrefix[] = "reel.";
+
+// Whether one of QT_LOGGING_RULES' rules ("category[.level]=true|false",
+// separated by ";" or new lines) switches on the debug lines of one of the
+// programs' categories.
+bool rulesShowOwnDebugLines(const QByteArray &rules)
+{
+    const QList<QByteArray> lines = QByteArray(rules).replace(';', '\n').split('\n');
+    for (const QByteArray &line : lines) {
+        const int equals = line.indexOf('=');
+        const QByteArray filter = line.left(equals).trimmed();
+        if (equals < 0 || line.mid(equals + 1).trimmed() != "true"
+            || !filter.startsWith(OwnCategoryPrefix))
+            continue;
+        if (!filter.endsWith(".info") && !filter.endsWith(".warning")
+            && !filter.endsWith(".critical"))
+            return true;
+    }
+    return false;
 }
 
 QStringList logFilesOf(const QString &dir)
@@ -403,6 +427,15 @@ void KelLogger::messageHandler(QtMsgType type, const QMessageLogContext &context
     handling = false;
 }
 
+void KelLogger::install()
+{
+    if (rulesShowOwnDebugLines(qgetenv("QT_LOGGING_RULES"))) {
+        QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false\n"
+                                                        "default.debug=false"));
+    }
+    qInstallMessageHandler(&KelLogger::messageHandler);
+}
+
 QString KelLogger::cleanFunctionName(const QString &signature)
 {
     const QString name = cleanName(signature);
@@ -418,22 +451,23 @@ void KelLogger::beginLogSession(const QString &buildVersion)
     d->writeLine(QLatin1String("\n\n") + QString(60, QLatin1Char('-')));
     d->writeLine(QStringLiteral("Application started"));
 
-    qInfo().noquote() << "Timestamp:"
-                      << QLocale::c().toString(QDateTime::currentDateTime(),
-                                               QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-    qInfo().noquote() << "OS version:" << QSysInfo::prettyProductName();
-    qInfo().noquote() << "Kernel version:" << QSysInfo::kernelType() << QSysInfo::kernelVersion();
-    qInfo().noquote() << "CPU architecture:" << QSysInfo::currentCpuArchitecture();
-    qInfo().noquote() << "Build ABI:" << QSysInfo::buildAbi();
-    qInfo().noquote() << "Executable:" << KelPlatform::executablePath();
-    qInfo().noquote() << "BuildVersion:" << buildVersion;
-    qInfo().noquote() << "DisplayVersion:" << QCoreApplication::applicationVersion();
-    qInfo().noquote() << "PID:" << QCoreApplication::applicationPid();
-    qInfo().noquote() << "Main thread id:" << KelPlatform::currentThreadId();
-    qInfo().noquote() << "Qt::AA_EnableHighDpiScaling:"
-                      << QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling);
-    qInfo().noquote() << "Qt::AA_DisableHighDpiScaling:"
-                      << QCoreApplication::testAttribute(Qt::AA_DisableHighDpiScaling);
+    qCInfo(lcLogger).noquote() << "Timestamp:"
+                               << QLocale::c().toString(QDateTime::currentDateTime(),
+                                                        QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    qCInfo(lcLogger).noquote() << "OS version:" << QSysInfo::prettyProductName();
+    qCInfo(lcLogger).noquote() << "Kernel version:" << QSysInfo::kernelType()
+                               << QSysInfo::kernelVersion();
+    qCInfo(lcLogger).noquote() << "CPU architecture:" << QSysInfo::currentCpuArchitecture();
+    qCInfo(lcLogger).noquote() << "Build ABI:" << QSysInfo::buildAbi();
+    qCInfo(lcLogger).noquote() << "Executable:" << KelPlatform::executablePath();
+    qCInfo(lcLogger).noquote() << "BuildVersion:" << buildVersion;
+    qCInfo(lcLogger).noquote() << "DisplayVersion:" << QCoreApplication::applicationVersion();
+    qCInfo(lcLogger).noquote() << "PID:" << QCoreApplication::applicationPid();
+    qCInfo(lcLogger).noquote() << "Main thread id:" << KelPlatform::currentThreadId();
+    qCInfo(lcLogger).noquote() << "Qt::AA_EnableHighDpiScaling:"
+                               << QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling);
+    qCInfo(lcLogger).noquote() << "Qt::AA_DisableHighDpiScaling:"
+                               << QCoreApplication::testAttribute(Qt::AA_DisableHighDpiScaling);
 
     static const char *const scaleVariables[] = {"QT_AUTO_SCREEN_SCALE_FACTOR",
                                                  "QT_SCREEN_SCALE_FACTORS", "QT_SCALE_FACTOR",
@@ -441,8 +475,8 @@ void KelLogger::beginLogSession(const QString &buildVersion)
     for (const char *variable : scaleVariables) {
         const QString value = qEnvironmentVariable(variable);
         if (!value.isEmpty())
-            qInfo().noquote() << QStringLiteral("Overrided %1 found:").arg(QLatin1String(variable))
-                              << value;
+            qCInfo(lcLogger).noquote()
+                    << QStringLiteral("Overrided %1 found:").arg(QLatin1String(variable)) << value;
     }
 
     // Screens exist only in the GUI program.
@@ -478,13 +512,13 @@ void KelLogger::beginLogSession(const QString &buildVersion)
                         .arg(available.y())
                         .arg(available.width())
                         .arg(available.height());
-        qInfo().noquote() << line;
+        qCInfo(lcLogger).noquote() << line;
     }
     QStringList touchDevices;
     const QList<const QTouchDevice *> devices = QTouchDevice::devices();
     for (const QTouchDevice *device : devices)
         touchDevices.append(device->name());
-    qInfo().noquote() << "Touch devices:" << touchDevices.join(QLatin1String(", "));
+    qCInfo(lcLogger).noquote() << "Touch devices:" << touchDevices.join(QLatin1String(", "));
 }
 
 #include "moc_kellogger.cpp"

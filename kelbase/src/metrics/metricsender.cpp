@@ -1,5 +1,7 @@
 #include "metrics/metricsender.h"
 
+#include "kellogger/kelbaselogging.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QMutex>
@@ -105,7 +107,7 @@ MetricSender::Private::Private()
 
 MetricSender::Private::~Private()
 {
-    qDebug() << "Delete MetricSender";
+    qCDebug(lcMetrics) << "Delete MetricSender";
 }
 
 QString MetricSender::Private::eventText(int number, const MetricEvent &event)
@@ -132,7 +134,7 @@ QString MetricSender::Private::takeRequest()
             break;
         } else {
             // Fits in no request at all; keeping it would block the queue.
-            qWarning() << "Metric event too long to send, dropped:" << queue.first().key;
+            qCWarning(lcMetrics) << "Metric event too long to send, dropped:" << queue.first().key;
             queue.removeFirst();
         }
     }
@@ -192,9 +194,9 @@ void MetricSender::Private::onReplyFinished(QNetworkReply *reply)
         timer.stop();
     if (failed) {
         // The request stays current and goes out again at the next tick.
-        qWarning() << "Send analitics failed:" << reply->errorString();
+        qCWarning(lcMetrics) << "Send analitics failed:" << reply->errorString();
     } else {
-        qDebug() << "Send analitics [OK]";
+        qCDebug(lcMetrics) << "Send analitics [OK]";
         if (moreWaiting)
             timer.start(NextBatchDelay);
         else
@@ -239,7 +241,7 @@ void MetricSender::init(const QString &deviceId, const QString &productId, const
         d->enabled = enabled;
     }
     if (baseUrl.isEmpty()) {
-        qInfo() << "No metrics server configured, usage metrics are not sent";
+        qCInfo(lcMetrics) << "No metrics server configured, usage metrics are not sent";
         return;
     }
     d->startTimer(tickInterval);
@@ -299,7 +301,7 @@ void MetricSender::flush(int maxRounds)
     if (!d)
         return;
     if (QThread::currentThread() != d->timer.thread()) {
-        qWarning() << "MetricSender::flush needs the main thread, nothing flushed";
+        qCWarning(lcMetrics) << "MetricSender::flush needs the main thread, nothing flushed";
         return;
     }
     d->sendNext();

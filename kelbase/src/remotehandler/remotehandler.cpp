@@ -1,5 +1,7 @@
 #include "remotehandler.h"
 
+#include "kellogger/kelbaselogging.h"
+
 #include <QDataStream>
 #include <QDebug>
 #include <QEventLoop>
@@ -60,11 +62,11 @@ public:
             return;
         if (hadLink && process.waitForFinished(workerFinishWaitMs))
             return;
-        qInfo("Terminate handler process");
+        qCInfo(lcLink, "Terminate handler process");
         process.terminate();
         if (process.waitForFinished(workerTerminateWaitMs))
             return;
-        qWarning("Kill handler process");
+        qCWarning(lcLink, "Kill handler process");
         process.kill();
         process.waitForFinished(workerTerminateWaitMs);
     }
@@ -123,7 +125,7 @@ bool RemoteHandler::startHandler()
 {
     if (d->program.isEmpty() || d->process.state() != QProcess::NotRunning)
         return false;
-    qInfo().noquote() << "Start handler" << d->program;
+    qCInfo(lcLink).noquote() << "Start handler" << d->program;
     d->exitRequested = false;
     d->linkedSinceStart = false;
     d->process.start(QIODevice::ReadWrite);
@@ -135,7 +137,8 @@ void RemoteHandler::runClientMode(const QString &serverName)
     d->socket = new QLocalSocket(this);
     connect(d->socket, &QLocalSocket::readyRead, this, &RemoteHandler::readFrames);
     d->socket->connectToServer(serverName, QIODevice::ReadWrite);
-    connect(d->socket, &QLocalSocket::disconnected, this, [] { qInfo("close connection"); });
+    connect(d->socket, &QLocalSocket::disconnected, this,
+            [] { qCInfo(lcLink, "close connection"); });
     d->socket->waitForConnected(connectWaitMs);
 }
 
@@ -156,7 +159,7 @@ bool RemoteHandler::write(const QByteArray &payload)
     const auto loop = QSharedPointer<QEventLoop>::create();
     QTimer::singleShot(startWaitMs, [weakLoop = loop.toWeakRef()] {
         if (const QSharedPointer<QEventLoop> waiting = weakLoop.toStrongRef()) {
-            qCritical("request quit by timeout");
+            qCCritical(lcLink, "request quit by timeout");
             waiting->quit();
         }
     });
@@ -182,7 +185,7 @@ bool RemoteHandler::write(const QByteArray &payload)
         // write starts another.
         if (!d->linkedSinceStart)
             d->process.close();
-        qCritical("Can't start handler process!!!");
+        qCCritical(lcLink, "Can't start handler process!!!");
         return false;
     }
     return writeFrame(d->socket, payload);
@@ -268,7 +271,7 @@ void RemoteHandler::readFrames()
             socket->read(reinterpret_cast<char *>(&length), sizeof length);
             length = qFromLittleEndian(length);
             if (length < 0 || length > maxFrameLength) {
-                qCritical() << "Invalid frame length" << length << "- closing the link";
+                qCCritical(lcLink) << "Invalid frame length" << length << "- closing the link";
                 socket->abort();
                 return;
             }

@@ -1,5 +1,7 @@
 #include "updater/updater.h"
 
+#include "kellogger/kelbaselogging.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
@@ -69,19 +71,19 @@ void Updater::Private::onReplyFinished(QNetworkReply *finishedReply)
 {
     timer.stop();
     if (finishedReply->error() != QNetworkReply::NoError) {
-        qWarning() << "Update checker reply error:" << finishedReply->errorString();
+        qCWarning(lcUpdater) << "Update checker reply error:" << finishedReply->errorString();
     } else {
         const QString body = QString::fromUtf8(finishedReply->readAll());
-        qInfo() << "Server response:" << body;
+        qCInfo(lcUpdater) << "Server response:" << body;
         if (!body.isEmpty()) {
             const QString current = QCoreApplication::applicationVersion();
             const int result = QVersionNumber::compare(QVersionNumber::fromString(body),
                                                        QVersionNumber::fromString(current));
-            qInfo() << "Compare versions. "
-                    << "server version:" << body << "current version:" << current
-                    << "result:" << result;
+            qCInfo(lcUpdater) << "Compare versions. "
+                              << "server version:" << body << "current version:" << current
+                              << "result:" << result;
             if (result > 0) {
-                qInfo() << "Emit newVersionAvalible:" << body;
+                qCInfo(lcUpdater) << "Emit newVersionAvalible:" << body;
                 emit q->newVersionAvalible(body, newFeaturesUrl, downloadUrl);
             }
         }
@@ -109,21 +111,21 @@ Updater::Updater(const QString &machineId, const QString &productId, const QStri
     d->checkUrl = checkUrl;
     d->timer.setSingleShot(true);
     connect(&d->timer, &QTimer::timeout, this, [this] { d->stop(); });
-    qInfo() << "Instance created";
+    qCInfo(lcUpdater) << "Instance created";
 }
 
 Updater::~Updater()
 {
     // Its replies go first, while the private part they report to still exists.
     delete d->network;
-    qInfo() << "Instance destroyed";
+    qCInfo(lcUpdater) << "Instance destroyed";
 }
 
 void Updater::checkForUpdates(int timeout)
 {
     if (d->checkUrl.isEmpty()) {
         if (!d->noServerLogged) {
-            qInfo() << "No update server configured, update check skipped";
+            qCInfo(lcUpdater) << "No update server configured, update check skipped";
             d->noServerLogged = true;
         }
         // Callers still see every check end.
@@ -133,11 +135,11 @@ void Updater::checkForUpdates(int timeout)
     if (!d->network)
         d->network = new QNetworkAccessManager(this);
     if (d->reply && d->reply->isRunning()) {
-        qInfo() << "Update check is running yet, force stop previous request";
+        qCInfo(lcUpdater) << "Update check is running yet, force stop previous request";
         d->stop();
     }
     const QString address = d->requestAddress();
-    qDebug() << "Get actual version number from" << address;
+    qCDebug(lcUpdater) << "Get actual version number from" << address;
 
     QNetworkReply *reply = d->network->get(QNetworkRequest(QUrl(address)));
     d->reply = reply;

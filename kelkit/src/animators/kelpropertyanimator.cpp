@@ -1,5 +1,7 @@
 #include "animators/kelpropertyanimator.h"
 
+#include "utils/kelkitlogging.h"
+
 #include <QDebug>
 #include <QMetaProperty>
 #include <QPointer>
@@ -19,9 +21,10 @@ bool hasInverse(QEasingCurve::Type type)
 double progressForValue(const QEasingCurve &curve, double value)
 {
     if (!hasInverse(curve.type())) {
-        qWarning("progressForValue(): QEasingCurves of type %d do not have an inverse, since "
-                 "they are not injective.",
-                 int(curve.type()));
+        qCWarning(lcKelStyle,
+                  "progressForValue(): QEasingCurves of type %d do not have an inverse, since "
+                  "they are not injective.",
+                  int(curve.type()));
         return value;
     }
     if (value < 0.0 || value > 1.0)
@@ -46,12 +49,12 @@ QMetaProperty findProperty(const QObject *target, const char *prop)
 {
     const QMetaObject *meta = target->metaObject();
     if (!meta) {
-        qCritical() << "Invalid param! Null object";
+        qCCritical(lcKelStyle) << "Invalid param! Null object";
         return {};
     }
     const int index = meta->indexOfProperty(prop);
     if (index < 0) {
-        qCritical() << "Invalid param! Property" << prop << "not found in" << target;
+        qCCritical(lcKelStyle) << "Invalid param! Property" << prop << "not found in" << target;
         return {};
     }
     return meta->property(index);
@@ -100,7 +103,7 @@ public:
     {
         Item *found = item(prop);
         if (!found) {
-            qCritical().nospace()
+            qCCritical(lcKelStyle).nospace()
                     << "Invaid param! There are no registered animation for property '"
                     << (prop ? prop : "") << "'";
         }
@@ -252,11 +255,11 @@ void KelPropertyAnimator::setupAnimation(QObject *target, const char *prop,
                                          const KelAnimationParams &params)
 {
     if (!target) {
-        qCritical() << "Invalid param! Target is null";
+        qCCritical(lcKelStyle) << "Invalid param! Target is null";
         return;
     }
     if (!prop) {
-        qCritical() << "Invalid param! Prop is null for" << target;
+        qCCritical(lcKelStyle) << "Invalid param! Prop is null for" << target;
         return;
     }
     if (Private::Item *item = d->item(prop)) {
@@ -265,8 +268,8 @@ void KelPropertyAnimator::setupAnimation(QObject *target, const char *prop,
     }
     const QMetaProperty property = findProperty(target, prop);
     if (!property.isReadable()) {
-        qWarning().nospace() << "Invalid param! Target " << target << " has no property '" << prop
-                             << "'";
+        qCWarning(lcKelStyle).nospace()
+                << "Invalid param! Target " << target << " has no property '" << prop << "'";
         return;
     }
     d->create(target, QByteArray(prop), params);

@@ -1,6 +1,7 @@
 #include "animators/kelvisibilityanimatable.h"
 
 #include "painting/kelgraphicsopacityeffect.h"
+#include "utils/kelkitlogging.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -70,7 +71,7 @@ void KelVisibilityAnimatable::setVisibleAnimated(bool visible, bool animated)
     if (m_widget)
         m_widget->setVisible(visible);
     else
-        qWarning() << "Can't change visibility, no base widget was setted";
+        qCWarning(lcKelStyle) << "Can't change visibility, no base widget was setted";
 }
 
 void KelVisibilityAnimatable::showAnimated()
@@ -135,11 +136,11 @@ double KelVisibilityAnimatable::VisibilityAnimator::readOpacityFromTarget()
         opacity = isVisibleToParent(m_target) ? 1.0 : 0.0;
         (new KelGraphicsOpacityEffect(m_target))->setOpacity(opacity);
     } else {
-        qCritical() << "Change opacity for" << m_target << "is not implemented";
+        qCCritical(lcKelStyle) << "Change opacity for" << m_target << "is not implemented";
         return 1.0;
     }
     if (opacity < 0.0 || opacity > 1.0) {
-        qCritical() << "Opacity is out of range" << opacity << "for" << m_target;
+        qCCritical(lcKelStyle) << "Opacity is out of range" << opacity << "for" << m_target;
         return 1.0;
     }
     return opacity;
@@ -155,7 +156,7 @@ void KelVisibilityAnimatable::VisibilityAnimator::writeOpacityToTarget(double op
     }
     auto effect = qobject_cast<KelGraphicsOpacityEffect *>(m_target->graphicsEffect());
     if (!effect && m_target->graphicsEffect()) {
-        qCritical() << "Cant apply opacity for:" << m_target;
+        qCCritical(lcKelStyle) << "Cant apply opacity for:" << m_target;
         return;
     }
     if (!effect)

@@ -1,5 +1,7 @@
 #include "eventfilters/kelgeometrywatcher.h"
 
+#include "utils/kelkitlogging.h"
+
 #include <QDebug>
 #include <QEvent>
 #include <QWidget>
@@ -8,7 +10,7 @@ KelGeometryWatcher::KelGeometryWatcher(QWidget *widget, int mode)
     : QObject(widget), m_mode(mode), m_widget(widget)
 {
     if (!widget) {
-        qWarning() << "KelGeometryWatcher needs a widget";
+        qCWarning(lcKelApp) << "KelGeometryWatcher needs a widget";
         return;
     }
     widget->installEventFilter(this);

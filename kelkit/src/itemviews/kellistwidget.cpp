@@ -6,6 +6,7 @@
 #include "layouts/kellayoutdnd.h"
 #include "layouts/kellayoutreplacer.h"
 #include "layouts/kelspacerorwidgetitem.h"
+#include "utils/kelkitlogging.h"
 #include "utils/kellayoututils.h"
 #include "widgets/kelbutton.h"
 
@@ -173,8 +174,9 @@ KelListWidget::Private::Private(KelListWidget *list)
             [this](const QRect &rect) { this->list->scrollToRect(rect, true); });
     connect(dnd, &KelLayoutDnd::dropIndicatorVisibilityChanged, this, [this](bool visible) {
         if (visible && onlyVisible)
-            qCritical() << "setCreateOnlyVisibleItems(true) is not available if there is a "
-                           "registered DropIndicator";
+            qCCritical(lcKelWidgets)
+                    << "setCreateOnlyVisibleItems(true) is not available if there is a "
+                       "registered DropIndicator";
     });
 }
 
@@ -190,7 +192,8 @@ bool KelListWidget::Private::hasFactory(const char *signal) const
 {
     if (factory)
         return true;
-    qWarning().noquote() << modelName() << ": skip" << signal << "without an item factory";
+    qCWarning(lcKelWidgets).noquote()
+            << modelName() << ": skip" << signal << "without an item factory";
     return false;
 }
 
@@ -199,7 +202,7 @@ void KelListWidget::Private::beginHardWork()
     if (onlyVisible)
         return;
     if (isBeingDestroyed(list)) {
-        qInfo() << "Skip hard work on app finish";
+        qCInfo(lcKelWidgets) << "Skip hard work on app finish";
         return;
     }
     if (hardWorkTimer.isActive())
@@ -215,7 +218,8 @@ void KelListWidget::Private::endHardWork()
     if (!list->viewport()->isHidden())
         return;
     if (verbose)
-        qInfo().noquote() << modelName() << "viewport updated in" << freezeClock.elapsed() << "ms";
+        qCInfo(lcKelWidgets).noquote()
+                << modelName() << "viewport updated in" << freezeClock.elapsed() << "ms";
     hardWorkTimer.stop();
     list->refreshGeometry();
     list->viewport()->show();
@@ -264,7 +268,7 @@ void KelListWidget::Private::removeLayoutItems(int first, int last)
         if (KelListWidgetItem *row = asItem(item->widget()))
             returnToPool(row);
         else if (item->layout())
-            qCritical() << "Wrong KelListWidget usage!";
+            qCCritical(lcKelWidgets) << "Wrong KelListWidget usage!";
         delete item;
     }
     current->setEnabled(true);
@@ -442,7 +446,7 @@ void KelListWidget::Private::onModelReset()
     if (!factory)
         return;
     if (verbose)
-        qInfo().noquote() << modelName() << ": Model reset";
+        qCInfo(lcKelWidgets).noquote() << modelName() << ": Model reset";
     beginHardWork();
     removeLayoutItems(0, layoutCount() - 1);
     const int rows = rowCount();
@@ -464,16 +468,16 @@ void KelListWidget::Private::onRowsInserted(const QModelIndex &parent, int first
         return;
     if (internalMove) {
         if (verbose)
-            qInfo().noquote() << modelName()
-                              << ": Skip rows inserted due to internal dnd (first:" << first
-                              << ", last:" << last << ")";
+            qCInfo(lcKelWidgets).noquote()
+                    << modelName() << ": Skip rows inserted due to internal dnd (first:" << first
+                    << ", last:" << last << ")";
         return;
     }
     if (!hasFactory("rows inserted"))
         return;
     if (verbose)
-        qInfo().noquote() << modelName() << ": Rows inserted (first:" << first << ", last:" << last
-                          << ")";
+        qCInfo(lcKelWidgets).noquote()
+                << modelName() << ": Rows inserted (first:" << first << ", last:" << last << ")";
     beginHardWork();
     if (!onlyVisible) {
         if (!prototype)
@@ -499,16 +503,16 @@ void KelListWidget::Private::onRowsRemoved(const QModelIndex &parent, int first,
         return;
     if (internalMove) {
         if (verbose)
-            qInfo().noquote() << modelName()
-                              << ": Skip rows removed due to internal dnd (first:" << first
-                              << ", last:" << last << ")";
+            qCInfo(lcKelWidgets).noquote()
+                    << modelName() << ": Skip rows removed due to internal dnd (first:" << first
+                    << ", last:" << last << ")";
         return;
     }
     if (!hasFactory("rows removed"))
         return;
     if (verbose)
-        qInfo().noquote() << modelName() << ": Rows removed (first:" << first << ", last:" << last
-                          << ")";
+        qCInfo(lcKelWidgets).noquote()
+                << modelName() << ": Rows removed (first:" << first << ", last:" << last << ")";
     beginHardWork();
     removeLayoutItems(first, last);
     if (onlyVisible) {
@@ -532,9 +536,9 @@ void KelListWidget::Private::onRowsMoved(const QModelIndex &parent, int start, i
         return;
     if (internalMove) {
         if (verbose)
-            qInfo().noquote() << modelName()
-                              << ": Skip rows moved due to internal dnd (start:" << start << ", end"
-                              << end << ", target:" << row << ")";
+            qCInfo(lcKelWidgets).noquote()
+                    << modelName() << ": Skip rows moved due to internal dnd (start:" << start
+                    << ", end" << end << ", target:" << row << ")";
         return;
     }
     if (destination != parent)
@@ -542,8 +546,8 @@ void KelListWidget::Private::onRowsMoved(const QModelIndex &parent, int start, i
     if (!hasFactory("rows moved"))
         return;
     if (verbose)
-        qInfo().noquote() << modelName() << ": Rows moved (start:" << start << ", end" << end
-                          << ", target:" << row << ")";
+        qCInfo(lcKelWidgets).noquote() << modelName() << ": Rows moved (start:" << start << ", end"
+                                       << end << ", target:" << row << ")";
     replacer->moveItems(start, end, row);
     if (onlyVisible) {
         const int count = end - start + 1;
@@ -578,7 +582,7 @@ void KelListWidget::Private::onDataChanged(const QModelIndex &topLeft,
     if (!hasFactory("data changed"))
         return;
     const auto describe = [&] {
-        qInfo().noquote().nospace()
+        qCInfo(lcKelWidgets).noquote().nospace()
                 << modelName() << ": DisplayRole data changed (topLeft: {" << topLeft.row() << ","
                 << topLeft.column() << "}, bottomRight: {" << bottomRight.row() << ", "
                 << bottomRight.column() << "})";
@@ -595,8 +599,8 @@ void KelListWidget::Private::onDataChanged(const QModelIndex &topLeft,
     if (elapsed > 500) {
         if (!verbose)
             describe();
-        qWarning().noquote() << "viewport update on dataChanged() tooks" << elapsed
-                             << "ms. Be careful.";
+        qCWarning(lcKelWidgets).noquote()
+                << "viewport update on dataChanged() tooks" << elapsed << "ms. Be careful.";
     }
 }
 
@@ -607,7 +611,7 @@ void KelListWidget::Private::onLayoutChanged(const QList<QPersistentModelIndex> 
     if (!hasFactory("layout changed"))
         return;
     if (verbose)
-        qInfo().noquote() << modelName() << ": Model layout changed";
+        qCInfo(lcKelWidgets).noquote() << modelName() << ": Model layout changed";
     for (int i = 0; i < layoutCount(); ++i) {
         if (KelListWidgetItem *item = itemAt(i))
             item->setIndex(rowIndex(i));
@@ -617,8 +621,9 @@ void KelListWidget::Private::onLayoutChanged(const QList<QPersistentModelIndex> 
 void KelListWidget::Private::applyInternalMove(int from, int to)
 {
     if (verbose)
-        qInfo().noquote() << modelName() << ": Apply internal DND to model (from:" << from << ", to"
-                          << to << ")";
+        qCInfo(lcKelWidgets).noquote()
+                << modelName() << ": Apply internal DND to model (from:" << from << ", to" << to
+                << ")";
     internalMove = true;
     const QModelIndex index = rowIndex(from);
     if (index.isValid()) {
@@ -635,9 +640,10 @@ bool KelListWidget::Private::applyExternalDrop(const QMimeData *data, Qt::DropAc
     if (!model)
         return false;
     if (verbose)
-        qInfo().noquote() << modelName() << ": Apply external DND to model (row:" << row
-                          << ", action:" << QMetaEnum::fromType<Qt::DropAction>().valueToKey(action)
-                          << ", data" << data << ")";
+        qCInfo(lcKelWidgets).noquote()
+                << modelName() << ": Apply external DND to model (row:" << row
+                << ", action:" << QMetaEnum::fromType<Qt::DropAction>().valueToKey(action)
+                << ", data" << data << ")";
     return model->dropMimeData(data, action, row, 0, root);
 }
 
@@ -828,7 +834,7 @@ void KelListWidget::setItemFactory(const ItemFactory &factory)
     if (d->onlyVisible)
         d->makePrototype();
     if (hadFactory) {
-        qCritical() << "Changing of item factory is not tested, be careful";
+        qCCritical(lcKelWidgets) << "Changing of item factory is not tested, be careful";
         d->onModelReset();
     }
 }

@@ -1,5 +1,7 @@
 #include "layouts/kelflowlayout.h"
 
+#include "utils/kelkitlogging.h"
+
 #include <QDebug>
 #include <QStyle>
 #include <QWidget>
@@ -112,7 +114,7 @@ void KelFlowLayout::insertItem(int index, QLayoutItem *item)
 void KelFlowLayout::insertWidget(int index, QWidget *widget)
 {
     if (!widget) {
-        qWarning() << "KelFlowLayout: cannot add a null widget to" << this;
+        qCWarning(lcKelWidgets) << "KelFlowLayout: cannot add a null widget to" << this;
         return;
     }
     addChildWidget(widget);

@@ -3,6 +3,7 @@
 #include "eventfilters/kelfunctionfilter.h"
 #include "layouts/kelflowlayout.h"
 #include "layouts/layoututils.h"
+#include "utils/kelkitlogging.h"
 #include "widgets/kelscrollarea.h"
 
 #include <QApplication>
@@ -137,22 +138,23 @@ bool KelLayoutDnd::Private::updateIndicatorPosition()
     bool allowed = false;
     bool moved = false;
     if (!currentTarget.inVisibleArea) {
-        qDebug() << "Out of visible area, reject drop";
+        qCDebug(lcKelWidgets) << "Out of visible area, reject drop";
         setIndicatorIndex(-1);
     } else if (currentTarget.overIndicator) {
-        qDebug() << "Over existing dropIndicator, allow drop";
+        qCDebug(lcKelWidgets) << "Over existing dropIndicator, allow drop";
         allowed = true;
     } else if (!currentTarget.widget) {
         if (currentTarget.overSpacer) {
-            qWarning() << "Over spacer, NOT IMPLEMENTED! Please don't use spacers inside layout "
-                          "for dnd or check following code";
+            qCWarning(lcKelWidgets)
+                    << "Over spacer, NOT IMPLEMENTED! Please don't use spacers inside layout "
+                       "for dnd or check following code";
             return dropAllowed;
         }
-        qDebug() << "First dropped item";
+        qCDebug(lcKelWidgets) << "First dropped item";
         setIndicatorIndex(0);
         allowed = moved = true;
     } else {
-        qDebug() << "Over another widget, allow drop";
+        qCDebug(lcKelWidgets) << "Over another widget, allow drop";
         int newIndex = currentTarget.index;
         if (dropIndicator->height() < currentTarget.widget->height()) {
             const bool dropAfter = currentTarget.offset.y() > currentTarget.widget->height() / 2;
@@ -169,9 +171,9 @@ bool KelLayoutDnd::Private::updateIndicatorPosition()
                     --newIndex;
             }
             const int bounded = newIndex > maxIndex ? maxIndex : (newIndex < 0 ? -1 : newIndex);
-            qDebug() << "  small indicator, currDropIndex" << current << ", dropAfter" << dropAfter
-                     << ", newDropIndex" << newIndex << ", maxDropIndex" << maxIndex << "bounded"
-                     << bounded;
+            qCDebug(lcKelWidgets) << "  small indicator, currDropIndex" << current << ", dropAfter"
+                                  << dropAfter << ", newDropIndex" << newIndex << ", maxDropIndex"
+                                  << maxIndex << "bounded" << bounded;
             newIndex = bounded;
         }
         setIndicatorIndex(newIndex);
@@ -186,22 +188,23 @@ bool KelLayoutDnd::Private::updateIndicatorPosition()
 void KelLayoutDnd::Private::setIndicatorIndex(int index)
 {
     const int current = indicatorIndex();
-    qDebug() << " - currDropIndex:" << current << ", newDropIndex:" << index
-             << ", dropIsVisible:" << dropIndicator->isVisible();
+    qCDebug(lcKelWidgets) << " - currDropIndex:" << current << ", newDropIndex:" << index
+                          << ", dropIsVisible:" << dropIndicator->isVisible();
     if (index >= 0 && index != current) {
         if (current != -1) {
-            qDebug() << " - remove drop target from" << current;
+            qCDebug(lcKelWidgets) << " - remove drop target from" << current;
             layout->removeWidget(dropIndicator);
         }
         if (dragState == DragState::LocalDrag && draggedWidget && draggedWidget->isVisible()) {
-            qDebug() << " - remove dragged widget from" << layout->indexOf(draggedWidget);
+            qCDebug(lcKelWidgets) << " - remove dragged widget from"
+                                  << layout->indexOf(draggedWidget);
             layout->removeWidget(draggedWidget);
             draggedWidget->hide();
         }
-        qDebug() << " - insert drop target at" << index;
+        qCDebug(lcKelWidgets) << " - insert drop target at" << index;
         LayoutUtils::insertWidget(layout, index, dropIndicator);
         if (dropIndicator->isHidden()) {
-            qDebug() << " - show drop target";
+            qCDebug(lcKelWidgets) << " - show drop target";
             dropIndicator->show();
             emit owner->dropIndicatorVisibilityChanged(true);
         }
@@ -214,14 +217,15 @@ void KelLayoutDnd::Private::setIndicatorIndex(int index)
         emit owner->dropIndicatorGeometryChanged(dropIndicator->geometry());
     } else if (index < 0) {
         if (dragState == DragState::LocalDrag && draggedWidget) {
-            qDebug() << " - insert dragged widget back into layout at initial pos:" << startIndex
-                     << ", curr index:" << layout->indexOf(draggedWidget);
+            qCDebug(lcKelWidgets) << " - insert dragged widget back into layout at initial pos:"
+                                  << startIndex
+                                  << ", curr index:" << layout->indexOf(draggedWidget);
             if (layout->indexOf(draggedWidget) == -1)
                 LayoutUtils::insertWidget(layout, startIndex, draggedWidget);
             draggedWidget->show();
         }
         if (dropIndicator->isVisible()) {
-            qDebug() << " - hide drop target";
+            qCDebug(lcKelWidgets) << " - hide drop target";
             dropIndicator->hide();
             emit owner->dropIndicatorVisibilityChanged(false);
         }
@@ -234,7 +238,7 @@ void KelLayoutDnd::Private::removeIndicatorFromLayout()
     const int current = indicatorIndex();
     if (current == -1)
         return;
-    qDebug() << " - remove drop target from layout, curr index:" << current;
+    qCDebug(lcKelWidgets) << " - remove drop target from layout, curr index:" << current;
     layout->removeWidget(dropIndicator);
 }
 
@@ -331,7 +335,7 @@ bool KelLayoutDnd::Private::childEvent(QWidget *child, QEvent *event)
         return false;
     case QEvent::FocusOut:
         if (child == draggedWidget) {
-            qDebug() << "Dragged widget focus lost, reset current drag";
+            qCDebug(lcKelWidgets) << "Dragged widget focus lost, reset current drag";
             reset();
         }
         return false;
@@ -421,9 +425,9 @@ bool KelLayoutDnd::Private::containerEvent(QEvent *event)
             dragState = DragState::ExternalDrag;
             dropIndicator->setFixedSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
             e->setDropAction(Qt::CopyAction);
-            qDebug() << "Enter: Allow drop";
+            qCDebug(lcKelWidgets) << "Enter: Allow drop";
         } else {
-            qDebug() << "Enter: Reject drop";
+            qCDebug(lcKelWidgets) << "Enter: Reject drop";
         }
         e->setAccepted(allowed);
         lastMoveAnswer = -1;
@@ -438,14 +442,14 @@ bool KelLayoutDnd::Private::containerEvent(QEvent *event)
         }
         if (lastMoveAnswer != int(allowed)) {
             lastMoveAnswer = int(allowed);
-            qDebug() << (allowed ? "Move: Allow drop" : "Move: Reject drop");
+            qCDebug(lcKelWidgets) << (allowed ? "Move: Allow drop" : "Move: Reject drop");
         }
         e->setAccepted(allowed);
         return true;
     }
     case QEvent::DragLeave:
         if (dragState == DragState::ExternalDrag) {
-            qDebug() << "Leave";
+            qCDebug(lcKelWidgets) << "Leave";
             reset();
         }
         return false;
@@ -453,14 +457,14 @@ bool KelLayoutDnd::Private::containerEvent(QEvent *event)
         auto *e = static_cast<QDropEvent *>(event);
         const int dropIndex = indicatorIndex();
         reset();
-        qDebug() << "Current drop target index:" << dropIndex;
+        qCDebug(lcKelWidgets) << "Current drop target index:" << dropIndex;
         if (dropIndex == -1) {
             e->ignore();
             return true;
         }
         e->setDropAction(e->proposedAction());
         e->accept();
-        qDebug() << "Notify dropped";
+        qCDebug(lcKelWidgets) << "Notify dropped";
         emit owner->dropped(e->mimeData(), e->proposedAction(), dropIndex);
         return true;
     }

@@ -1,6 +1,7 @@
 #include "layouts/kellayoutreplacer.h"
 
 #include "layouts/kelflowlayout.h"
+#include "utils/kelkitlogging.h"
 
 #include <QBoxLayout>
 #include <QDebug>
@@ -26,7 +27,7 @@ KelLayoutReplacer::~KelLayoutReplacer()
         QLayout *layout = it.value();
         if (!layout || layout->parent())
             continue;
-        qCritical() << layout << "with id" << it.key() << "has no parent!";
+        qCCritical(lcKelWidgets) << layout << "with id" << it.key() << "has no parent!";
         delete layout;
     }
 }
@@ -52,7 +53,7 @@ void KelLayoutReplacer::setCurrentLayoutId(int id)
         return;
     // A registered layout that was deleted can't be selected either.
     if (!d->layouts.value(id)) {
-        qWarning() << id << "is not registered and can't be selected as current!";
+        qCWarning(lcKelWidgets) << id << "is not registered and can't be selected as current!";
         return;
     }
 
@@ -71,9 +72,10 @@ void KelLayoutReplacer::setCurrentLayoutId(int id)
     QLayout *current = layout();
     auto *parentBox = current ? qobject_cast<QBoxLayout *>(current->parent()) : nullptr;
     if (!parentBox) {
-        qWarning("Current implementation will replace layouts only placed in parent QBoxLayout. "
-                 "Add support for replacing in widget or any other layout type if you need "
-                 "this.");
+        qCWarning(lcKelWidgets,
+                  "Current implementation will replace layouts only placed in parent QBoxLayout. "
+                  "Add support for replacing in widget or any other layout type if you need "
+                  "this.");
         qFatal("Replace layout inside anything except of QBoxLayout is not implemented");
         return;
     }
@@ -105,7 +107,7 @@ void KelLayoutReplacer::insertItem(int index, QLayoutItem *item)
     } else if (auto *flow = qobject_cast<KelFlowLayout *>(current)) {
         flow->insertItem(index, item);
     } else {
-        qWarning() << "Trying to insert item into" << current;
+        qCWarning(lcKelWidgets) << "Trying to insert item into" << current;
         qFatal("Insert item is not implemented");
     }
 }
@@ -118,7 +120,7 @@ void KelLayoutReplacer::insertWidget(int index, QWidget *widget)
     } else if (auto *flow = qobject_cast<KelFlowLayout *>(current)) {
         flow->insertWidget(index, widget);
     } else {
-        qWarning() << "Trying to insert widget into" << current;
+        qCWarning(lcKelWidgets) << "Trying to insert widget into" << current;
         qFatal("Insert widget is Not implemented");
     }
 }

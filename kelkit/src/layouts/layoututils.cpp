@@ -1,6 +1,7 @@
 #include "layouts/layoututils.h"
 
 #include "layouts/kelflowlayout.h"
+#include "utils/kelkitlogging.h"
 
 #include <QBoxLayout>
 #include <QDebug>
@@ -14,7 +15,7 @@ void insertWidget(QLayout *layout, int index, QWidget *widget)
     } else if (auto *flow = qobject_cast<KelFlowLayout *>(layout)) {
         flow->insertWidget(index, widget);
     } else {
-        qWarning() << "Trying to insert widget into" << layout;
+        qCWarning(lcKelWidgets) << "Trying to insert widget into" << layout;
         qFatal("Insert widget is Not implemented");
     }
 }

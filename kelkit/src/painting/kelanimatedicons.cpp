@@ -5,6 +5,7 @@
 #include "painting/kelpainting.h"
 #include "styles/kelstyle.h"
 #include "utils/kelcolorutils.h"
+#include "utils/kelkitlogging.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -53,7 +54,7 @@ void create()
 {
     KelIconsProvider *provider = KelIconsProvider::instance();
     if (!provider) {
-        qWarning() << "No icons provider for the animated icons";
+        qCWarning(lcKelStyle) << "No icons provider for the animated icons";
         return;
     }
     createAndRegister<ToggleIcon>(provider);

@@ -4,6 +4,7 @@
 #include "painting/kelpaintcontext.h"
 #include "painting/kelpainting.h"
 #include "utils/kelcolorutils.h"
+#include "utils/kelkitlogging.h"
 #include "utils/kelmaskutils.h"
 
 #include <QDebug>
@@ -268,7 +269,7 @@ void KelFramePainter::ensureGeometryIsValid()
     if (!d->dirty)
         return;
     if (!d->frameRect.isValid()) {
-        qWarning() << "Frame rect is not valid!";
+        qCWarning(lcKelStyle) << "Frame rect is not valid!";
         d->contentsRect = QRect();
         d->framePath = QPainterPath();
         return;
@@ -351,7 +352,8 @@ void KelFramePainter::drawFrame(KelPaintContext &ctx, const QColor &borderColor,
         }
     } else {
         if (!allEqual(d->borderWidths))
-            qWarning() << "Rounded frame can't have variadic-width borders!" << d->borderWidths;
+            qCWarning(lcKelStyle) << "Rounded frame can't have variadic-width borders!"
+                                  << d->borderWidths;
         painter->setPen(pen);
         painter->setBrush(brush);
         KelPainting::drawFramePath(painter, rect, d->cornerRadii, overlapping);
@@ -372,8 +374,9 @@ void KelFramePainter::drawVariadicBorders(QPainter *painter, const QRectF &rect,
     if (!stroke)
         return;
     if (!d->dashPattern.isEmpty()) {
-        qCritical() << "Dash-pen" << d->dashPattern
-                    << "is not implemented for variadic-width borders" << d->borderWidths;
+        qCCritical(lcKelStyle) << "Dash-pen" << d->dashPattern
+                               << "is not implemented for variadic-width borders"
+                               << d->borderWidths;
     }
     if (b.top() > Epsilon)
         painter->fillRect(QRectF(rect.left(), rect.top(), rect.width(), b.top()), borderColor);

@@ -1,5 +1,7 @@
 #include "painting/kelgraphicsopacityeffect.h"
 
+#include "utils/kelkitlogging.h"
+
 #include <QAbstractScrollArea>
 #include <QDebug>
 #include <QPainter>
@@ -87,11 +89,12 @@ double KelGraphicsOpacityEffect::opacity() const
 void KelGraphicsOpacityEffect::setOpacity(double opacity)
 {
     if (d->widget && d->widget->testAttribute(Qt::WA_WState_InPaintEvent) && isZero(opacity)) {
-        qCritical("WARNING! DONT SET GRAPHICS OPACITY TO 0 INSIDE PAINT EVENT\n"
-                  "KelGraphicsOpacityEffect::draw() will call original paintEvent only if "
-                  "opacity is not 0.0.\n"
-                  "So if you call effect->setOpacity(0.0) inside paint event, you will never get "
-                  "into this paint event!");
+        qCCritical(lcKelStyle,
+                   "WARNING! DONT SET GRAPHICS OPACITY TO 0 INSIDE PAINT EVENT\n"
+                   "KelGraphicsOpacityEffect::draw() will call original paintEvent only if "
+                   "opacity is not 0.0.\n"
+                   "So if you call effect->setOpacity(0.0) inside paint event, you will never get "
+                   "into this paint event!");
     }
     opacity = qBound(0.0, opacity, 1.0);
     if (qFuzzyCompare(opacity, d->opacity))

@@ -3,6 +3,7 @@
 #include "animators/kelwidgetstateanimator.h"
 #include "painting/keliconsprovider.h"
 #include "utils/kelgeometryutils.h"
+#include "utils/kelkitlogging.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -30,7 +31,7 @@ QPixmap KelIcon::pixmap(double pixelRatio, const QSize &size, const QColor &tint
 {
     Q_UNUSED(tint)
     Q_UNUSED(state)
-    qWarning() << "KelIcon: Invalid usage!";
+    qCWarning(lcKelStyle) << "KelIcon: Invalid usage!";
     return createPixmap(pixelRatio, size);
 }
 
@@ -64,8 +65,9 @@ QPixmap KelIcon::createPixmap(double pixelRatio, const QSize &size) const
 {
     const QPixmap pixmap = makePixmap(size.isValid() ? size : m_size1x, pixelRatio, Qt::transparent);
     if (pixmap.isNull()) {
-        qWarning() << "Invalid size requested for icon" << m_path << ", size1x:" << m_size1x
-                   << ", resize1x" << size << ", pixelRato" << pixelRatio;
+        qCWarning(lcKelStyle) << "Invalid size requested for icon" << m_path
+                              << ", size1x:" << m_size1x << ", resize1x" << size << ", pixelRato"
+                              << pixelRatio;
     }
     return pixmap;
 }

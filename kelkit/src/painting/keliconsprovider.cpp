@@ -5,6 +5,7 @@
 #include "painting/kelpixmapcache.h"
 #include "painting/kelqicon.h"
 #include "painting/kelsvgicon.h"
+#include "utils/kelkitlogging.h"
 
 #include <QDebug>
 #include <QFile>
@@ -45,7 +46,7 @@ KelIcon *KelIconsProvider::icon(const QString &path)
         return known;
     if (!QFile::exists(path)) {
         if (!path.isEmpty())
-            qCritical() << "KelIcons: path not found:" << path;
+            qCCritical(lcKelStyle) << "KelIcons: path not found:" << path;
         if (!d->nullIcon)
             d->nullIcon = std::make_unique<KelNullIcon>();
         return d->nullIcon.get();
@@ -70,14 +71,14 @@ KelIcon *KelIconsProvider::icon(const char *path)
 bool KelIconsProvider::registerIcon(KelIcon *icon)
 {
     if (!icon) {
-        qWarning() << "Trying to register null icon";
+        qCWarning(lcKelStyle) << "Trying to register null icon";
         return false;
     }
     KelIcon *registered = d->icons.value(icon->path());
     if (registered == icon)
         return true;
     if (registered) {
-        qWarning() << icon->path() << "is already registered in IconsProvider";
+        qCWarning(lcKelStyle) << icon->path() << "is already registered in IconsProvider";
         delete icon;
         return false;
     }

@@ -3,6 +3,7 @@
 #include "painting/kelbuttonpainter.h"
 #include "painting/kelicon.h"
 #include "painting/kelpainting.h"
+#include "utils/kelkitlogging.h"
 
 #include <QDebug>
 #include <QHash>
@@ -96,7 +97,7 @@ void KelPaintContext::setUp(const QRectF &rect)
     QPainter *p = painter();
     QPaintDevice *device = p ? p->device() : nullptr;
     if (!device) {
-        qWarning() << "Trying to init null device painter!";
+        qCWarning(lcKelStyle) << "Trying to init null device painter!";
         return;
     }
     p->save();
@@ -121,8 +122,8 @@ void KelPaintContext::setUp(const QRectF &rect)
     auto &contexts = openContexts();
     auto it = contexts.find(device);
     if (it != contexts.end()) {
-        qWarning() << "KelPaintContext: Recursive context creation detected for"
-                   << deviceName(device);
+        qCWarning(lcKelStyle) << "KelPaintContext: Recursive context creation detected for"
+                              << deviceName(device);
         ++it.value();
     } else {
         contexts.insert(device, 1);

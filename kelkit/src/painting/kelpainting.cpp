@@ -4,6 +4,7 @@
 #include "styles/kelstyleable.h"
 #include "utils/kelcolorutils.h"
 #include "utils/kelgeometryutils.h"
+#include "utils/kelkitlogging.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -158,7 +159,8 @@ void drawRoundedRect(QPainter *painter, const QRectF &rect, double radius, PenOv
     painter->setRenderHint(QPainter::Antialiasing, true);
     if (w > Epsilon) {
         if (pen.joinStyle() != Qt::MiterJoin)
-            qWarning() << "Prefer to use Qt::MiterJoin pen for KelPainting::drawRoundedRect()";
+            qCWarning(lcKelStyle)
+                    << "Prefer to use Qt::MiterJoin pen for KelPainting::drawRoundedRect()";
         painter->setPen(Qt::NoPen);
         if (mode == BrushUnderPen) {
             const double r = radius + w / 2.0;

@@ -1,6 +1,7 @@
 #include "painting/kelqicon.h"
 
 #include "painting/kelpixmapcache.h"
+#include "utils/kelkitlogging.h"
 
 #include <QDebug>
 #include <QFile>
@@ -13,7 +14,7 @@ KelQIcon::KelQIcon(const QString &path)
 {
     const QIcon normal = loadScaledIcon(path);
     if (normal.isNull()) {
-        qWarning() << "Can't load icon file:" << path << "returned size is null";
+        qCWarning(lcKelStyle) << "Can't load icon file:" << path << "returned size is null";
         return;
     }
     m_icons[Normal] = normal;
@@ -38,14 +39,15 @@ QPixmap KelQIcon::pixmap(double pixelRatio, const QSize &size, const QColor &tin
                          WidgetState state) const
 {
     if (!isValid()) {
-        qCritical() << "Pixmap requested for invalid KelQIcon: path:" << m_path;
+        qCCritical(lcKelStyle) << "Pixmap requested for invalid KelQIcon: path:" << m_path;
         return QPixmap();
     }
     const QSize logical = size.isValid() ? size : m_size1x;
     const QSize device(qRound(logical.width() * pixelRatio), qRound(logical.height() * pixelRatio));
     if (device.isEmpty()) {
-        qWarning() << "Invalid size requested for KelQIcon:" << m_path << "m_size1x:" << m_size1x
-                   << "resize1x:" << size << "pixelRatio:" << pixelRatio;
+        qCWarning(lcKelStyle) << "Invalid size requested for KelQIcon:" << m_path
+                              << "m_size1x:" << m_size1x << "resize1x:" << size
+                              << "pixelRatio:" << pixelRatio;
         return QPixmap();
     }
 
@@ -63,7 +65,8 @@ QPixmap KelQIcon::pixmap(double pixelRatio, const QSize &size, const QColor &tin
 
     const auto it = m_icons.find(state);
     if (it == m_icons.end()) {
-        qWarning() << "Can't find qtIcon for:" << m_path << ", WidgetState:" << int(state);
+        qCWarning(lcKelStyle) << "Can't find qtIcon for:" << m_path
+                              << ", WidgetState:" << int(state);
         return QPixmap();
     }
 

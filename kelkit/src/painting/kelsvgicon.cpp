@@ -1,6 +1,7 @@
 #include "painting/kelsvgicon.h"
 
 #include "painting/kelpixmapcache.h"
+#include "utils/kelkitlogging.h"
 
 #include <QDebug>
 #include <QFile>
@@ -37,14 +38,15 @@ QPixmap KelSvgIcon::pixmap(double pixelRatio, const QSize &size, const QColor &t
                            WidgetState state) const
 {
     if (!isValid()) {
-        qCritical() << "Pixmap requested for invalid KelSvgIcon: path:" << m_path;
+        qCCritical(lcKelStyle) << "Pixmap requested for invalid KelSvgIcon: path:" << m_path;
         return QPixmap();
     }
     const QSize logical = size.isValid() ? size : m_size1x;
     const QSize device(qRound(logical.width() * pixelRatio), qRound(logical.height() * pixelRatio));
     if (device.isEmpty()) {
-        qWarning() << "Invalid size requested for KelSvgIcon:" << m_path << "m_size1x:" << m_size1x
-                   << "resize1x:" << size << "pixelRatio:" << pixelRatio;
+        qCWarning(lcKelStyle) << "Invalid size requested for KelSvgIcon:" << m_path
+                              << "m_size1x:" << m_size1x << "resize1x:" << size
+                              << "pixelRatio:" << pixelRatio;
         return QPixmap();
     }
 
@@ -64,7 +66,8 @@ QPixmap KelSvgIcon::pixmap(double pixelRatio, const QSize &size, const QColor &t
 
     const auto it = m_renderers.find(state);
     if (it == m_renderers.end()) {
-        qWarning() << "Can't find svgRenderer for:" << m_path << ", WidgetState" << int(state);
+        qCWarning(lcKelStyle) << "Can't find svgRenderer for:" << m_path << ", WidgetState"
+                              << int(state);
         return QPixmap();
     }
     QSvgRenderer *renderer = it->second.get();
@@ -103,7 +106,7 @@ KelSvgIcon::Renderer KelSvgIcon::makeRenderer(const QString &path, const QString
         if (renderer->isValid() && renderer->defaultSize().isValid())
             return renderer;
     } catch (const std::exception &) {
-        qWarning() << "Can't init svgRenderer for file:" << fileName;
+        qCWarning(lcKelStyle) << "Can't init svgRenderer for file:" << fileName;
     }
     return Renderer();
 }

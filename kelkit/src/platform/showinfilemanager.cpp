@@ -1,5 +1,7 @@
 #include "platform/showinfilemanager.h"
 
+#include "utils/kelkitlogging.h"
+
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -20,7 +22,7 @@ QDBusError::ErrorType showItems(const QUrl &url)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qInfo() << "No session bus to ask a file manager to show" << url;
+        qCInfo(lcKelApp) << "No session bus to ask a file manager to show" << url;
         return QDBusError::Disconnected;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(FileManagerService, FileManagerPath,
@@ -30,7 +32,8 @@ QDBusError::ErrorType showItems(const QUrl &url)
     const QDBusMessage reply = bus.call(call, QDBus::Block, ShowItemsTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return QDBusError::NoError;
-    qInfo() << "No file manager showed" << url << ":" << reply.errorName() << reply.errorMessage();
+    qCInfo(lcKelApp) << "No file manager showed" << url << ":" << reply.errorName()
+                     << reply.errorMessage();
     const QDBusError::ErrorType error = QDBusError(reply).type();
     return error != QDBusError::NoError ? error : QDBusError::Other;
 }

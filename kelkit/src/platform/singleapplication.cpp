@@ -1,5 +1,7 @@
 #include "platform/singleapplication.h"
 
+#include "utils/kelkitlogging.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -68,7 +70,7 @@ bool KelSingleApplication::Private::decide()
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
         if (lock->error() != QLockFile::LockFailedError)
-            qWarning() << "Cannot create the single-instance lock" << lockPath;
+            qCWarning(lcKelApp) << "Cannot create the single-instance lock" << lockPath;
         lock.reset();
         return true;
     }
@@ -83,7 +85,8 @@ void KelSingleApplication::Private::listen()
     server = new QLocalServer(q);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(serverPath)) {
-        qWarning() << "Cannot listen for later starts on" << serverPath << server->errorString();
+        qCWarning(lcKelApp) << "Cannot listen for later starts on" << serverPath
+                            << server->errorString();
         return;
     }
     QObject::connect(server, &QLocalServer::newConnection, q, [this] {

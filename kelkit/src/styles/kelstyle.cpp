@@ -6,6 +6,7 @@
 #include "painting/kelicon.h"
 #include "utils/kelcolorutils.h"
 #include "utils/kelfontutils.h"
+#include "utils/kelkitlogging.h"
 #include "widgets/kelanimatedscrollbar.h"
 #include "widgets/kelbutton.h"
 #include "widgets/kellabel.h"
@@ -529,8 +530,9 @@ void KelStyle::applyScrollBarStyle(QScrollBar *scrollBar, int id) const
         return;
     auto *bar = qobject_cast<KelAnimatedScrollBar *>(scrollBar);
     if (!bar) {
-        qWarning() << "There is no default style for scrollbars! Each app shoud define it's own "
-                      "style";
+        qCWarning(lcKelStyle)
+                << "There is no default style for scrollbars! Each app shoud define it's own "
+                   "style";
         return;
     }
     if (isDarkTheme()) {
@@ -871,7 +873,8 @@ void KelStyle::applyIconStyle(KelIcon *icon) const
             return;
         }
     }
-    qCritical() << "KelStyle::wrong usage. Can't apply icon style for icon" << name << icon;
+    qCCritical(lcKelStyle) << "KelStyle::wrong usage. Can't apply icon style for icon" << name
+                           << icon;
 }
 
 void KelStyle::applyShadowStyle(KelLinearShadowWidget *shadow, int id) const

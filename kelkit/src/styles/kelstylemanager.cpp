@@ -7,6 +7,7 @@
 #include "styles/kelstyle.h"
 #include "styles/kelstyleable.h"
 #include "utils/kelfontutils.h"
+#include "utils/kelkitlogging.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -92,7 +93,7 @@ KelStyleManager::KelStyleManager(KelUi *ui) : QObject(ui), d(std::make_unique<Pr
     QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
     QApplication::setEffectEnabled(Qt::UI_FadeTooltip, true);
     switchOffOvershoot();
-    qInfo() << "Init StyleManager done";
+    qCInfo(lcKelStyle) << "Init StyleManager done";
 }
 
 KelStyleManager::~KelStyleManager() = default;
@@ -113,7 +114,7 @@ KelStyle *KelStyleManager::currentStyle()
 void KelStyleManager::addStyle(KelStyle *style)
 {
     if (!style) {
-        qWarning() << "Can't add a null style";
+        qCWarning(lcKelStyle) << "Can't add a null style";
         return;
     }
     d->styles.append(style);
@@ -133,20 +134,20 @@ bool KelStyleManager::setCurrentStyle(const QString &styleId)
 {
     KelStyle *target = d->findStyle(styleId);
     if (!target) {
-        qWarning() << "Can't find style" << styleId;
+        qCWarning(lcKelStyle) << "Can't find style" << styleId;
         return false;
     }
     if (target == d->current)
         return true;
 
     d->saveStyleId(target->styleId());
-    qInfo() << "Set current style:" << styleId;
+    qCInfo(lcKelStyle) << "Set current style:" << styleId;
     d->current = target;
 
     const QFont font = KelUtils::makeFont(target->metric(KelStyle::M_App_FontSize), QFont::Normal,
                                           KelUtils::defaultFontFamily());
     QApplication::setFont(font);
-    qInfo() << "Default app font was changed to" << font;
+    qCInfo(lcKelStyle) << "Default app font was changed to" << font;
 
     d->reapplyListeners();
     return true;
@@ -193,7 +194,7 @@ KelStyle *kelStyle()
     static KelStyle plainStyle;
     if (!warned) {
         warned = true;
-        qWarning() << "No style manager, using the plain framework style";
+        qCWarning(lcKelStyle) << "No style manager, using the plain framework style";
     }
     return &plainStyle;
 }

@@ -1,5 +1,6 @@
 #include "utils/kelgeometryutils.h"
 
+#include "utils/kelkitlogging.h"
 #include "utils/platform/screentoclient.h"
 
 #include <QDebug>
@@ -81,7 +82,7 @@ QRect alignedRect(const QRect &anchor, const QRect &rect, Qt::Edge edge,
         justifyAlongEdge(r, anchor, edge, shift);
         break;
     default:
-        qWarning() << "NOT IMPLEMENTED";
+        qCWarning(lcKelApp) << "NOT IMPLEMENTED";
         break;
     }
     return r;
@@ -165,13 +166,13 @@ QPoint mapDeviceToWidget(QWidget *widget, const QPoint &devicePos)
     QWidget *window = widget->window();
     QWindow *handle = window->windowHandle();
     if (!handle || !handle->handle()) {
-        qCritical() << "Native window is not created for" << window
-                    << ", can't map from device pos!" << widget << devicePos;
+        qCCritical(lcKelApp) << "Native window is not created for" << window
+                             << ", can't map from device pos!" << widget << devicePos;
         return QPoint();
     }
     QPoint client = devicePos;
     if (!KelPlatform::screenToClient(handle, &client)) {
-        qCritical() << "ScreenToClient FAILED!" << window << widget << devicePos;
+        qCCritical(lcKelApp) << "ScreenToClient FAILED!" << window << widget << devicePos;
         return QPoint();
     }
     const double ratio = handle->devicePixelRatio();

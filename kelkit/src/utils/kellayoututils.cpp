@@ -1,5 +1,7 @@
 #include "utils/kellayoututils.h"
 
+#include "utils/kelkitlogging.h"
+
 #include <QBoxLayout>
 #include <QDebug>
 #include <QRect>
@@ -94,10 +96,11 @@ QSet<int> findLayoutItemsAt(QLayout *layout, const QRect &rect)
 
     static std::atomic<int> warnings{0};
     if (warnings.fetch_add(1, std::memory_order_relaxed) < 10) {
-        qWarning() << "Search visible items in" << layout
-                   << "is not optimized! Linear algorythm is used now.";
-        qWarning() << "  Use QBoxLayout or KelFlowLayout to get binary search or implement "
-                      "KelUtils::findLayoutItemsAt() for your layout type";
+        qCWarning(lcKelApp) << "Search visible items in" << layout
+                            << "is not optimized! Linear algorythm is used now.";
+        qCWarning(lcKelApp)
+                << "  Use QBoxLayout or KelFlowLayout to get binary search or implement "
+                   "KelUtils::findLayoutItemsAt() for your layout type";
     }
     QSet<int> found;
     for (int i = 0; i < layout->count(); ++i) {

@@ -1,5 +1,7 @@
 #include "utils/kelmaskutils.h"
 
+#include "utils/kelkitlogging.h"
+
 #include <QDebug>
 #include <QImage>
 #include <QPainter>
@@ -64,7 +66,7 @@ QRegion scaledRegion(const QRegion &region, double factor)
 void setMask(QWidget *widget, const QRegion &region)
 {
     if (!widget) {
-        qWarning() << "Trying to set mask to null target, ignore";
+        qCWarning(lcKelApp) << "Trying to set mask to null target, ignore";
         return;
     }
     widget->setMask(scaledRegion(region, 1.0 / widget->devicePixelRatioF()));
@@ -74,7 +76,7 @@ void setMask(QWidget *widget, const QSize &size, const QPoint &offset, const QPa
              double penWidth, bool invert, bool invertPen)
 {
     if (!widget) {
-        qWarning() << "Trying to set mask to null target, ignore";
+        qCWarning(lcKelApp) << "Trying to set mask to null target, ignore";
         return;
     }
     const double ratio = widget->devicePixelRatioF();
@@ -99,7 +101,7 @@ void setMask(QWidget *widget, const QSize &size, const QPoint &offset, const QPa
 void clearMask(QWidget *widget)
 {
     if (!widget) {
-        qWarning() << "Trying to set mast to null target, ignore";
+        qCWarning(lcKelApp) << "Trying to set mast to null target, ignore";
         return;
     }
     widget->clearMask();

@@ -1,5 +1,7 @@
 #include "utils/notannoyingmessagetimer.h"
 
+#include "utils/kelkitlogging.h"
+
 #include <QDebug>
 
 NotAnnoyingMessageTimer::NotAnnoyingMessageTimer(const QString &name,
@@ -21,8 +23,8 @@ void NotAnnoyingMessageTimer::start(int intervalMs)
 void NotAnnoyingMessageTimer::onTimeout()
 {
     if (m_isIdle && !m_isIdle()) {
-        qInfo() << "Can't show" << m_name << ", because mainWindow is busy. Try again in"
-                << m_timer.interval() / 1000 << "sec";
+        qCInfo(lcKelApp) << "Can't show" << m_name << ", because mainWindow is busy. Try again in"
+                         << m_timer.interval() / 1000 << "sec";
         m_timer.start();
         return;
     }

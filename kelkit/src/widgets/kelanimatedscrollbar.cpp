@@ -2,6 +2,7 @@
 
 #include "animators/kelwidgetstateanimator.h"
 #include "eventfilters/kelgeometrywatcher.h"
+#include "utils/kelkitlogging.h"
 #include "widgets/scrollbarproxystyle.h"
 
 #include <QAbstractItemView>
@@ -50,8 +51,9 @@ public:
                 margins.setBottom(room);
             content->setContentsMargins(margins);
         } else if (qobject_cast<QAbstractItemView *>(container.data())) {
-            qWarning() << "Side-by-side scroll bars are not implemented for QAbstractItemView "
-                          "instances. Set margins manually using itemView->setViewportMargins()";
+            qCWarning(lcKelWidgets)
+                    << "Side-by-side scroll bars are not implemented for QAbstractItemView "
+                       "instances. Set margins manually using itemView->setViewportMargins()";
         }
     }
 

@@ -1,5 +1,6 @@
 #include "widgets/kelexclusivebuttongroup.h"
 
+#include "utils/kelkitlogging.h"
 #include "widgets/kelbutton.h"
 #include "widgets/keltabindicator.h"
 
@@ -39,12 +40,12 @@ KelExclusiveButtonGroup::~KelExclusiveButtonGroup() = default;
 KelButton *KelExclusiveButtonGroup::addButton(KelButton *button, const QVariant &userData)
 {
     if (!button) {
-        qCritical() << "Ignore trying to add nullptr button into" << this;
+        qCCritical(lcKelWidgets) << "Ignore trying to add nullptr button into" << this;
         return nullptr;
     }
     if (d->buttons.contains(button)) {
-        qWarning() << "Ignore add button" << button << "into" << this
-                   << "because it's already registered";
+        qCWarning(lcKelWidgets) << "Ignore add button" << button << "into" << this
+                                << "because it's already registered";
         return button;
     }
     button->setCheckable(true);

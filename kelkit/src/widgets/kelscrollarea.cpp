@@ -3,6 +3,7 @@
 #include "eventfilters/kelfunctionfilter.h"
 #include "styles/kelstyle.h"
 #include "utils/kelcolorutils.h"
+#include "utils/kelkitlogging.h"
 #include "widgets/kelabstractscrollareashadows.h"
 #include "widgets/kelqmenustyler.h"
 #include "widgets/kelscrollareawatcher.h"
@@ -154,7 +155,8 @@ void KelScrollArea::scrollTo(QWidget *w, bool animated)
         return;
     QWidget *content = widget();
     if (!content || !content->isAncestorOf(w)) {
-        qWarning() << "Trying to scroll to" << w << "which is not ancestor of scroll area" << this;
+        qCWarning(lcKelWidgets) << "Trying to scroll to" << w
+                                << "which is not ancestor of scroll area" << this;
         return;
     }
     scrollToRect(QRect(w->mapTo(content, QPoint(0, 0)), w->size()), animated);

@@ -9,6 +9,7 @@
 #include "styles/kelstyle.h"
 #include "utils/kelcolorutils.h"
 #include "utils/kelgeometryutils.h"
+#include "utils/kelkitlogging.h"
 #include "widgets/kelbutton.h"
 
 #include <QApplication>
@@ -610,8 +611,8 @@ void KelSlider::setMinTrimDuration(int duration)
     d->trim->minDuration = duration;
     const int length = d->trim->right->value - d->trim->left->value;
     if (length != 0 && length < duration) {
-        qWarning() << "Current trim duration (" << length << ") is less than requested ("
-                   << duration << ")";
+        qCWarning(lcKelWidgets) << "Current trim duration (" << length
+                                << ") is less than requested (" << duration << ")";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/kelspinboxpainter.h"
 
 #include "utils/kelgeometryutils.h"
+#include "utils/kelkitlogging.h"
 #include "widgets/kelspinboxarrowpainter.h"
 
 #include <QAbstractSpinBox>
@@ -122,7 +123,8 @@ void KelSpinBoxPainter::drawSpinBox(KelPaintContext &ctx, const QStyleOptionSpin
 {
     QWidget *owner = widget();
     if (!owner || !option) {
-        qWarning() << "KelSpinBoxPainter paint failed, base:" << owner << ", opt:" << option;
+        qCWarning(lcKelWidgets) << "KelSpinBoxPainter paint failed, base:" << owner
+                                << ", opt:" << option;
         return;
     }
     if (option->buttonSymbols == QAbstractSpinBox::NoButtons)
@@ -149,7 +151,7 @@ void KelSpinBoxPainter::drawSpinBox(KelPaintContext &ctx, const QStyleOptionSpin
         if (rect.isEmpty()) {
             // Every paint would say it again.
             if (!m_arrowFailureReported)
-                qWarning() << arrow.failure;
+                qCWarning(lcKelWidgets) << arrow.failure;
             m_arrowFailureReported = true;
             continue;
         }

@@ -4,6 +4,7 @@
 #include "painting/kelpaintcontext.h"
 #include "painting/kelpainting.h"
 #include "utils/kelcolorutils.h"
+#include "utils/kelkitlogging.h"
 #include "widgets/kelbutton.h"
 #include "widgets/kelexclusivebuttongroup.h"
 
@@ -84,7 +85,8 @@ KelTabIndicator::KelTabIndicator(QWidget *frame, KelExclusiveButtonGroup *group,
         if (frame && parent->isAncestorOf(frame))
             setParent(parent);
         else
-            qWarning() << "KelTabIndicator: the parent must hold the frame, using the frame";
+            qCWarning(lcKelWidgets)
+                    << "KelTabIndicator: the parent must hold the frame, using the frame";
     }
     d->shape = shape;
     d->frame = frame;

@@ -1,5 +1,7 @@
 #include "widgets/kelwheelanimator.h"
 
+#include "utils/kelkitlogging.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDateTime>
@@ -143,7 +145,7 @@ void KelWheelAnimator::Private::tick()
     if (!lastWheelEvent) {
         pending.clear();
         stepTimer->stop();
-        qWarning() << "Something wrong, null lastWheelEvent";
+        qCWarning(lcKelWidgets) << "Something wrong, null lastWheelEvent";
         return;
     }
 
@@ -194,7 +196,7 @@ void KelWheelAnimator::Private::tick()
 void KelWheelAnimator::Private::stop()
 {
     if (stepTimer->isActive())
-        qWarning() << "STOP SCROLL";
+        qCWarning(lcKelWidgets) << "STOP SCROLL";
     stepTimer->stop();
     pending.clear();
 }
@@ -208,7 +210,7 @@ KelWheelAnimator::KelWheelAnimator(QAbstractScrollArea *area)
     d->stepTimer->setTimerType(Qt::PreciseTimer);
     connect(d->stepTimer, &QTimer::timeout, this, [this] { d->tick(); });
     if (!area) {
-        qWarning() << "KelWheelAnimator needs a scroll area";
+        qCWarning(lcKelWidgets) << "KelWheelAnimator needs a scroll area";
         return;
     }
     d->watched = area->viewport();

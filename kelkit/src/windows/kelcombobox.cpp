@@ -1,6 +1,7 @@
 #include "windows/kelcombobox.h"
 
 #include "styles/kelstyle.h"
+#include "utils/kelkitlogging.h"
 #include "widgets/kelbutton.h"
 #include "widgets/kelscrollarea.h"
 #include "windows/kelpopupmenu.h"
@@ -456,7 +457,7 @@ QVariantList KelComboBox::itemData() const
 void KelComboBox::setModel(QAbstractItemModel *model, int column, int selectionMode)
 {
     if (!model) {
-        qWarning() << "KelComboBox: a null model is not followed";
+        qCWarning(lcKelApp) << "KelComboBox: a null model is not followed";
         return;
     }
     for (const QMetaObject::Connection &connection : qAsConst(d->modelConnections))

@@ -1,5 +1,6 @@
 #include "windows/keldialog.h"
 
+#include "utils/kelkitlogging.h"
 #include "widgets/kelbutton.h"
 #include "widgets/kelframe.h"
 
@@ -105,7 +106,7 @@ QWidget *KelDialog::addButton(int index, QWidget *button, bool isDefault, bool a
         connect(kelButton, &KelButton::clicked, this,
                 [this, kelButton] { done(kelButton->property(ButtonIndexProperty).toInt()); });
     } else {
-        qWarning() << "A dialog button must be a KelButton to end the dialog:" << button;
+        qCWarning(lcKelApp) << "A dialog button must be a KelButton to end the dialog:" << button;
     }
     return button;
 }
@@ -137,11 +138,12 @@ int KelDialog::exec(ShowStrategy strategy)
 
     const Qt::MouseButtons pressed = QGuiApplication::mouseButtons();
     if (pressed != Qt::NoButton) {
-        qCritical() << "There are pressed mouse buttons on dialog exec:" << pressed
-                    << "Please dont exec dialogs from mousePress() or mouseDoubleClick() event "
-                       "handlers!"
-                    << "Because mouseRelease can go to wrong window and internal "
-                       "QGuiApplicaktion::mouse_buttons state can get wrong state";
+        qCCritical(lcKelApp)
+                << "There are pressed mouse buttons on dialog exec:" << pressed
+                << "Please dont exec dialogs from mousePress() or mouseDoubleClick() event "
+                   "handlers!"
+                << "Because mouseRelease can go to wrong window and internal "
+                   "QGuiApplicaktion::mouse_buttons state can get wrong state";
     }
 
     QPointer<KelDialog> self(this);

@@ -1,6 +1,7 @@
 #include "windows/kelnativewindowutils.h"
 
 #include "utils/kelgeometryutils.h"
+#include "utils/kelkitlogging.h"
 #include "windows/kelcustomshadow.h"
 #include "windows/kelwindowframe.h"
 #include "windows/platform/systemmoveresize.h"
@@ -113,19 +114,19 @@ KelNativeWindowUtils::KelNativeWindowUtils(QWidget *window)
     d->moveResize = new KelPlatform::SystemMoveResize(
             window, [this](const QPoint &p) { return int(hitTest(p.x(), p.y())); }, this);
     connect(d->moveResize, &KelPlatform::SystemMoveResize::moveStarted, this, [this] {
-        qInfo() << "System move started";
+        qCInfo(lcKelApp) << "System move started";
         emit moveByUserStarted();
     });
     connect(d->moveResize, &KelPlatform::SystemMoveResize::moveFinished, this, [this] {
-        qInfo() << "System move finished";
+        qCInfo(lcKelApp) << "System move finished";
         emit moveByUserFinished();
     });
     connect(d->moveResize, &KelPlatform::SystemMoveResize::resizeStarted, this, [this] {
-        qInfo() << "System resize started";
+        qCInfo(lcKelApp) << "System resize started";
         emit resizeByUserStarted();
     });
     connect(d->moveResize, &KelPlatform::SystemMoveResize::resizeFinished, this, [this] {
-        qInfo() << "System resize finished";
+        qCInfo(lcKelApp) << "System resize finished";
         emit resizeByUserFinished();
     });
     if (window)
@@ -244,11 +245,11 @@ bool KelNativeWindowUtils::eventFilter(QObject *watched, QEvent *event)
     case QEvent::WinIdChange: {
         QWindow *handle = d->nativeWindow();
         if (!handle) {
-            qCritical() << "WinIdChange but not created";
+            qCCritical(lcKelApp) << "WinIdChange but not created";
             break;
         }
         if (d->handle && d->handle != handle)
-            qWarning() << "WinId changed:" << handle->winId();
+            qCWarning(lcKelApp) << "WinId changed:" << handle->winId();
         d->handle = handle;
         d->moveResize->attach();
         d->updateFrame();
@@ -288,7 +289,7 @@ void KelNativeWindowUtils::startSystemMove(QWidget *widget)
 void KelNativeWindowUtils::forcedActivateWindow(QWidget *widget)
 {
     if (!KelPlatform::forceActivate(widget))
-        qCritical() << "Has no created native toplevel window";
+        qCCritical(lcKelApp) << "Has no created native toplevel window";
 }
 
 void KelNativeWindowUtils::setStaysOnTop(QWidget *widget, bool on)

@@ -3,6 +3,7 @@
 #include "kelui.h"
 #include "styles/kelstyle.h"
 #include "utils/kelfontutils.h"
+#include "utils/kelkitlogging.h"
 #include "widgets/kelbutton.h"
 #include "widgets/kellabel.h"
 #include "windows/kelnativewindowutils.h"
@@ -146,27 +147,27 @@ void KelNotificationManager::Private::create(int id, const QString &title, const
 
     connect(close, &KelButton::clicked, q, [this, id] { q->hide(id); });
     connect(notification->text, &QLabel::linkActivated, q, [this, id](const QString &link) {
-        qDebug() << "Notification id:" << id << "Link activated:" << link
-                 << "Emit linkActivated() and hide notification";
+        qCDebug(lcKelApp) << "Notification id:" << id << "Link activated:" << link
+                          << "Emit linkActivated() and hide notification";
         if (KelUi *ui = kelUi())
             ui->openLink(link);
         q->hide(id);
     });
     connect(window, &KelWidget::showed, timer, [id, timer] {
-        qDebug() << "Notification id:" << id << "Timer start:" << timer->interval();
+        qCDebug(lcKelApp) << "Notification id:" << id << "Timer start:" << timer->interval();
         timer->start();
     });
     connect(timer, &QTimer::timeout, q, [this, id] {
-        qDebug() << "Notification id:" << id << "Timeout";
+        qCDebug(lcKelApp) << "Notification id:" << id << "Timeout";
         q->hide(id);
     });
     connect(window, &KelWidget::hided, q, [this, id] {
-        qDebug() << "Notification id:" << id << "Window hided, remove notification";
+        qCDebug(lcKelApp) << "Notification id:" << id << "Window hided, remove notification";
         remove(id);
     });
 
     notifications.push_back(std::move(notification));
-    qDebug() << "Notification created. Id:" << id;
+    qCDebug(lcKelApp) << "Notification created. Id:" << id;
 }
 
 int KelNotificationManager::Private::stackTop(int bottom) const
@@ -190,7 +191,7 @@ void KelNotificationManager::Private::show(Notification *notification)
     KelWindow *window = notification->window;
     if (!window || window->isVisible())
         return;
-    qDebug() << "Notification id:" << notification->id << "Show";
+    qCDebug(lcKelApp) << "Notification id:" << notification->id << "Show";
     window->resize(window->preferredShowSize());
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen) {
@@ -224,7 +225,7 @@ KelNotificationManager::KelNotificationManager(QObject *parent)
     : QObject(parent), d(std::make_unique<Private>())
 {
     d->q = this;
-    qDebug() << "Instance created";
+    qCDebug(lcKelApp) << "Instance created";
 }
 
 KelNotificationManager::~KelNotificationManager()
@@ -254,7 +255,7 @@ void KelNotificationManager::hide(int notificationId)
     Private::Notification *notification = d->find(notificationId);
     if (!notification || !notification->window || !notification->window->isVisible())
         return;
-    qDebug() << "Notification id:" << notificationId << "hide";
+    qCDebug(lcKelApp) << "Notification id:" << notificationId << "hide";
     notification->window->fadeOut();
 }
 

@@ -1,6 +1,7 @@
 #include "windows/kelpopup.h"
 
 #include "kelui.h"
+#include "utils/kelkitlogging.h"
 #include "widgets/kelbutton.h"
 #include "windows/kelnativewindowutils.h"
 #include "windows/platform/popuppressreplay.h"
@@ -144,7 +145,8 @@ void KelPopup::closeActivePopups()
         popup->close();
     }
     if (QApplication::activePopupWidget())
-        qWarning() << "Popups still open after" << MaxCloseRounds << "attempts to close them";
+        qCWarning(lcKelApp) << "Popups still open after" << MaxCloseRounds
+                            << "attempts to close them";
 }
 
 void KelPopup::mousePressEvent(QMouseEvent *event)

@@ -1,6 +1,7 @@
 #include "windows/kelsplash.h"
 
 #include "kelui.h"
+#include "utils/kelkitlogging.h"
 #include "utils/kelwidgetsutils.h"
 #include "windows/kelwindow.h"
 
@@ -105,22 +106,23 @@ void KelSplash::Private::tick()
 void KelSplash::Private::onMinDurationReached()
 {
     if (!waitForMainWindow) {
-        qInfo() << "Splash min wait time is reached and app is ready. No need to show "
-                   "mainwindow, simply close splash";
+        qCInfo(lcKelApp) << "Splash min wait time is reached and app is ready. No need to show "
+                            "mainwindow, simply close splash";
         finished = true;
         animationTimer->stop();
         q->close();
         return;
     }
-    qInfo() << "Splash min wait time is reached and app is ready. Show existing mainWindow or "
+    qCInfo(lcKelApp)
+            << "Splash min wait time is reached and app is ready. Show existing mainWindow or "
                "create it";
     KelUi *ui = kelUi();
     KelWindow *mainWindow = ui ? ui->mainWindow() : nullptr;
     if (!mainWindow) {
-        qInfo() << "Main window still not exists";
+        qCInfo(lcKelApp) << "Main window still not exists";
         return;
     }
-    qInfo() << "Main window already exists. Finish splash using" << mainWindow;
+    qCInfo(lcKelApp) << "Main window already exists. Finish splash using" << mainWindow;
     finishOn(mainWindow);
 }
 
@@ -211,7 +213,7 @@ void KelSplash::setMainWindowIsReady(KelWindow *mainWindow)
     // Until then the tick hands over when the time has passed.
     if (!d->minDurationReached)
         return;
-    qInfo() << "Main window was created. Finish splash using" << mainWindow;
+    qCInfo(lcKelApp) << "Main window was created. Finish splash using" << mainWindow;
     d->finishOn(mainWindow);
 }
 

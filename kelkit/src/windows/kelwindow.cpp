@@ -9,6 +9,7 @@
 #include "painting/kelpainting.h"
 #include "styles/kelstyle.h"
 #include "utils/kelgeometryutils.h"
+#include "utils/kelkitlogging.h"
 #include "utils/kellayoututils.h"
 #include "utils/kelmaskutils.h"
 #include "widgets/kelbutton.h"
@@ -226,23 +227,24 @@ void KelWindow::Private::restoreGeometryEarly(const QString &objectName)
     const QByteArray saved = q->savedGeometry();
     geometryRestoredEarly = q->restoreGeometry(saved);
     if (!geometryRestoredEarly) {
-        qInfo() << "early restore geometry failed. Not a bug, maybe screen configuration was "
+        qCInfo(lcKelApp)
+                << "early restore geometry failed. Not a bug, maybe screen configuration was "
                    "changed";
         return;
     }
-    qInfo() << "early restore geometry:" << geometryRestoredEarly << q->geometry()
-            << "dpr:" << q->devicePixelRatioF() << q->windowState();
+    qCInfo(lcKelApp) << "early restore geometry:" << geometryRestoredEarly << q->geometry()
+                     << "dpr:" << q->devicePixelRatioF() << q->windowState();
     const QRect stored = storedFrameGeometry(saved);
     if (intersectsSomeScreen(q->geometry()) && (stored.isNull() || intersectsSomeScreen(stored)))
         return;
-    qWarning() << "  Restored geometry is out of screen!";
-    qWarning() << "  Restored geom:" << (stored.isNull() ? q->geometry() : stored);
-    qWarning() << "  Screens:";
+    qCWarning(lcKelApp) << "  Restored geometry is out of screen!";
+    qCWarning(lcKelApp) << "  Restored geom:" << (stored.isNull() ? q->geometry() : stored);
+    qCWarning(lcKelApp) << "  Screens:";
     const QList<QScreen *> screens = QGuiApplication::screens();
     for (const QScreen *screen : screens)
-        qWarning() << "    " << screen->name() << "dpr:" << screen->devicePixelRatio()
-                   << "geom:" << screen->geometry();
-    qWarning() << "Clear saved geometry";
+        qCWarning(lcKelApp) << "    " << screen->name() << "dpr:" << screen->devicePixelRatio()
+                            << "geom:" << screen->geometry();
+    qCWarning(lcKelApp) << "Clear saved geometry";
     if (KelSettings *settings = frameworkSettings())
         settings->remove(geometryKey(objectName));
     q->setGeometry(previous);
@@ -314,18 +316,18 @@ void KelWindow::Private::onScreenChanged(QScreen *newScreen)
     if (devicePixelRatio < 0) {
         screen = newScreen;
         devicePixelRatio = ratio;
-        qInfo() << describe(q) << "initial pixel ratio:" << ratio
-                << "initial screen:" << describe(newScreen);
+        qCInfo(lcKelApp) << describe(q) << "initial pixel ratio:" << ratio
+                         << "initial screen:" << describe(newScreen);
         return;
     }
     if (newScreen != screen) {
-        qInfo() << describe(q) << "screen changed from" << describe(screen.data()) << "to"
-                << describe(newScreen);
+        qCInfo(lcKelApp) << describe(q) << "screen changed from" << describe(screen.data()) << "to"
+                         << describe(newScreen);
         screen = newScreen;
     }
     if (!qFuzzyCompare(ratio, devicePixelRatio)) {
         const double old = devicePixelRatio;
-        qInfo() << describe(q) << "pixel ratio changed from" << old << "to" << ratio;
+        qCInfo(lcKelApp) << describe(q) << "pixel ratio changed from" << old << "to" << ratio;
         emit q->devicePixelRatioChanged(ratio, old);
         devicePixelRatio = ratio;
         q->update();
@@ -347,12 +349,14 @@ void KelWindow::Private::checkTranslucentBackground()
     const bool translucent = needsOutline() && KelPlatform::isCompositingManagerRunning();
     if (q->testAttribute(Qt::WA_TranslucentBackground) == translucent)
         return;
-    qInfo() << describe(q) << "Turn Qt::WA_TranslucentBackground" << (translucent ? "ON" : "OFF");
+    qCInfo(lcKelApp) << describe(q) << "Turn Qt::WA_TranslucentBackground"
+                     << (translucent ? "ON" : "OFF");
     q->setAttribute(Qt::WA_TranslucentBackground, translucent);
     if (q->testAttribute(Qt::WA_WState_Created))
-        qCritical() << "QTBUG-83424: Can't change Qt::WA_TranslucentBackground after window "
-                       "creation. Please set Qt::WA_TranslucentBackground manually before "
-                       "first call to winId()";
+        qCCritical(lcKelApp)
+                << "QTBUG-83424: Can't change Qt::WA_TranslucentBackground after window "
+                   "creation. Please set Qt::WA_TranslucentBackground manually before "
+                   "first call to winId()";
 }
 
 void KelWindow::Private::updateOutlineMask()
@@ -412,7 +416,8 @@ void KelWindow::Private::passActivationToModal()
     QPointer<QWidget> modal = QApplication::activeModalWidget();
     if (!modal || modal->window() == q)
         return;
-    qInfo() << describe(q) << "activated while blocked, activating" << describe(modal->window());
+    qCInfo(lcKelApp) << describe(q) << "activated while blocked, activating"
+                     << describe(modal->window());
     // After the activation in hand has been handled, or Qt would finish it
     // on this window.
     QTimer::singleShot(0, modal, [modal] {
@@ -765,7 +770,7 @@ QSize KelWindow::preferredShowSize()
 
 void KelWindow::translateUi()
 {
-    qInfo() << "Retranslate" << describe(this);
+    qCInfo(lcKelApp) << "Retranslate" << describe(this);
     if (d->titleBar)
         d->titleBar->retranslate();
 }

@@ -1,5 +1,7 @@
 #include "core/platform/encoderavailability.h"
 
+#include "core/corelogging.h"
+
 #include <QDebug>
 #include <QMutex>
 #include <QSet>
@@ -51,8 +53,8 @@ void logStandInOnce(const QString &name, const AVCodec *encoder)
     if (logged.contains(key))
         return;
     logged.insert(key);
-    qInfo().noquote() << "encoder" << key << "is not available here;" << encoder->name
-                      << "stands in for it";
+    qCInfo(lcEncoder).noquote() << "encoder" << key << "is not available here;" << encoder->name
+                                << "stands in for it";
 }
 
 } // namespace

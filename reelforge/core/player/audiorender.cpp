@@ -1,6 +1,7 @@
 #include "core/player/audiorender.h"
 
 #include "core/coredecoder.h"
+#include "core/corelogging.h"
 #include "core/mediatime.h"
 #include "core/player/platform/audiooutput.h"
 
@@ -348,7 +349,7 @@ void audiorender::stop()
     d->renderSignals->stopRequest = 1;
     d->renderSignals->event.set();
     if (!d->thread->wait(StopTimeoutMs)) {
-        qWarning() << "TIMEOUT to shutdown audiorender thread";
+        qCWarning(lcPlayer) << "TIMEOUT to shutdown audiorender thread";
         // The thread uses this object: it must end before the object goes.
         d->thread->wait();
     }
@@ -390,12 +391,12 @@ bool audiorender::Private::applySettingsFromSink()
     if (chosen < 0 || !output->setCurrentType(types[chosen]))
         return false;
     format = chosenFormat;
-    qInfo() << "\tsetup audio parameters: ";
-    qInfo() << "\t\tbitrate:" << format.sampleRate;
-    qInfo() << "\t\tchannel count:" << format.channels;
-    qInfo() << "\t\tbits per sample:" << format.bitsPerSample;
-    qInfo() << "\t\tchannel mask:" << format.channelMask;
-    qInfo() << "\t\tblock size:" << format.blockAlignment;
+    qCInfo(lcPlayer) << "\tsetup audio parameters: ";
+    qCInfo(lcPlayer) << "\t\tbitrate:" << format.sampleRate;
+    qCInfo(lcPlayer) << "\t\tchannel count:" << format.channels;
+    qCInfo(lcPlayer) << "\t\tbits per sample:" << format.bitsPerSample;
+    qCInfo(lcPlayer) << "\t\tchannel mask:" << format.channelMask;
+    qCInfo(lcPlayer) << "\t\tblock size:" << format.blockAlignment;
     return true;
 }
 

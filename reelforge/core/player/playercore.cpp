@@ -1,6 +1,7 @@
 #include "core/player/playercore.h"
 
 #include "core/coredecoder.h"
+#include "core/corelogging.h"
 #include "core/player/audiomanager.h"
 #include "core/player/audiorender.h"
 #include "core/player/volumemanager.h"
@@ -99,7 +100,7 @@ int playercore::init(const QString &path, qint64 trimStart, qint64 trimEnd)
     // A second set of device watchers, outputs and loops would run beside
     // the first.
     if (d->initialised) {
-        qWarning() << "The player is initialised already; not opening" << path;
+        qCWarning(lcPlayer) << "The player is initialised already; not opening" << path;
         return AVERROR(EALREADY);
     }
     d->initialised = true;
@@ -154,21 +155,21 @@ void playercore::onStartAudioDeviceSession(const QString &deviceId)
     const bool found = deviceId == DefaultDevice ? d->audioManager->defaultDevice(&device)
                                                  : d->audioManager->deviceById(deviceId, &device);
     if (!found) {
-        qInfo() << "No sound output" << deviceId << "- the preview plays without sound";
+        qCInfo(lcPlayer) << "No sound output" << deviceId << "- the preview plays without sound";
         return;
     }
     audiorender::DeviceInitState state = audiorender::Init;
     if (!d->render->init(device, &state)) {
         device.reset();
-        qWarning() << "audio render init code:"
-                   << QMetaEnum::fromType<audiorender::DeviceInitState>().valueToKey(state);
+        qCWarning(lcPlayer) << "audio render init code:"
+                            << QMetaEnum::fromType<audiorender::DeviceInitState>().valueToKey(state);
         QTimer::singleShot(MessageDelayMs, this, [] {
             if (s_messageHandler)
                 s_messageHandler(tr("Sound device error. Application will use silent mode."));
         });
         return;
     }
-    qInfo() << "Sound output:" << device->id();
+    qCInfo(lcPlayer) << "Sound output:" << device->id();
     d->volumeManager->setDevice(device);
     d->followOutputFormat();
 }
@@ -193,7 +194,7 @@ void playercore::onPlay()
         d->render->start(d->position);
     else
         d->render->start(audiorender::ResumePosition);
-    qInfo() << "play at" << d->position;
+    qCInfo(lcPlayer) << "play at" << d->position;
 }
 
 void playercore::onPause()
@@ -250,7 +251,7 @@ void playercore::Private::baseInit()
         render->pause();
         q->onStartAudioDeviceSession(DefaultDevice);
     } else {
-        qInfo() << "No sound output - the preview plays without sound";
+        qCInfo(lcPlayer) << "No sound output - the preview plays without sound";
     }
 }
 
@@ -299,10 +300,10 @@ void playercore::Private::onCacheReady()
         if (framePosition == NoPosition)
             engine.currentImage(&frame);
         takePicture(frame);
-        qDebug() << "Cache ready: refresh player picture at" << position;
+        qCDebug(lcPlayer) << "Cache ready: refresh player picture at" << position;
         emit q->hasNewFrame();
     } else {
-        qDebug() << "Cache ready: resume playing at" << position;
+        qCDebug(lcPlayer) << "Cache ready: resume playing at" << position;
         render->start(position);
     }
 }
@@ -310,10 +311,10 @@ void playercore::Private::onCacheReady()
 void playercore::Private::onSessionLost(qint64 lostAt, bool inplay, int reason)
 {
     if (reason == int(AudioDisconnectReason::FormatChanged)) {
-        qInfo() << "Audio device format changed";
+        qCInfo(lcPlayer) << "Audio device format changed";
         q->onStartAudioDeviceSession(DefaultDevice);
     } else {
-        qInfo() << "Audio session disconnected";
+        qCInfo(lcPlayer) << "Audio session disconnected";
     }
     // The renderer paused itself when the session went; playback goes on from
     // there, with the new output or on the software clock.

@@ -1,5 +1,6 @@
 #include "datamodel/pip/imagewatermarkpainter.h"
 
+#include "datamodel/pip/piplogging.h"
 #include "datamodel/pip/platform/regularfile.h"
 
 #include <QDebug>
@@ -65,21 +66,21 @@ QImage ImageWatermarkPainter::sourceImage()
     QString why;
     const std::unique_ptr<QFile> file = openRegularFile(path, MaxImageFileBytes, &why);
     if (!file) {
-        qWarning().noquote() << "Can't read the watermark image" << path << "-" << why;
+        qCWarning(lcOverlay).noquote() << "Can't read the watermark image" << path << "-" << why;
         return QImage();
     }
 
     QImageReader reader(file.get(), QFileInfo(path).suffix().toLower().toLatin1());
     const QSize declared = reader.size();
     if (!declared.isValid()) {
-        qWarning().noquote() << "Can't read the size of the watermark image" << path << "-"
-                             << reader.errorString();
+        qCWarning(lcOverlay).noquote() << "Can't read the size of the watermark image" << path
+                                       << "-" << reader.errorString();
         return QImage();
     }
     if (declared.width() > MaxImageSide || declared.height() > MaxImageSide
         || qint64(declared.width()) * declared.height() > MaxImagePixels) {
-        qWarning().noquote() << "Refused the watermark image" << path << "of" << declared.width()
-                             << "x" << declared.height() << "pixels";
+        qCWarning(lcOverlay).noquote() << "Refused the watermark image" << path << "of"
+                                       << declared.width() << "x" << declared.height() << "pixels";
         return QImage();
     }
     // Read no larger than the layer: that is the most the mark can take.
@@ -93,8 +94,8 @@ QImage ImageWatermarkPainter::sourceImage()
     }
     const QImage image = reader.read();
     if (image.isNull())
-        qWarning().noquote() << "Can't read the watermark image" << path << "-"
-                             << reader.errorString();
+        qCWarning(lcOverlay).noquote()
+                << "Can't read the watermark image" << path << "-" << reader.errorString();
     return image;
 }
 
@@ -152,8 +153,9 @@ void ImageWatermarkPainter::writePixelGeometry(const QRectF &rect)
         size = relW;
         if (!qFuzzyCompare(relW, relH)) {
             size = relW + (relH - relW) * 0.5;
-            qWarning() << "Calculated pip relative size is different for width and height."
-                       << "Use mean:" << relW << "=>" << size;
+            qCWarning(lcOverlay)
+                    << "Calculated pip relative size is different for width and height."
+                    << "Use mean:" << relW << "=>" << size;
         }
     } else if (rangeW > 0) {
         size = (rect.width() - minimum.width()) / rangeW;

@@ -1,6 +1,7 @@
 #include "datamodel/pip/pipframe.h"
 
 #include "datamodel/pip/imagewatermarkpainter.h"
+#include "datamodel/pip/piplogging.h"
 #include "datamodel/pip/subtitlespainter.h"
 #include "datamodel/pip/textwatermarkpainter.h"
 
@@ -34,7 +35,7 @@ std::unique_ptr<AbstractPipPainter> PipFrame::Private::createPainter()
         return std::make_unique<SubtitlesPainter>(object, frameSize);
     }
     if (reportedBadType != int(type)) {
-        qWarning() << "PipPainter unsupported overlay type:" << int(type);
+        qCWarning(lcOverlay) << "PipPainter unsupported overlay type:" << int(type);
         reportedBadType = int(type);
     }
     return nullptr;
@@ -87,7 +88,7 @@ bool PipFrame::ensurePainterCreated()
     if (!d->object)
         return false;
     if (d->frameSize.width() < 1 || d->frameSize.height() < 1) {
-        qWarning("PipPainter invalid usage! Frame size not setted");
+        qCWarning(lcOverlay, "PipPainter invalid usage! Frame size not setted");
         return false;
     }
     d->painter = d->createPainter();

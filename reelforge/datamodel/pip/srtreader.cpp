@@ -1,6 +1,7 @@
 #include "datamodel/pip/srtreader.h"
 
 #include "core/mediatime.h"
+#include "datamodel/pip/piplogging.h"
 #include "datamodel/pip/platform/regularfile.h"
 
 #include <QDebug>
@@ -191,7 +192,7 @@ void SrtReader::read(QVector<SubtitleCue> &cues, const QString &filePath)
     QString why;
     const std::unique_ptr<QFile> file = openRegularFile(filePath, MaxFileBytes, &why);
     if (!file) {
-        qWarning().noquote() << "Can't read subtitles from" << filePath << "-" << why;
+        qCWarning(lcOverlay).noquote() << "Can't read subtitles from" << filePath << "-" << why;
         return;
     }
     const QString text = decode(file->read(qMin(file->size(), MaxFileBytes)));
@@ -232,6 +233,6 @@ void SrtReader::read(QVector<SubtitleCue> &cues, const QString &filePath)
         endBlock();
 
     if (cues.size() < blocks)
-        qWarning().noquote() << "Skipped" << blocks - cues.size() << "of" << blocks
-                             << "subtitle cues without a valid time range in" << filePath;
+        qCWarning(lcOverlay).noquote() << "Skipped" << blocks - cues.size() << "of" << blocks
+                                       << "subtitle cues without a valid time range in" << filePath;
 }

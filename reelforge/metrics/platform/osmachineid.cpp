@@ -1,5 +1,7 @@
 #include "metrics/platform/osmachineid.h"
 
+#include <kellogger/kelbaselogging.h>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -16,13 +18,13 @@ QString osMachineId(const QString &rootPath)
     for (const char *candidate : Candidates) {
         QFile file(root.filePath(QLatin1String(candidate)));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            qDebug() << "Could not open" << file.fileName();
+            qCDebug(lcMachineId) << "Could not open" << file.fileName();
             continue;
         }
         const QString id = QString::fromLatin1(file.readLine()).trimmed();
         if (!id.isEmpty())
             return id;
-        qDebug() << "Empty machine id in" << file.fileName();
+        qCDebug(lcMachineId) << "Empty machine id in" << file.fileName();
     }
     return QString();
 }

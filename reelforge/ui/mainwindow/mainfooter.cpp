@@ -2,6 +2,7 @@
 
 #include "ui/progressbar.h"
 #include "ui/style.h"
+#include "ui/uilogging.h"
 #include "ui/widgets/badgedbutton.h"
 #include "ui/widgets/postactionscombo.h"
 #include "ui/widgets/presetscombo.h"
@@ -199,7 +200,7 @@ void MainFooter::translateUi()
 void MainFooter::mousePressEvent(QMouseEvent *event)
 {
     if (!d->progressBar->isHidden()) {
-        qDebug() << "Request to show current item";
+        qCDebug(lcUi) << "Request to show current item";
         emit requestShowCurrentItem();
     }
     QWidget::mousePressEvent(event);

@@ -5,6 +5,7 @@
 #include "painting/kelpainting.h"
 #include "shared/cursors.h"
 #include "ui/style.h"
+#include "ui/uilogging.h"
 #include "utils/kelcolorutils.h"
 
 #include <QCheckBox>
@@ -352,7 +353,7 @@ double ResizerOverlay::Private::boundedAngle(double degrees) const
         a = qBound(minAngle, a, maxAngle);
     }
     if (minAngle > a)
-        qWarning("ResizerOverlay: setting minAngle > 0 is not implemented yet");
+        qCWarning(lcUi, "ResizerOverlay: setting minAngle > 0 is not implemented yet");
     return a;
 }
 
@@ -517,7 +518,7 @@ std::optional<QRectF> ResizerOverlay::Private::resizedRotated(const QPointF &pos
     if (op & Corners) {
         const int i = polygon.indexOf(g);
         if (i < 0) {
-            qCritical() << "Invalid resizer state!" << op << g << polygon;
+            qCCritical(lcUi) << "Invalid resizer state!" << op << g << polygon;
             return std::nullopt;
         }
         // The polygon is closed: its last point repeats the first.

@@ -1,6 +1,7 @@
 #include "ui/widgets/fontscombo.h"
 
 #include "styles/kelstyle.h"
+#include "ui/uilogging.h"
 #include "ui/widgets/platform/fontfamilies.h"
 #include "utils/kelgeometryutils.h"
 #include "widgets/kelexclusivebuttongroup.h"
@@ -86,7 +87,8 @@ void GlobalFamiliesMenu::Private::ensureFamilies()
     QElapsedTimer timer;
     timer.start();
     families = FontFamilies::read();
-    qInfo() << "Read fonts database:" << timer.elapsed() << "ms. Fonts count:" << families.size();
+    qCInfo(lcUi) << "Read fonts database:" << timer.elapsed()
+                 << "ms. Fonts count:" << families.size();
     names = families.keys();
     names.sort();
 }
@@ -136,21 +138,21 @@ void GlobalFamiliesMenu::Private::ensureRows()
         if (!slowFill && timer.nsecsElapsed() > qint64(s_fillBudgetMs) * 1000000)
             enterSlowFill(rows, names.size(), timer.elapsed());
     }
-    qInfo() << "Fonts popup is filled in" << timer.elapsed() << "ms";
+    qCInfo(lcUi) << "Fonts popup is filled in" << timer.elapsed() << "ms";
 
     timer.restart();
     q->contentLayout()->addStretch();
     if (QWidget *list = q->scrollArea()->widget())
         list->adjustSize();
-    qInfo() << "Fonts combo adjust size is done in" << timer.elapsed() << "ms";
+    qCInfo(lcUi) << "Fonts combo adjust size is done in" << timer.elapsed() << "ms";
 }
 
 // Past the budget, measuring every typeface costs more than it shows.
 void GlobalFamiliesMenu::Private::enterSlowFill(const QList<KelButton *> &rows, int total,
                                                 qint64 elapsedMs)
 {
-    qWarning() << "Fonts popup fill is too long. Elapsed time:" << elapsedMs
-               << "ms, processed:" << rows.size() << "from" << total;
+    qCWarning(lcUi) << "Fonts popup fill is too long. Elapsed time:" << elapsedMs
+                    << "ms, processed:" << rows.size() << "from" << total;
     slowFill = true;
     QElapsedTimer timer;
     timer.start();
@@ -158,7 +160,7 @@ void GlobalFamiliesMenu::Private::enterSlowFill(const QList<KelButton *> &rows, 
         row->setMinimumSize(0, 0);
         row->setFont(interfaceFont);
     }
-    qInfo() << "Clear already calculated button sizes is done in" << timer.elapsed() << "ms";
+    qCInfo(lcUi) << "Clear already calculated button sizes is done in" << timer.elapsed() << "ms";
 }
 
 void GlobalFamiliesMenu::Private::applyFilter()
@@ -203,7 +205,7 @@ void GlobalFamiliesMenu::Private::onShown()
         window->activateWindow();
     }
     filterField->setFocus();
-    qWarning() << "Fonts popup opened in" << openTimer.elapsed() << "ms";
+    qCWarning(lcUi) << "Fonts popup opened in" << openTimer.elapsed() << "ms";
 }
 
 void GlobalFamiliesMenu::Private::onHidden()
@@ -325,7 +327,7 @@ FontsCombo::FontsCombo(int styleId, QWidget *parent)
     connect(this, &KelButton::toggled, this, [this](bool checked) {
         GlobalFamiliesMenu *menu = sharedMenu();
         if (!menu) {
-            qCritical("WRONG USAGE, call FontsCombo::initSharedMenu(...)");
+            qCCritical(lcUi, "WRONG USAGE, call FontsCombo::initSharedMenu(...)");
             setCheckedState(false);
             return;
         }
@@ -341,7 +343,7 @@ FontsCombo::~FontsCombo() = default;
 void FontsCombo::initSharedMenu(QWidget *parent, int popupStyleId, int rowStyleId, int filterStyleId)
 {
     if (sharedMenuRef()) {
-        qCritical("WRONG USAGE, shared families popup already exists!");
+        qCCritical(lcUi, "WRONG USAGE, shared families popup already exists!");
         return;
     }
     sharedMenuRef() = new GlobalFamiliesMenu(parent, popupStyleId, rowStyleId, filterStyleId);
@@ -351,8 +353,9 @@ void FontsCombo::setSharedMenuPlaceholderText(const QString &text)
 {
     GlobalFamiliesMenu *menu = sharedMenu();
     if (!menu) {
-        qCritical("WRONG USAGE, call FontsCombo::initSharedMenu(...) before setting placeholder "
-                  "text");
+        qCCritical(lcUi,
+                   "WRONG USAGE, call FontsCombo::initSharedMenu(...) before setting placeholder "
+                   "text");
         return;
     }
     menu->filterField()->setPlaceholderText(text);

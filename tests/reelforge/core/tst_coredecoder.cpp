@@ -95,7 +95,7 @@ private:
 
 void TestCoreDecoder::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false"));
     MediaFixtures::Clip clip;
     clip.frames = 75; // 3 s at 25 fps
     clip.gop = 25;

@@ -66,7 +66,7 @@ private:
 
 void tst_DialogChrome::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false"));
     FakeAudioDevices::install();
     Style::registerThemes(kelUi());
     QVERIFY(KelStyleManager::instance()->setCurrentStyle(QStringLiteral("LightStyle")));

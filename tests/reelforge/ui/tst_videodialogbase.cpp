@@ -81,7 +81,7 @@ private:
 
 void tst_VideoDialogBase::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false"));
     // No sound device: the player runs on its own clock.
     FakeAudioDevices::install();
     Style::registerThemes(kelUi());

@@ -1,5 +1,7 @@
 #include "driveserial.h"
 
+#include "kellogger/kelbaselogging.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,7 +106,7 @@ unsigned long GetDriveSerialNumberForWinInstalledDiskV2(QString &serial)
     const QString dataFolder = QStandardPaths::writableLocation(
             QStandardPaths::AppLocalDataLocation);
     if (dataFolder.isEmpty()) {
-        qWarning() << "Get root path [FAILED]";
+        qCWarning(lcMachineId) << "Get root path [FAILED]";
         return Failed;
     }
     // The data folder may not exist yet; the drive that will hold it is the
@@ -135,7 +137,7 @@ unsigned long GetDriverSerialNumber(const QString &devicePath, QString &serial,
             return 0;
         case Read::Overflow:
             serial.clear();
-            qWarning() << "Read serial number failed. Buffer overflow";
+            qCWarning(lcMachineId) << "Read serial number failed. Buffer overflow";
             return Failed;
         case Read::Missing:
             break;

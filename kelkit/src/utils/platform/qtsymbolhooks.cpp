@@ -1,5 +1,7 @@
 #include "utils/platform/qtsymbolhooks.h"
 
+#include "utils/kelkitlogging.h"
+
 #include <QDebug>
 #include <QLabel>
 #include <QTextDocument>
@@ -27,7 +29,7 @@ Function qtImplementation(const char *symbol)
     void *address = dlsym(RTLD_NEXT, symbol);
     if (!address) {
         const char *error = dlerror();
-        qCritical() << "Create FAILED" << symbol << (error ? error : "not found");
+        qCCritical(lcKelApp) << "Create FAILED" << symbol << (error ? error : "not found");
         qFatal("Qt's %s cannot be reached", symbol);
     }
     return reinterpret_cast<Function>(address);

@@ -1,5 +1,7 @@
 #include "core/player/platform/audiosystem.h"
 
+#include "core/corelogging.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
@@ -30,12 +32,12 @@ AudioSystem *loadAudioSystem()
     // Never closed: the outputs it makes run its code until the process ends.
     void *module = openModule();
     if (!module) {
-        qWarning() << "Cannot load the audio module, there is no sound:" << dlerror();
+        qCWarning(lcPlayer) << "Cannot load the audio module, there is no sound:" << dlerror();
         return nullptr;
     }
     const auto entry = reinterpret_cast<AudioSystemEntry>(dlsym(module, REEL_AUDIO_SYSTEM_ENTRY));
     if (!entry) {
-        qWarning() << "The audio module has no entry, there is no sound:" << dlerror();
+        qCWarning(lcPlayer) << "The audio module has no entry, there is no sound:" << dlerror();
         return nullptr;
     }
     return entry();

@@ -40,7 +40,7 @@ private:
 
 void TestAudioRender::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false"));
     MediaFixtures::Clip clip;
     clip.video = false;
     clip.frames = 75;

@@ -64,7 +64,7 @@ private:
 
 void TestPlayerCore::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false"));
     MediaFixtures::Clip clip;
     clip.frames = 75; // 3 s
     clip.gop = 25;

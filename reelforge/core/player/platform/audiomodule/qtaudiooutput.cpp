@@ -5,6 +5,7 @@
 #include <QAudioOutput>
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <algorithm>
@@ -12,6 +13,9 @@
 #include <utility>
 
 namespace {
+
+// The module links none of the GUI's libraries, so its category is its own.
+Q_LOGGING_CATEGORY(lcAudioOutput, "reel.core.player.audio")
 
 // Sound queued ahead of the device beyond this makes write() wait, so the
 // writer keeps pace with playback instead of racing through the clip.
@@ -283,7 +287,7 @@ void QtAudioOutput::onStateChanged(QAudio::State state)
     const QAudio::Error error = m_audio->error();
     if (error == QAudio::NoError || error == QAudio::UnderrunError)
         return;
-    qWarning() << "Audio output stopped with error" << error;
+    qCWarning(lcAudioOutput) << "Audio output stopped with error" << error;
     {
         QMutexLocker locker(&m_lock);
         if (m_lost)

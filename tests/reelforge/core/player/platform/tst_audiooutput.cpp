@@ -41,7 +41,7 @@ private:
 
 void TestAudioOutput::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false"));
     QVERIFY(m_home.isValid());
     QFile config(m_home.filePath(QStringLiteral(".asoundrc")));
     QVERIFY(config.open(QIODevice::WriteOnly));

@@ -1,0 +1,3 @@
+#include "shared/applogging.h"
+
+Q_LOGGING_CATEGORY(lcApp, "reel.app")

@@ -1,0 +1,3 @@
+#include "workerlogging.h"
+
+Q_LOGGING_CATEGORY(lcWorker, "reel.worker")
