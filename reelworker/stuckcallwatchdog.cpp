@@ -7,12 +7,13 @@
 #include "core/linkmessages.h"
 #include "core/partialoutput.h"
 
+#include <remotehandler/remotehandler.h>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QtEndian>
 
 #include <atomic>
 #include <chrono>
@@ -54,31 +55,6 @@ const char *describe(EndReason reason)
     default:
         return "";
     }
-}
-
-// Frames as the transport makes them: a 4-byte little-endian length, then
-// the payload, which begins with its big-endian qint32 code.
-bool holdsExitRequest(const QByteArray &pending)
-{
-    const int header = int(sizeof(qint32));
-    int at = 0;
-    while (pending.size() - at >= header) {
-        const qint32 length = qFromLittleEndian<qint32>(pending.constData() + at);
-        if (length < 0 || pending.size() - at - header < length)
-            return false;
-        if (length >= header
-            && qFromBigEndian<qint32>(pending.constData() + at + header)
-                    == LinkMessages::ExitRequest)
-            return true;
-        at += header + length;
-    }
-    return false;
-}
-
-QByteArray framed(const QByteArray &payload)
-{
-    const qint32 length = qToLittleEndian<qint32>(payload.size());
-    return QByteArray(reinterpret_cast<const char *>(&length), sizeof length) + payload;
 }
 
 } // namespace
@@ -214,7 +190,7 @@ EndReason StuckCallWatchdog::Private::reasonToEnd() const
         return EndReason::LinkClosed;
     // Only from a frame's start can what waits be read as frames.
     if (linkIdle.load(std::memory_order_relaxed)
-        && holdsExitRequest(LinkSocket::peekPending(link, PeekedBytes)))
+        && RemoteHandler::holdsExitRequest(LinkSocket::peekPending(link, PeekedBytes)))
         return EndReason::ExitRequested;
     return EndReason::None;
 }
@@ -236,7 +212,7 @@ void StuckCallWatchdog::Private::end(EndReason reason)
                                                         "the encoder stopped responding");
         const QByteArray report = LinkMessages::itemState(task, qint32(QueueItemState::Failed),
                                                           QVariant(why));
-        if (!LinkSocket::writeAll(link, framed(report), ReportWriteMs))
+        if (!LinkSocket::writeAll(link, RemoteHandler::frame(report), ReportWriteMs))
             qCWarning(lcWorker, "Can't report the held conversion as failed");
     }
     qCInfo(lcWorker, "Exit app request done");

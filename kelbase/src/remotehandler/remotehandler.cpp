@@ -31,10 +31,8 @@ const qint32 maxFrameLength = 64 * 1024 * 1024;
 
 bool writeFrame(QLocalSocket *socket, const QByteArray &payload)
 {
-    const qint32 length = qToLittleEndian<qint32>(payload.size());
-    const bool written = socket->write(reinterpret_cast<const char *>(&length), sizeof length)
-                    == sizeof length
-            && socket->write(payload) == payload.size();
+    const QByteArray framed = RemoteHandler::frame(payload);
+    const bool written = socket->write(framed) == framed.size();
     socket->flush();
     socket->waitForBytesWritten(bytesWrittenWaitMs);
     return written;
@@ -201,6 +199,29 @@ void RemoteHandler::sendExitRequest()
         stream << exitRequestCode;
     }
     d->exitRequested = writeFrame(d->socket, payload);
+}
+
+QByteArray RemoteHandler::frame(const QByteArray &payload)
+{
+    const qint32 length = qToLittleEndian<qint32>(payload.size());
+    return QByteArray(reinterpret_cast<const char *>(&length), sizeof length) + payload;
+}
+
+// A payload begins with its code, as QDataStream writes a qint32: big-endian.
+bool RemoteHandler::holdsExitRequest(const QByteArray &frames)
+{
+    const int header = int(sizeof(qint32));
+    int at = 0;
+    while (frames.size() - at >= header) {
+        const qint32 length = qFromLittleEndian<qint32>(frames.constData() + at);
+        if (length < 0 || frames.size() - at - header < length)
+            return false;
+        if (length >= header
+            && qFromBigEndian<qint32>(frames.constData() + at + header) == exitRequestCode)
+            return true;
+        at += header + length;
+    }
+    return false;
 }
 
 void RemoteHandler::read(const QByteArray &payload)

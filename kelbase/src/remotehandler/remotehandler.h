@@ -34,6 +34,12 @@ public:
     bool write(const QByteArray &payload);
     void sendExitRequest();
 
+    // The bytes that carry one payload over the link.
+    static QByteArray frame(const QByteArray &payload);
+    // Whether bytes read from a frame's start hold a whole exit request
+    // among whole frames before it.
+    static bool holdsExitRequest(const QByteArray &frames);
+
 signals:
     void handlerReady();
     void handlerClosed();
