@@ -2,7 +2,6 @@
 
 #include "core/avptr.h"
 #include "core/corelogging.h"
-#include "core/frameimage.h"
 #include "core/framepool.h"
 #include "core/mediautils.h"
 
@@ -196,8 +195,6 @@ public:
     // be handed out.
     FramePool frames;
 
-    FrameImage pictures;
-
     PacketPtr packet;
     QString path;
     FormatInputPtr input;
@@ -212,12 +209,14 @@ decoderprivate::~decoderprivate()
         close();
 }
 
-int decoderprivate::openInputFile(const QString &path)
+int decoderprivate::openInputFile(const QString &path, QString *fileProblem)
 {
     if (d->input)
         close();
 
     MediaUtils::OpenedInput opened = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read);
+    if (fileProblem)
+        *fileProblem = opened.fileProblem;
     if (!opened.input) {
         opened.logFailure(path);
         return opened.error;
@@ -378,11 +377,6 @@ qint64 decoderprivate::startTime() const
     return d->input->start_time != AV_NOPTS_VALUE
             ? MediaTime::ticksFromMicroseconds(d->input->start_time)
             : 0;
-}
-
-QImage decoderprivate::frameAsQImage(const AVFrame *frame)
-{
-    return d->pictures.convert(frame);
 }
 
 qint64 decoderprivate::duration()

@@ -12,7 +12,6 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
-#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -42,7 +41,10 @@ public:
     // frames), or within one frame only (latency, for a single frame).
     enum class VideoThreading { Frames, Slices };
 
-    int openInputFile(const QString &path);
+    // fileProblem, when given, gets why the path names no file to read (no
+    // full path, no regular file, no permission); empty when the file was
+    // read and FFmpeg failed on it.
+    int openInputFile(const QString &path, QString *fileProblem = nullptr);
     // Takes over an input that was opened and had its stream information
     // read already (by a probe), instead of opening the file again.
     int openInput(FormatInputPtr input, const QString &path);
@@ -65,10 +67,6 @@ public:
     // The time of the selected streams' first frame (0 when unknown): the
     // position that stands for the start of the input.
     qint64 startTime() const;
-
-    // The image shares one buffer with every image this call returned before:
-    // the next conversion overwrites its pixels. Copy it to keep it.
-    QImage frameAsQImage(const AVFrame *frame);
 
     qint64 duration();
     QSize sourceSize() const;

@@ -6,7 +6,6 @@
 #include "core/encoderprivate.h"
 #include "core/mediautils.h"
 #include "core/overlaycompositor.h"
-#include "core/platform/sourcefile.h"
 #include "datamodel/pip/pipframe.h"
 
 #include <QCoreApplication>
@@ -242,9 +241,9 @@ void transcoder::setUseAudio(bool use)
 
 int transcoder::openInputFile(const QString &path)
 {
-    int ret = d->decoder.openInputFile(path);
+    QString problem;
+    int ret = d->decoder.openInputFile(path, &problem);
     if (ret < 0) {
-        const QString problem = SourceFile::problem(path);
         return d->fail(ret,
                        problem.isEmpty()
                                ? inputFailure(ret)

@@ -146,15 +146,6 @@ int64_t SourceFile::size() const
     return int64_t(status.st_size);
 }
 
-QString SourceFile::problem(const QString &path, int *error)
-{
-    SourceFile file;
-    file.open(path);
-    if (error)
-        *error = file.error();
-    return file.problem();
-}
-
 bool SourceFile::isFullPath(const QString &path)
 {
     return path.startsWith(QLatin1Char('/'));

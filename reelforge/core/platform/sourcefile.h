@@ -41,9 +41,6 @@ public:
     // The file's size in bytes, or a negative code.
     int64_t size() const;
 
-    // Empty when the path names a readable regular file; otherwise why not,
-    // with the code in error when asked. Opens the file and closes it again.
-    static QString problem(const QString &path, int *error = nullptr);
     // Whether the path is the full path of a local file: never a relative
     // name, which would depend on the working folder, nor a URL.
     static bool isFullPath(const QString &path);

@@ -1,5 +1,6 @@
 #include "core/coredecoder.h"
 #include "core/decoderprivate.h"
+#include "core/frameimage.h"
 #include "core/player/platform/audiooutput.h"
 #include "waitbound.h"
 
@@ -50,7 +51,7 @@ QImage referenceImage(const QString &path, const QSize &size, qint64 position)
     qint64 pts = 0, duration = 0;
     while (decoder.decode(nullptr, &frame, &pts, &duration) >= 0) {
         if (position >= pts && position < pts + duration)
-            return decoder.frameAsQImage(frame).copy();
+            return FrameImage().convert(frame).copy();
         decoder.recycleFrame(frame);
     }
     return QImage();

@@ -1,5 +1,6 @@
 #include "core/avptr.h"
 #include "core/decoderprivate.h"
+#include "core/frameimage.h"
 #include "mediafixtures.h"
 
 extern "C" {
@@ -122,9 +123,9 @@ private slots:
     void seekLandsAtTarget();
     void rotatedClipDecodesToRotatedSize_data();
     void rotatedClipDecodesToRotatedSize();
-    void frameAsQImageFollowsFrameSize();
-    void frameAsQImageOfOneBitPicture_data();
-    void frameAsQImageOfOneBitPicture();
+    void imageFollowsFrameSize();
+    void imageOfOneBitPicture_data();
+    void imageOfOneBitPicture();
     void reopenReadsFromTheStart();
 
     void durationFallbacks_data();
@@ -485,16 +486,17 @@ void tst_decoderprivate::rotatedClipDecodesToRotatedSize()
         QVERIFY(decoder.decode(&type, &frame, nullptr, nullptr) >= 0);
     } while (type != AVMEDIA_TYPE_VIDEO);
     QCOMPARE(QSize(frame->width, frame->height), shown);
-    const QImage image = decoder.frameAsQImage(frame);
+    FrameImage pictures;
+    const QImage image = pictures.convert(frame);
     QCOMPARE(image.size(), shown);
     QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
     decoder.recycleFrame(frame);
 }
 
-void tst_decoderprivate::frameAsQImageFollowsFrameSize()
+void tst_decoderprivate::imageFollowsFrameSize()
 {
-    // One decoder converts frames of two sizes in turn; each image must match
-    // its frame (a converter kept from the first size would overrun).
+    // One converter converts frames of two sizes in turn; each image must
+    // match its frame (a scaler kept from the first size would overrun).
     MediaFixtures::Clip c = clip(5);
     const QString path = m_fixtures.make(QStringLiteral("small.mp4"), c);
     QVERIFY(!path.isEmpty());
@@ -506,15 +508,15 @@ void tst_decoderprivate::frameAsQImageFollowsFrameSize()
     large.setTargetSize(QSize(320, 240));
     small.setTargetSize(QSize(96, 64));
 
-    decoderprivate converter;
+    FrameImage converter;
     AVFrame *big = nullptr;
     AVFrame *little = nullptr;
     QVERIFY(large.decode(nullptr, &big, nullptr, nullptr) >= 0);
     QVERIFY(small.decode(nullptr, &little, nullptr, nullptr) >= 0);
 
-    const QImage first = converter.frameAsQImage(big).copy();
-    const QImage second = converter.frameAsQImage(little).copy();
-    const QImage third = converter.frameAsQImage(big);
+    const QImage first = converter.convert(big).copy();
+    const QImage second = converter.convert(little).copy();
+    const QImage third = converter.convert(big);
     QCOMPARE(first.size(), QSize(320, 240));
     QCOMPARE(second.size(), QSize(96, 64));
     QCOMPARE(third, first);
@@ -525,7 +527,7 @@ void tst_decoderprivate::frameAsQImageFollowsFrameSize()
     small.recycleFrame(little);
 }
 
-void tst_decoderprivate::frameAsQImageOfOneBitPicture_data()
+void tst_decoderprivate::imageOfOneBitPicture_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QSize>("size");
@@ -537,7 +539,7 @@ void tst_decoderprivate::frameAsQImageOfOneBitPicture_data()
     QTest::newRow("cover of an MP3, thumbnail") << "cover.mp3" << QSize(320, 240);
 }
 
-void tst_decoderprivate::frameAsQImageOfOneBitPicture()
+void tst_decoderprivate::imageOfOneBitPicture()
 {
     QFETCH(QString, file);
     QFETCH(QSize, size);
@@ -551,7 +553,8 @@ void tst_decoderprivate::frameAsQImageOfOneBitPicture()
     QVERIFY(decoder.decode(&type, &frame, nullptr, nullptr) >= 0);
     QVERIFY(frame->format == AV_PIX_FMT_MONOBLACK || frame->format == AV_PIX_FMT_MONOWHITE);
 
-    const QImage image = decoder.frameAsQImage(frame);
+    FrameImage pictures;
+    const QImage image = pictures.convert(frame);
     decoder.recycleFrame(frame);
     QCOMPARE(image.size(), size);
     // The test pattern, black and white, opaque everywhere.
@@ -657,7 +660,7 @@ void tst_decoderprivate::invalidInputsFailCleanly()
         QCOMPARE(decoder.decode(&type, &frame, nullptr, nullptr), AVERROR_EOF);
         QCOMPARE(type, AVMEDIA_TYPE_UNKNOWN);
         QVERIFY(!frame);
-        QVERIFY(decoder.frameAsQImage(nullptr).isNull());
+        QVERIFY(FrameImage().convert(nullptr).isNull());
     }
 
     // Misuse of an open decoder is refused without harm.

@@ -1,5 +1,6 @@
 #include "core/appservices.h"
 #include "core/decoderprivate.h"
+#include "core/frameimage.h"
 #include "core/mediaimport.h"
 #include "datamodel/codecinfo.h"
 #include "datamodel/videoitem.h"
@@ -81,7 +82,7 @@ QImage decoderPicture(const QString &path, const QSize &maxSize)
     AVFrame *frame = nullptr;
     if (decoder.decode(&type, &frame, nullptr, nullptr) < 0 || type != AVMEDIA_TYPE_VIDEO)
         return QImage();
-    const QImage picture = decoder.frameAsQImage(frame).copy();
+    const QImage picture = FrameImage().convert(frame).copy();
     decoder.recycleFrame(frame);
     return picture;
 }

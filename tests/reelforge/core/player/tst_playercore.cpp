@@ -1,4 +1,5 @@
 #include "core/decoderprivate.h"
+#include "core/frameimage.h"
 #include "core/player/playercore.h"
 #include "core/player/volumemanager.h"
 #include "waitbound.h"
@@ -27,7 +28,7 @@ QImage referenceImage(const QString &path, qint64 position)
     qint64 pts = 0, duration = 0;
     while (decoder.decode(nullptr, &frame, &pts, &duration) >= 0) {
         if (position >= pts && position < pts + duration)
-            return decoder.frameAsQImage(frame).copy();
+            return FrameImage().convert(frame).copy();
         decoder.recycleFrame(frame);
     }
     return QImage();
