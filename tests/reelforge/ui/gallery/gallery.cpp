@@ -588,9 +588,8 @@ bool saveCardSheet(const QDir &dir, const QString &styleId, const QString &fileN
     auto *rows = new QVBoxLayout(sheet.get());
     rows->setContentsMargins(16, 16, 16, 16);
     rows->setSpacing(8);
-    for (int state = VideoItem::Importing; state <= VideoItem::History; ++state) {
-        if (state == VideoItem::Paused)
-            continue;
+    const auto addCard = [&](const QString &title, VideoItem::State state,
+                             const QString &targetFormat) {
         auto item = VideoItemPtr::create(QFileInfo(source.fileName()));
         CodecInfo &codec = *item->sourceCodecInfo();
         codec.setFormat(QStringLiteral("MOV"));
@@ -600,20 +599,25 @@ bool saveCardSheet(const QDir &dir, const QString &styleId, const QString &fileN
         item->setDuration(754000000);
         item->setSupportAudio(true);
         item->setUseAudio(true);
-        item->targetCodecInfo()->setFormat(QStringLiteral("mp4"));
+        item->targetCodecInfo()->setFormat(targetFormat);
         item->targetCodecInfo()->setResolution(QSize(1280, 720));
-        item->setState(VideoItem::State(state));
+        item->setState(state);
         if (state == VideoItem::Converting)
             item->setProgress(436);
         items.push_back(item);
-        rows->addWidget(
-                caption(QLatin1String(QMetaEnum::fromType<VideoItem::State>().valueToKey(state)),
-                        sheet.get()));
+        rows->addWidget(caption(title, sheet.get()));
         auto *card = new Card(sheet.get());
         card->setMinimumWidth(1160);
         card->setVideoItem(item);
         rows->addWidget(card);
+    };
+    for (int state = VideoItem::Importing; state <= VideoItem::History; ++state) {
+        if (state == VideoItem::Paused)
+            continue;
+        addCard(QLatin1String(QMetaEnum::fromType<VideoItem::State>().valueToKey(state)),
+                VideoItem::State(state), QStringLiteral("mp4"));
     }
+    addCard(QStringLiteral("Imported, no output format"), VideoItem::Imported, QString());
     sheet->adjustSize();
     sheet->show();
     runEventsFor(300);
