@@ -11,8 +11,8 @@ packages=(
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
     libswresample-dev libavfilter-dev
     ffmpeg fonts-dejavu-core
-    libqt5x11extras5-dev libxcb1-dev
-    xvfb xauth openbox xcompmgr xdotool x11-utils dbus-daemon python3 bc
+    libqt5x11extras5-dev libxcb1-dev libxcb-xfixes0-dev
+    xvfb xauth openbox xcompmgr picom xfwm4 mutter xdotool x11-utils dbus-daemon python3 bc
 )
 
 missing=()

@@ -348,7 +348,6 @@ KelMessageBox *KelUi::Private::makeMessageBox(const QString &message, const QStr
     auto *box = new KelMessageBox(messageBoxParent(parent), true);
     const QString shownTitle = title.isEmpty() ? QCoreApplication::applicationName() : title;
     box->setTitle(shownTitle);
-    box->setWindowTitle(shownTitle);
     box->setText(message);
     box->setIcon(kelStyle()->iconPath(icnType));
     return box;

@@ -215,7 +215,6 @@ bool Ui::showShutdownCountdown(int seconds)
     QPointer<KelMessageBox> box = new KelMessageBox(mainWindow(), true);
     const QString title = QCoreApplication::applicationName();
     box->setTitle(title);
-    box->setWindowTitle(title);
     box->setIcon(kelStyle()->iconPath(QuestionIcon));
     auto *cancel = new KelButton(RejectButtonStyle);
     cancel->setText(translate("Dialog_Shutdown", "Cancel"));

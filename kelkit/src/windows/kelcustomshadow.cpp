@@ -127,6 +127,12 @@ KelCustomShadow::KelCustomShadow(QObject *parent, QWidget *window, KelWindowFram
                 d->rebuild();
         });
     }
+    // Without a compositing manager a clear pixel shows black: the shadow
+    // window goes with it and comes back with the next one.
+    if (auto *compositing = KelPlatform::CompositingManager::instance()) {
+        connect(compositing, &KelPlatform::CompositingManager::runningChanged, this,
+                &KelCustomShadow::updateShadowWindow);
+    }
     if (window && window->windowHandle() && window->windowHandle()->handle())
         updateShadowWindow();
 }
@@ -140,7 +146,7 @@ KelCustomShadow::~KelCustomShadow()
 void KelCustomShadow::updateShadowWindow()
 {
     QWindow *handle = d->window ? d->window->windowHandle() : nullptr;
-    if (!KelPlatform::isCompositingManagerRunning() || !d->frame || !handle) {
+    if (!KelPlatform::CompositingManager::isRunning() || !d->frame || !handle) {
         if (d->shadowWindow)
             d->destroyShadowWindow();
         return;
@@ -178,7 +184,7 @@ void KelCustomShadow::updateVisibility()
         return;
     if (visible) {
         d->fade->animateForward();
-        d->shadowWindow->show();
+        d->shadowWindow->showBelowOwner();
     } else {
         d->fade->animateBackward();
         d->shadowWindow->hide();

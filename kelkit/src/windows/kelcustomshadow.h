@@ -18,7 +18,8 @@ class LayeredShadowWindow;
 // It follows the window's position, size, visibility, opacity and pixel
 // ratio, stays hidden while the window is hidden, minimized or maximized,
 // and fades in over 250 ms whenever it becomes visible. The shadow window
-// exists only while a compositing manager runs.
+// exists only while a compositing manager runs: it goes when one stops and
+// comes back when one starts.
 // Made by the window's native utilities; GUI thread only.
 class KelCustomShadow : public QObject
 {

@@ -344,19 +344,18 @@ bool KelWindow::Private::needsOutline() const
 
 void KelWindow::Private::checkTranslucentBackground()
 {
-    // Without a compositing manager a clear pixel shows black: the window
-    // stays opaque and its outline is cut by a mask instead.
-    const bool translucent = needsOutline() && KelPlatform::isCompositingManagerRunning();
+    // The translucency of a native window is fixed when it is made: a
+    // compositing manager that starts or stops later changes only the mask.
+    // Without one, a clear pixel shows black, so the window is made opaque
+    // and its outline is cut by a mask instead.
+    if (q->testAttribute(Qt::WA_WState_Created))
+        return;
+    const bool translucent = needsOutline() && KelPlatform::CompositingManager::isRunning();
     if (q->testAttribute(Qt::WA_TranslucentBackground) == translucent)
         return;
     qCInfo(lcKelApp) << describe(q) << "Turn Qt::WA_TranslucentBackground"
                      << (translucent ? "ON" : "OFF");
     q->setAttribute(Qt::WA_TranslucentBackground, translucent);
-    if (q->testAttribute(Qt::WA_WState_Created))
-        qCCritical(lcKelApp)
-                << "QTBUG-83424: Can't change Qt::WA_TranslucentBackground after window "
-                   "creation. Please set Qt::WA_TranslucentBackground manually before "
-                   "first call to winId()";
 }
 
 void KelWindow::Private::updateOutlineMask()
@@ -366,7 +365,9 @@ void KelWindow::Private::updateOutlineMask()
     outlineMaskPending = !q->isVisible();
     if (outlineMaskPending)
         return;
-    const bool masked = needsOutline() && !KelPlatform::isCompositingManagerRunning();
+    const bool blended = q->testAttribute(Qt::WA_TranslucentBackground)
+            && KelPlatform::CompositingManager::isRunning();
+    const bool masked = needsOutline() && !blended;
     if (masked) {
         const QPainterPath outline = nativeUtils->windowFrame()->outline(q->size(), 1.0);
         KelUtils::setMask(q, q->size(), QPoint(), outline, 0.0, false, false);
@@ -467,6 +468,13 @@ KelWindow::KelWindow(int styleId, WindowParams params, QWidget *parent, ShadowTy
             &KelWindow::resizeByUserFinished);
     connect(d->nativeUtils->windowFrame(), &KelWindowFrame::outlineChanged, this,
             [this] { d->updateOutlineMask(); });
+    // The edge is drawn differently with and without a compositing manager.
+    if (auto *compositing = KelPlatform::CompositingManager::instance()) {
+        connect(compositing, &KelPlatform::CompositingManager::runningChanged, this, [this] {
+            d->updateOutlineMask();
+            update();
+        });
+    }
 
     if (!objectName.isEmpty())
         d->restoreGeometryEarly(objectName);
@@ -528,6 +536,9 @@ void KelWindow::setTitle(const QString &title)
 {
     if (d->titleBar)
         d->titleBar->titleLabel()->setText(title);
+    // The window manager's task bar and window switcher name the window
+    // by the title it draws.
+    setWindowTitle(title);
 }
 
 void KelWindow::setStaysOnTop(bool on)
@@ -919,7 +930,7 @@ void KelWindow::paintEvent(QPaintEvent *)
     // Without a compositing manager there is no shadow to show where the
     // window ends, so a frameless window draws at least a hairline.
     if (borderWidth == 0 && !isMaximized() && !isFullScreen() && !d->nativeUtils->usesDwmShadow()
-        && !KelPlatform::isCompositingManagerRunning()) {
+        && !KelPlatform::CompositingManager::isRunning()) {
         borderWidth = NoCompositorBorderWidth;
         if (borderColor.alpha() == 0)
             borderColor = kelStyle()->color(KelStyle::CL_Window_Border);

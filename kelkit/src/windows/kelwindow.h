@@ -83,6 +83,7 @@ public:
     // The shadow type in force: the one asked for, resolved.
     ShadowType shadowType() const;
 
+    // The title bar's text and the name the window manager shows.
     void setTitle(const QString &title);
     void setStaysOnTop(bool on);
     void setShowWithoutActivating(bool on);

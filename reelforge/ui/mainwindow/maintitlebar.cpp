@@ -118,9 +118,6 @@ void MainTitlebar::translateUi()
     const QString title = translate("Corvina Reelmorph") + QLatin1Char(' ')
             + QCoreApplication::applicationVersion();
     d->window->setTitle(title);
-    // The caption row draws the title; the window manager and the task bar
-    // read it from the window.
-    d->window->setWindowTitle(title);
     d->updateButton->setText(translate("Update available"));
     d->settingsButton->setToolTip(translate("Application settings ..."));
     d->helpButton->setToolTip(translate("Show help ..."));

@@ -46,6 +46,7 @@ private slots:
     void moveDoesNotRebuildTheImage();
     void restoringFromMaximizedFadesIn();
     void noShadowWindowWithoutCompositing();
+    void shadowFollowsTheCompositingManager();
 
 private:
     std::unique_ptr<KelWindow> showWindow();
@@ -55,14 +56,14 @@ private:
 
 void tst_KelCustomShadow::init()
 {
-    KelPlatform::setCompositingManagerOverride(1);
+    KelPlatform::CompositingManager::setOverride(1);
     m_driver = std::make_unique<ManualAnimationDriver>();
 }
 
 void tst_KelCustomShadow::cleanup()
 {
     m_driver.reset();
-    KelPlatform::setCompositingManagerOverride(-1);
+    KelPlatform::CompositingManager::setOverride(-1);
 }
 
 std::unique_ptr<KelWindow> tst_KelCustomShadow::showWindow()
@@ -206,13 +207,44 @@ void tst_KelCustomShadow::restoringFromMaximizedFadesIn()
 
 void tst_KelCustomShadow::noShadowWindowWithoutCompositing()
 {
-    KelPlatform::setCompositingManagerOverride(0);
+    KelPlatform::CompositingManager::setOverride(0);
     auto window = showWindow();
     QVERIFY(window);
     QVERIFY(!shadowOf(window.get()));
     const QList<QWindow *> windows = QGuiApplication::allWindows();
     for (QWindow *w : windows)
         QVERIFY(w->objectName() != QLatin1String("KelCustomShadowWindow"));
+}
+
+// A compositing manager that stops takes the shadow window with it, one
+// that starts brings it back, fading in; the window manager never manages
+// it and it takes no click.
+void tst_KelCustomShadow::shadowFollowsTheCompositingManager()
+{
+    auto window = showWindow();
+    QVERIFY(window);
+    KelPlatform::LayeredShadowWindow *first = shadowOf(window.get());
+    QVERIFY(first);
+    const Qt::WindowFlags unmanaged = Qt::BypassWindowManagerHint | Qt::WindowTransparentForInput
+            | Qt::WindowDoesNotAcceptFocus;
+    QCOMPARE(first->flags() & unmanaged, unmanaged);
+    QCOMPARE(first->owner(), window->windowHandle());
+    m_driver->advance(250);
+
+    KelPlatform::CompositingManager::setOverride(0);
+    QVERIFY(!shadowOf(window.get()));
+    for (QWindow *w : QGuiApplication::allWindows())
+        QVERIFY(w->objectName() != QLatin1String("KelCustomShadowWindow"));
+
+    KelPlatform::CompositingManager::setOverride(1);
+    KelPlatform::LayeredShadowWindow *again = shadowOf(window.get());
+    QVERIFY(again);
+    QTRY_VERIFY(again->isVisible());
+    QCOMPARE(again->alpha(), 0.0);
+    QCOMPARE(again->nativeGeometry(), QRect(90, 90, 320, 220));
+    m_driver->advance(250);
+    QCOMPARE(again->alpha(), 1.0);
+    QVERIFY(!again->image().isNull());
 }
 
 int main(int argc, char **argv)

@@ -8,6 +8,7 @@
 
 #include "../offscreenleak.h"
 #include "manualanimationdriver.h"
+#include "messagelog.h"
 #include "paintprobe.h"
 
 #include <QCursor>
@@ -96,6 +97,7 @@ private slots:
     void hairlineWithoutCompositor();
     void roundedOutline_data();
     void roundedOutline();
+    void roundedOutlineFollowsTheCompositingManager();
     void showWithStrategy_data();
     void showWithStrategy();
     void showAnimatedFadesInAndFadeOutHides();
@@ -122,7 +124,7 @@ void tst_KelWindow::cleanup()
 {
     m_settings.reset();
     m_dir.reset();
-    KelPlatform::setCompositingManagerOverride(-1);
+    KelPlatform::CompositingManager::setOverride(-1);
 }
 
 void tst_KelWindow::reopensWhereTheLastWasSaved()
@@ -415,7 +417,7 @@ void tst_KelWindow::hairlineWithoutCompositor()
     QFETCH(bool, compositing);
     QFETCH(bool, maximized);
     QFETCH(bool, border);
-    KelPlatform::setCompositingManagerOverride(compositing ? 1 : 0);
+    KelPlatform::CompositingManager::setOverride(compositing ? 1 : 0);
     KelWindow window(Framed);
     KelWindowFrame *frame = window.windowFrame();
     frame->setBorderWidth(0);
@@ -447,7 +449,7 @@ void tst_KelWindow::roundedOutline_data()
 void tst_KelWindow::roundedOutline()
 {
     QFETCH(bool, compositing);
-    KelPlatform::setCompositingManagerOverride(compositing ? 1 : 0);
+    KelPlatform::CompositingManager::setOverride(compositing ? 1 : 0);
     KelWindow window(Framed);
     window.windowFrame()->setCornerRadius(12);
     window.resize(300, 200);
@@ -469,6 +471,36 @@ void tst_KelWindow::roundedOutline()
         window.windowFrame()->setCornerRadius(0);
         QVERIFY(window.mask().isEmpty());
     }
+}
+
+// A compositing manager that starts or stops once the window is made
+// changes only how its outline is cut: a translucent window gets a mask
+// while nothing blends it, and the translucency stays as it was made,
+// without complaint.
+void tst_KelWindow::roundedOutlineFollowsTheCompositingManager()
+{
+    KelPlatform::CompositingManager::setOverride(1);
+    KelWindow window(Framed);
+    window.windowFrame()->setCornerRadius(12);
+    window.resize(300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
+    QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(window.mask().isEmpty());
+
+    MessageLog log;
+    KelPlatform::CompositingManager::setOverride(0);
+    QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(!window.mask().isEmpty());
+    QVERIFY(!window.mask().contains(QPoint(0, 0)));
+    QVERIFY(window.mask().contains(QPoint(150, 100)));
+    window.repaint();
+
+    KelPlatform::CompositingManager::setOverride(1);
+    QVERIFY(window.mask().isEmpty());
+    window.repaint();
+    const QStringList critical = log.messages(QtCriticalMsg);
+    QVERIFY2(critical.isEmpty(), qPrintable(critical.join(QLatin1Char('\n'))));
 }
 
 void tst_KelWindow::showWithStrategy_data()

@@ -87,7 +87,7 @@ bool compositing = true;
 void setCompositing(bool on)
 {
     compositing = on;
-    KelPlatform::setCompositingManagerOverride(on ? 1 : 0);
+    KelPlatform::CompositingManager::setOverride(on ? 1 : 0);
 }
 
 // The window over a backdrop, cut to its outline: with its shadow on grey,

@@ -199,9 +199,12 @@ drag_until_geometry() {
     done
 }
 
-# Sets up the display, the window manager and the work folder, then runs
-# the scenario function given; re-executes the script under xvfb-run first,
-# with X11_EXTRA_SERVER_ARGS added to the X server's arguments.
+# Sets up the display, the window manager (X11_START_DESKTOP names the
+# function that starts another) and the work folder, then runs the
+# scenario function given; re-executes the script under xvfb-run first,
+# on a screen of X11_SCREEN (1280x1024x24 unless set), with
+# X11_EXTRA_SERVER_ARGS added to the X server's arguments, and the
+# script's arguments SCENARIO_ARGS (or the demo alone).
 run_scenario() {
     require_tools xvfb-run Xvfb xauth openbox xdotool xprop timeout
     if [ -z "${X11_SCENARIO_INNER:-}" ]; then
@@ -213,8 +216,8 @@ run_scenario() {
         for attempt in 1 2 3; do
             status=0
             X11_SCENARIO_INNER=1 xvfb-run -a \
-                -s "-screen 0 1280x1024x24 -nolisten tcp ${X11_EXTRA_SERVER_ARGS:-}" \
-                bash "$SCENARIO_SCRIPT" "$DEMO" || status=$?
+                -s "-screen 0 ${X11_SCREEN:-1280x1024x24} -nolisten tcp ${X11_EXTRA_SERVER_ARGS:-}" \
+                bash "$SCENARIO_SCRIPT" "${SCENARIO_ARGS[@]:-$DEMO}" || status=$?
             [ "$status" -eq "$DisplayLost" ] || break
             echo "== the X server was lost before the scenario began; again on another display"
         done
@@ -232,7 +235,8 @@ run_scenario() {
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK_DIR/no-session-bus"
     DEMO_RUNS=0
     trap 'cleanup_scenario' EXIT
-    start_wm
+    # openbox, unless the scenario names a desktop of its own.
+    "${X11_START_DESKTOP:-start_wm}"
     "$1"
     echo "PASS"
 }

@@ -98,6 +98,7 @@ void tst_ServiceModeWindow::init()
 void tst_ServiceModeWindow::tabsInOrder()
 {
     ServiceModeWindow window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Service Mode"));
     QCOMPARE(tabTexts(window.tabs()),
              (QStringList{QStringLiteral("General"), QStringLiteral("Dialogs"),
                           QStringLiteral("Messages"), QStringLiteral("Painting"),

@@ -45,9 +45,11 @@ QString languageName(const QString &localeName)
     return application()->translator()->rowForLocale(localeName).data().toString();
 }
 
+// The title in the bar, when the window manager knows the window by it.
 QString title(SettingsDialog *dialog)
 {
-    return dialog->titleBar()->titleLabel()->text();
+    const QString shown = dialog->titleBar()->titleLabel()->text();
+    return dialog->windowTitle() == shown ? shown : QStringLiteral("named otherwise");
 }
 
 KelComboBox *languageCombo(SettingsDialog *dialog)

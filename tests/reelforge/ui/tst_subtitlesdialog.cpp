@@ -156,6 +156,8 @@ void tst_SubtitlesDialog::colours()
     QFETCH(QColor, selector);
 
     SubtitlesDialog *dialog = openDialog();
+    // Named to the window manager as it is in its title bar.
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Add subtitles"));
     auto *colors = part<ColorSelector>(dialog, "ColorSelector");
     setBackground(dialog, true);
     colors->setColor(chosen);

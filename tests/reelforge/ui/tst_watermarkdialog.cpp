@@ -134,6 +134,8 @@ WatermarkDialog *tst_WatermarkDialog::openDialog()
 void tst_WatermarkDialog::showTextWatermark()
 {
     WatermarkDialog *dialog = openDialog();
+    // Named to the window manager as it is in its title bar.
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Add watermark"));
     part<ButtonSwitcher>(dialog, "TypeSwitcher")
             ->group()
             ->setCheckedData(int(PipObject::TextWatermark));
