@@ -26,12 +26,8 @@ source "$SCENARIO_DIR/e2elib.sh"
 
 # Places in the main window, in its logical pixels: from its left edge, or
 # from its right edge when negative.
-ADD_FILE="134 80"
 MINIMIZE_BUTTON="-100 20"
 MAXIMIZE_BUTTON="-60 20"
-CARD_TRIM="135 303"
-# Below the card, left of every dialog: a place with nothing to click.
-EMPTY_PLACE="60 500"
 # Places in Trim, in its logical pixels.
 TRIM_MINIMIZE="-100 20"
 TRIM_CLOSE="-20 20"
@@ -89,11 +85,20 @@ start_session_wm() {
     dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" \
         >"$WORK_DIR/dbus.log" 2>&1 &
     wait_until "the window manager's session bus" test -S "$bus"
-    env DBUS_SESSION_BUS_ADDRESS="unix:path=$bus" HOME="$WORK_DIR/wm-home" \
-        XDG_CONFIG_HOME="$WORK_DIR/wm-home/.config" "$@" >"$WORK_DIR/wm.log" 2>&1 &
-    WM_PID=$!
-    wait_until "the window manager" wm_settled
-    kill -0 "$WM_PID" 2>/dev/null || fail "$1 ended: $(cat "$WORK_DIR/wm.log")"
+    # As start_wm: a freshly started X server under load can refuse the
+    # first connection.
+    local attempt
+    for attempt in 1 2 3; do
+        env DBUS_SESSION_BUS_ADDRESS="unix:path=$bus" HOME="$WORK_DIR/wm-home" \
+            XDG_CONFIG_HOME="$WORK_DIR/wm-home/.config" "$@" >"$WORK_DIR/wm.log" 2>&1 &
+        WM_PID=$!
+        wait_until "the window manager" wm_settled
+        kill -0 "$WM_PID" 2>/dev/null && break
+        grep -q "cannot open display" "$WORK_DIR/wm.log" \
+            || fail "$1 ended: $(cat "$WORK_DIR/wm.log")"
+        [ "$attempt" -lt 3 ] || exit "$DisplayLost"
+        echo "== $1 could not open $DISPLAY; again"
+    done
     # A compositing window manager owns the selection once it paints.
     wait_until "$1's compositing manager" compositor_running
 }
@@ -315,13 +320,9 @@ fail() {
 }
 
 scenario() {
-    export HOME=$WORK_DIR/home
-    export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-    export XDG_CACHE_HOME=$HOME/.cache
+    use_private_home
     CLIP=$WORK_DIR/clip.mp4
-    ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi \
-        -i sine=frequency=440:sample_rate=44100 -t 3 -pix_fmt yuv420p -c:v libx264 -c:a aac \
-        -shortest "$CLIP" || fail "ffmpeg could not make the clip"
+    make_clip "$CLIP"
 
     # The pictures of REEL_SCENARIO_SHOTS in the theme of REEL_SCENARIO_THEME
     # ("DarkStyle" or "LightStyle"), when given.
@@ -330,13 +331,7 @@ scenario() {
         printf '[General]\nlastStyleId=%s\n' "$REEL_SCENARIO_THEME" \
             >"$XDG_CONFIG_HOME/Corvina/Corvina Reelmorph/reelforge.ini"
     fi
-    DEMO_LOG=$WORK_DIR/reelforge.log
-    "$DEMO" >"$DEMO_LOG" 2>&1 &
-    DEMO_PID=$!
-    wait_until "the main window" main_window_found
-    WINDOW=$(main_window)
-    wait_until "the window's scale factor" window_ratio
-    RATIO=$(window_ratio)
+    start_program
     wait_until "the main window to be active" activate_main_window
 
     # The other program, under the main window's left edge: mapped after

@@ -15,12 +15,8 @@ source "$SCENARIO_DIR/e2elib.sh"
 
 # Places in the main window, in its logical pixels: from its left edge, or
 # from its right edge when negative.
-ADD_FILE="134 80"
 SETTINGS_BUTTON="-160 20"
 CARD_CROSS="-53 179"
-CARD_TRIM="135 303"
-# Below the card, left of every dialog: a place with nothing to click.
-EMPTY_PLACE="60 500"
 
 # The managed windows, bottom first, in decimal.
 stacking_order() {
@@ -117,21 +113,11 @@ check_modeless() { # what, place
 }
 
 scenario() {
-    export HOME=$WORK_DIR/home
-    export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-    export XDG_CACHE_HOME=$HOME/.cache
+    use_private_home
     CLIP=$WORK_DIR/clip.mp4
-    ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi \
-        -i sine=frequency=440:sample_rate=44100 -t 3 -pix_fmt yuv420p -c:v libx264 -c:a aac \
-        -shortest "$CLIP" || fail "ffmpeg could not make the clip"
+    make_clip "$CLIP"
 
-    DEMO_LOG=$WORK_DIR/reelforge.log
-    "$DEMO" >"$DEMO_LOG" 2>&1 &
-    DEMO_PID=$!
-    wait_until "the main window" main_window_found
-    WINDOW=$(main_window)
-    wait_until "the window's scale factor" window_ratio
-    RATIO=$(window_ratio)
+    start_program
     wait_until "the main window to be active" activate_main_window
     add_file "$CLIP" 0
     wait_until "the card's file to be imported" card_imported

@@ -11,6 +11,39 @@ if [ -z "${X11_SCENARIO_INNER:-}" ]; then
     export X11_EXTRA_SERVER_ARGS="-fbdir $X11_FB_DIR"
 fi
 
+# Places in the main window, in its logical pixels: from its left edge, or
+# from its right edge when negative.
+ADD_FILE="134 80"
+CARD_TRIM="135 303"
+# Below the card, left of every dialog: a place with nothing to click.
+EMPTY_PLACE="60 500"
+
+# A private HOME, so that settings, history and logs start empty.
+use_private_home() {
+    export HOME=$WORK_DIR/home
+    export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
+    export XDG_CACHE_HOME=$HOME/.cache
+}
+
+# A 3-second clip with picture and sound.
+make_clip() { # path
+    ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi \
+        -i sine=frequency=440:sample_rate=44100 -t 3 -pix_fmt yuv420p -c:v libx264 -c:a aac \
+        -shortest "$1" || fail "ffmpeg could not make the clip $1"
+}
+
+# Starts the program, its output going to DEMO_LOG, and waits for its main
+# window, left in WINDOW, and its scale factor, left in RATIO.
+start_program() {
+    DEMO_LOG=$WORK_DIR/reelforge.log
+    "$DEMO" >"$DEMO_LOG" 2>&1 &
+    DEMO_PID=$!
+    wait_until "the main window" main_window_found
+    WINDOW=$(main_window)
+    wait_until "the window's scale factor" window_ratio
+    RATIO=$(window_ratio)
+}
+
 # The splash carries the program's name too: once it has handed over, the
 # main window is the largest window of that name (the splash may still be
 # closing).

@@ -15,7 +15,6 @@ source "$SCENARIO_DIR/e2elib.sh"
 
 # Places in the window, in its logical pixels: from its left edge, or from
 # its right edge when negative.
-ADD_FILE="134 80"
 CONVERTED_VIEW="-113 80"
 CARD_CONVERT="-146 234"
 CLOSE_BUTTON="-20 20"
@@ -62,26 +61,14 @@ window_active() {
 }
 
 scenario() {
-    # A private HOME, so that settings, history and logs start empty.
-    export HOME=$WORK_DIR/home
-    export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-    export XDG_CACHE_HOME=$HOME/.cache
+    use_private_home
     CLIP_DIR=$WORK_DIR/clips
     mkdir -p "$CLIP_DIR"
     CLIP=$CLIP_DIR/clip.mp4
-    ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi \
-        -i sine=frequency=440:sample_rate=44100 -t 3 -pix_fmt yuv420p -c:v libx264 -c:a aac \
-        -shortest "$CLIP" || fail "ffmpeg could not make the clip"
-
-    DEMO_LOG=$WORK_DIR/reelforge.log
-    "$DEMO" >"$DEMO_LOG" 2>&1 &
-    DEMO_PID=$!
+    make_clip "$CLIP"
 
     step "1. the program shows its main window"
-    wait_until "the main window" main_window_found
-    WINDOW=$(main_window)
-    wait_until "the window's scale factor" window_ratio
-    RATIO=$(window_ratio)
+    start_program
     echo "main window $WINDOW at $(geometry "$WINDOW"), scale $RATIO"
 
     step "2. Add file with the clip's path typed in adds a card; its Convert converts it"

@@ -14,7 +14,6 @@ source "$SCENARIO_DIR/e2elib.sh"
 
 # Places in the window, in its logical pixels: from its left edge, or from
 # its right edge when negative.
-ADD_FILE="134 80"
 # The first card's Convert button, and its box as "X Y WIDTH HEIGHT"; the
 # second card's lies one card pitch lower.
 CARD_CONVERT="-146 234"
@@ -59,21 +58,12 @@ scenario() {
     mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
     CLIP_DIR=$WORK_DIR/clips
     mkdir -p "$CLIP_DIR"
-    ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi \
-        -i sine=frequency=440:sample_rate=44100 -t 3 -pix_fmt yuv420p -c:v libx264 -c:a aac \
-        -shortest "$CLIP_DIR/in.mkv" || fail "ffmpeg could not make the video"
+    make_clip "$CLIP_DIR/in.mkv"
     ffmpeg -v error -f lavfi -i sine=frequency=660:sample_rate=44100 -t 3 -c:a libmp3lame \
         "$CLIP_DIR/tone.mp3" || fail "ffmpeg could not make the audio file"
 
-    DEMO_LOG=$WORK_DIR/reelforge.log
-    "$DEMO" >"$DEMO_LOG" 2>&1 &
-    DEMO_PID=$!
-
     step "1. the program shows its main window"
-    wait_until "the main window" main_window_found
-    WINDOW=$(main_window)
-    wait_until "the window's scale factor" window_ratio
-    RATIO=$(window_ratio)
+    start_program
     echo "main window $WINDOW at $(geometry "$WINDOW"), scale $RATIO"
 
     step "2. with default settings, a video and an audio file are added"

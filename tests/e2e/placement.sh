@@ -16,7 +16,6 @@ source "$SCENARIO_DIR/e2elib.sh"
 
 # Places in the main window, in its logical pixels: from its left edge, or
 # from its right edge when negative.
-ADD_FILE="134 80"
 CLOSE_BUTTON="-20 20"
 # The first card's Watermark button and the footer's timer button.
 CARD_WATERMARK="593 303"
@@ -140,9 +139,7 @@ scenario() {
     CLIP_DIR=$WORK_DIR/clips
     mkdir -p "$CLIP_DIR"
     CLIP=$CLIP_DIR/clip.mp4
-    ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi \
-        -i sine=frequency=440:sample_rate=44100 -t 3 -pix_fmt yuv420p -c:v libx264 -c:a aac \
-        -shortest "$CLIP" || fail "ffmpeg could not make the clip"
+    make_clip "$CLIP"
 
     local run
     for run in 1 2 3; do
