@@ -2,8 +2,9 @@
 # The program's windows work on each common desktop: a window manager with
 # or without a compositing manager. Beside the main window lies a plain
 # window of another program, under its left edge, that counts the presses
-# it gets. At start, after maximise and restore, and after minimise and
-# restore, of the main window and of the Trim editor over it:
+# it gets. At start, after maximise and restore, after minimise and
+# restore, and after a move, of the main window and of the Trim editor over
+# it:
 # - Add file opens the file chooser;
 # - a click 20 pixels outside the main window's edge, or Trim's, reaches
 #   the window below it: a shadow never takes a click;
@@ -26,6 +27,8 @@ source "$SCENARIO_DIR/e2elib.sh"
 
 # Places in the main window, in its logical pixels: from its left edge, or
 # from its right edge when negative.
+# An empty stretch of the title bar.
+CAPTION="400 20"
 MINIMIZE_BUTTON="-100 20"
 MAXIMIZE_BUTTON="-60 20"
 # Places in Trim, in its logical pixels.
@@ -368,7 +371,20 @@ scenario() {
     restore "$WINDOW"
     check_main_window "after minimise and restore"
 
-    step "4. Trim over the main window"
+    step "4. after a move by the title bar"
+    local px py moves
+    read -r px py <<<"$(screen_at "$CAPTION")"
+    moves=$(grep -c "System move started" "$DEMO_LOG" || true)
+    xdotool mousemove "$px" "$py" mousedown 1 mousemove $((px + 6)) "$py"
+    wait_until "the move to start" count_logged "System move started" $((moves + 1))
+    # The window manager moves the window from where the move began.
+    read -r x y w h <<<"$(geometry "$WINDOW")"
+    drag_until_geometry "$WINDOW" $((px + 66)) $((py + 40)) "$((x + 60)) $((y + 40)) $w $h"
+    xdotool mouseup 1
+    wait_until "the move to end" count_logged "System move finished" $((moves + 1))
+    check_main_window "after a move"
+
+    step "5. Trim over the main window"
     add_file "$CLIP" 0
     wait_until "the card's file to be imported" card_imported
     click_at "$CARD_TRIM"
@@ -379,7 +395,7 @@ scenario() {
 
     # mutter minimises a dialog only with its window.
     if minimize_allowed "$TRIM"; then
-        step "5. Trim after minimise and restore"
+        step "6. Trim after minimise and restore"
         click_in "$TRIM" "$TRIM_MINIMIZE"
         wait_until "Trim to be minimised" window_minimized "$TRIM"
         restore "$TRIM"
@@ -389,14 +405,14 @@ scenario() {
         check_trim "after minimise and restore"
     fi
 
-    step "6. Trim after the main window's minimise and restore"
+    step "7. Trim after the main window's minimise and restore"
     click_at "$MINIMIZE_BUTTON"
     wait_until "the main window to be minimised" window_minimized "$WINDOW"
     restore "$WINDOW"
     window_shown "$TRIM" || restore "$TRIM"
     check_trim "after the main window's minimise and restore"
 
-    step "7. the main window after maximise and restore, Trim over it"
+    step "8. the main window after maximise and restore, Trim over it"
     click_at "$MAXIMIZE_BUTTON"
     wait_until "the main window to be maximised" maximized "$WINDOW"
     click_at "$MAXIMIZE_BUTTON"
@@ -404,7 +420,7 @@ scenario() {
     check_trim "after the main window's maximise and restore"
 
     if [ ${#COMPOSITOR[@]} -gt 0 ]; then
-        step "8. the compositing manager stops and starts again, Trim open"
+        step "9. the compositing manager stops and starts again, Trim open"
         stop_compositor
         HAS_COMPOSITOR=0
         wait_until "the shadows to go" no_mapped_shadow
@@ -416,7 +432,7 @@ scenario() {
         check_shadow_by "$WINDOW" "the main window"
     fi
 
-    step "9. Trim takes a click: its close button closes it"
+    step "10. Trim takes a click: its close button closes it"
     xdotool windowactivate "$TRIM" 2>/dev/null || true
     click_in "$TRIM" "$TRIM_CLOSE"
     wait_until "Trim to close" trim_gone
