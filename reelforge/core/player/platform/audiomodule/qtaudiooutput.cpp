@@ -15,7 +15,7 @@
 namespace {
 
 // The module links none of the GUI's libraries, so its category is its own.
-Q_LOGGING_CATEGORY(lcAudioOutput, "reel.core.player.audio")
+Q_LOGGING_CATEGORY(lcAudioOutput, "reel.core.player.audio", QtInfoMsg)
 
 // Sound queued ahead of the device beyond this makes write() wait, so the
 // writer keeps pace with playback instead of racing through the clip.
