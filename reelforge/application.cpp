@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,6 +49,8 @@ constexpr int UpdateMessageIntervalMs = 10000;
 // How long the exit waits for thread-pool tasks, which may be stuck in a
 // read that never returns (a network file system, a device).
 constexpr int PoolTasksAtExitMs = 3000;
+// The computer sent to sleep after a batch wakes this long after.
+constexpr std::chrono::seconds WakeAlarmDelay{100};
 
 int loopExitCode = 0;
 
@@ -492,6 +495,12 @@ void Application::onConversionDone()
 bool Application::goToSleep()
 {
     qCInfo(lcApp) << "Going to sleep ...";
+    QString alarmError;
+    // A refused alarm does not stop the sleep, which then lasts until
+    // something else wakes the computer: the alarm needs CAP_WAKE_ALARM,
+    // which desktop users seldom have, and most of them could never sleep.
+    if (d->systemPower && !d->systemPower->armWakeAlarm(WakeAlarmDelay, &alarmError))
+        qCWarning(lcApp).noquote() << "SetWaitableTimer failed:" << alarmError;
     QString error = QStringLiteral("no power control");
     if (!d->systemPower || !d->systemPower->suspend(&error)) {
         qCWarning(lcApp).noquote() << "SetSuspendState failed:" << error;

@@ -98,6 +98,8 @@ public:
     // Sleep and shutdown go through it; without one they fail.
     void setSystemPower(std::unique_ptr<SystemPower> power);
     // True when the system accepted the request; a refusal is logged.
+    // Sleep first arms the power layer's wake alarm, 100 s ahead; a refused
+    // alarm is logged and sleep requested all the same.
     bool goToSleep();
     bool shutdownWindows();
 

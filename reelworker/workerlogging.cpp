@@ -1,3 +1,3 @@
 #include "workerlogging.h"
 
-Q_LOGGING_CATEGORY(lcWorker, "reel.worker")
+Q_LOGGING_CATEGORY(lcWorker, "reel.worker", QtInfoMsg)

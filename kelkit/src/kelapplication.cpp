@@ -385,8 +385,13 @@ void KelApplication::onAboutToQuit() { }
 
 void KelApplication::onSplashDestroyed() { }
 
+KelApplication *kelApplication()
+{
+    return dynamic_cast<KelApplication *>(QCoreApplication::instance());
+}
+
 KelUi *kelUi()
 {
-    auto app = dynamic_cast<KelApplication *>(QCoreApplication::instance());
+    KelApplication *app = kelApplication();
     return app ? app->kelUi() : nullptr;
 }

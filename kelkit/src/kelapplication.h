@@ -17,7 +17,7 @@ class KelUi;
 // The framework's application object and the base of the program's own: a
 // single-instance application that holds the registered settings object,
 // the translator, the version and the lazily created UI-services object.
-// Every framework part reaches it by casting QCoreApplication::instance().
+// Every framework part reaches it through the global kelApplication().
 //
 // Its constructor installs the framework's Qt function hooks last, and
 // notify() feeds the global mouse watchers, delivers mouse moves to windows
@@ -115,3 +115,6 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+// The program's application object; null without a KelApplication.
+KelApplication *kelApplication();

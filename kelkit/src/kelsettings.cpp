@@ -1,6 +1,5 @@
 #include "kelsettings.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QLocale>
@@ -76,7 +75,7 @@ KelSettings::KelSettings(const QString &fileName, QSettings::Format format, QObj
     const bool firstRun = readValue(FirstRunKey, true);
     // Without the framework's application object (tools, tests) there is no
     // first-run flag to set and no translator to switch.
-    if (auto app = dynamic_cast<KelApplication *>(QCoreApplication::instance())) {
+    if (auto app = kelApplication()) {
         app->setFirstRun(firstRun);
         connect(this, &KelSettings::localeNameChanged, app, &KelApplication::translate);
     }

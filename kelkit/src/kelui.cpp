@@ -53,11 +53,6 @@ constexpr int QuestionIconId = KelStyle::IC_Question;
 // Where a message box without a parent goes, as bits.
 enum ParentPolicy { PreferActiveWindow = 1, MainWindowWhenVisible = 2, MainWindowAlways = 4 };
 
-KelApplication *kelApplication()
-{
-    return dynamic_cast<KelApplication *>(QCoreApplication::instance());
-}
-
 KelSettings *frameworkSettings()
 {
     KelApplication *app = kelApplication();

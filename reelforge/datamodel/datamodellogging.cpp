@@ -1,4 +1,4 @@
 #include "datamodel/datamodellogging.h"
 
-Q_LOGGING_CATEGORY(lcQueue, "reel.queue")
-Q_LOGGING_CATEGORY(lcHistory, "reel.history")
+Q_LOGGING_CATEGORY(lcQueue, "reel.queue", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcHistory, "reel.history", QtInfoMsg)

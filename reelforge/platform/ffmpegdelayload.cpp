@@ -31,7 +31,7 @@ extern "C" {
 namespace {
 
 // This library links none of the GUI's others, so its category is its own.
-Q_LOGGING_CATEGORY(lcFfmpegLoad, "reel.ffmpeg")
+Q_LOGGING_CATEGORY(lcFfmpegLoad, "reel.ffmpeg", QtInfoMsg)
 
 // By the major versions the program was built against; the ones a library
 // depends on come before it, so each is found already loaded.

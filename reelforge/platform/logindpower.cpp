@@ -27,6 +27,11 @@ bool LogindPower::powerOff(QString *errorText)
     return callManager(QStringLiteral("PowerOff"), errorText);
 }
 
+bool LogindPower::armWakeAlarm(std::chrono::seconds after, QString *errorText)
+{
+    return m_wakeAlarm.arm(after, errorText);
+}
+
 bool LogindPower::callManager(const QString &method, QString *errorText)
 {
     if (!m_bus.isConnected()) {

@@ -1,3 +1,3 @@
 #include "shared/applogging.h"
 
-Q_LOGGING_CATEGORY(lcApp, "reel.app")
+Q_LOGGING_CATEGORY(lcApp, "reel.app", QtInfoMsg)

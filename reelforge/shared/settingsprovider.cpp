@@ -3,7 +3,6 @@
 #include "core/int32streamoperators.h"
 #include "shared/applogging.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QMetaType>
 
@@ -77,7 +76,7 @@ SettingsProvider::~SettingsProvider() = default;
 
 SettingsProvider *SettingsProvider::instance()
 {
-    if (auto app = dynamic_cast<KelApplication *>(QCoreApplication::instance()))
+    if (auto app = kelApplication())
         return qobject_cast<SettingsProvider *>(app->settings());
     return nullptr;
 }

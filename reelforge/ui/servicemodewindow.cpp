@@ -20,7 +20,6 @@
 #include "widgets/keltabwidget.h"
 
 #include <QBoxLayout>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -43,7 +42,7 @@ QString lastTabKey(const QString &objectName)
 
 KelSettings *frameworkSettings()
 {
-    auto *app = dynamic_cast<KelApplication *>(QCoreApplication::instance());
+    auto *app = kelApplication();
     return app ? app->settings() : nullptr;
 }
 

@@ -43,11 +43,6 @@ QString translate(const char *text, const char *context = "Dialog_Settings")
     return QCoreApplication::translate(context, text);
 }
 
-KelApplication *kelApplication()
-{
-    return dynamic_cast<KelApplication *>(QCoreApplication::instance());
-}
-
 KelTranslator *translator()
 {
     KelApplication *app = kelApplication();

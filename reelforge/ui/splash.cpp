@@ -5,7 +5,6 @@
 #include "ui/uilogging.h"
 #include "windows/kelsplash.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QVBoxLayout>
 
@@ -30,7 +29,7 @@ constexpr double DotRadius = 4.25;
 KelSplash *Splash::showSplash(int minimumMs, bool waitForMainWindow)
 {
     qCInfo(lcUi) << "Show splash ...";
-    auto *app = dynamic_cast<KelApplication *>(QCoreApplication::instance());
+    auto *app = kelApplication();
     if (!app)
         return nullptr;
     initSplashResources();

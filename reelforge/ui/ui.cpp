@@ -262,7 +262,7 @@ void Ui::showNewVersionDialog(const QString &version, const QString &notesUrl,
 
 void Ui::openHelp()
 {
-    if (auto *app = dynamic_cast<KelApplication *>(QCoreApplication::instance()))
+    if (auto *app = kelApplication())
         openLinkInSuitableApp(app->helpUrl());
 }
 

@@ -1,3 +1,3 @@
 #include "ui/uilogging.h"
 
-Q_LOGGING_CATEGORY(lcUi, "reel.ui")
+Q_LOGGING_CATEGORY(lcUi, "reel.ui", QtInfoMsg)

@@ -20,12 +20,18 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QWidget>
 #include <QtTest>
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -42,22 +48,70 @@ constexpr int Hung = 99;
 class FakePower : public SystemPower
 {
 public:
-    bool suspend(QString *errorText) override { return answer(suspends, errorText); }
-    bool powerOff(QString *errorText) override { return answer(powerOffs, errorText); }
+    bool suspend(QString *errorText) override
+    {
+        ++suspends;
+        calls << QStringLiteral("suspend");
+        return answer(accept, errorText);
+    }
+    bool powerOff(QString *errorText) override
+    {
+        ++powerOffs;
+        calls << QStringLiteral("powerOff");
+        return answer(accept, errorText);
+    }
+    bool armWakeAlarm(std::chrono::seconds after, QString *errorText) override
+    {
+        calls << QStringLiteral("armWakeAlarm(%1 s)").arg(after.count());
+        return answer(acceptAlarm, errorText);
+    }
 
     bool accept = true;
+    bool acceptAlarm = true;
     int suspends = 0;
     int powerOffs = 0;
+    QStringList calls;
 
 private:
-    bool answer(int &calls, QString *errorText)
+    static bool answer(bool accepted, QString *errorText)
     {
-        ++calls;
-        if (!accept && errorText)
+        if (!accepted && errorText)
             *errorText = QStringLiteral("refused by the test");
-        return accept;
+        return accepted;
     }
 };
+
+// The time left, in ms, of each timerfd of this process on the wake-up
+// clock (CLOCK_BOOTTIME_ALARM, clockid 9), as /proc shows it; 0 when disarmed.
+QVector<qint64> wakeAlarmsMsLeft()
+{
+    static const QRegularExpression clock(QStringLiteral("^clockid:\\s*9$"),
+                                          QRegularExpression::MultilineOption);
+    static const QRegularExpression value(QStringLiteral("^it_value:\\s*\\((\\d+),\\s*(\\d+)\\)"),
+                                          QRegularExpression::MultilineOption);
+    QVector<qint64> left;
+    const QDir fdinfo(QStringLiteral("/proc/self/fdinfo"));
+    for (const QString &fd : fdinfo.entryList(QDir::Files)) {
+        QFile file(fdinfo.filePath(fd));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLatin1(file.readAll());
+        const QRegularExpressionMatch due = value.match(text);
+        if (clock.match(text).hasMatch() && due.hasMatch())
+            left << due.captured(1).toLongLong() * 1000 + due.captured(2).toLongLong() / 1000000;
+    }
+    return left;
+}
+
+// Whether the kernel lets this process make a wake-up alarm at all.
+bool mayWakeTheComputer()
+{
+    const int fd = timerfd_create(CLOCK_BOOTTIME_ALARM, TFD_CLOEXEC);
+    if (fd == -1)
+        return errno != EPERM;
+    ::close(fd);
+    return true;
+}
 
 // Runs the application's event loop and, in it, a loop of its own in which
 // work starts something that ends with finish(inner). QCoreApplication::exit()
@@ -95,6 +149,9 @@ private slots:
     void initTestCase();
     void actionAfterBatch_data();
     void actionAfterBatch();
+    void sleepArmsTheWakeAlarmFirst_data();
+    void sleepArmsTheWakeAlarmFirst();
+    void sleepArmsARealWakeAlarm();
     void refusedSleepLogsTheSystemsReason();
     void convertedClipSleepsThroughLogind();
     void reportIsWrittenWhenMissingOrOld_data();
@@ -188,6 +245,58 @@ void tst_PostAction::actionAfterBatch()
     if (!notLogged.isEmpty())
         QVERIFY(!log.messages().join('\n').contains(notLogged));
     app->setPostAction(Enums::DoNothing);
+}
+
+void tst_PostAction::sleepArmsTheWakeAlarmFirst_data()
+{
+    QTest::addColumn<bool>("alarmAccepted");
+
+    QTest::newRow("alarm armed") << true;
+    // The computer still sleeps, though nothing will wake it.
+    QTest::newRow("alarm refused") << false;
+}
+
+void tst_PostAction::sleepArmsTheWakeAlarmFirst()
+{
+    QFETCH(bool, alarmAccepted);
+
+    auto owned = std::make_unique<FakePower>();
+    FakePower *power = owned.get();
+    power->acceptAlarm = alarmAccepted;
+    app->setSystemPower(std::move(owned));
+
+    MessageLog log;
+    QVERIFY(app->goToSleep());
+
+    QCOMPARE(power->calls,
+             (QStringList{QStringLiteral("armWakeAlarm(100 s)"), QStringLiteral("suspend")}));
+    QCOMPARE(log.contains(QtWarningMsg,
+                          QStringLiteral("SetWaitableTimer failed: refused by the test")),
+             !alarmAccepted);
+    QVERIFY(log.contains(QtInfoMsg, QStringLiteral("Request sleep mode ok")));
+}
+
+// Through the program's own power layer, up to the kernel's alarm; only the
+// sleep request goes to a stand-in for logind.
+void tst_PostAction::sleepArmsARealWakeAlarm()
+{
+    if (!mayWakeTheComputer())
+        QSKIP("This process lacks CAP_WAKE_ALARM");
+    FakeLogin1Service service;
+    QVERIFY(service.isRegistered());
+    app->setSystemPower(std::make_unique<LogindPower>(QDBusConnection::sessionBus()));
+    QVERIFY(wakeAlarmsMsLeft().isEmpty());
+
+    MessageLog log;
+    QVERIFY(app->goToSleep());
+
+    QVERIFY2(!log.contains(QtWarningMsg, QStringLiteral("SetWaitableTimer failed:")),
+             qPrintable(log.messages().join('\n')));
+    QCOMPARE(service.manager().calls(), QStringList{QStringLiteral("Suspend(false)")});
+    // Still open and armed once sleep was requested, 100 s ahead at most.
+    const QVector<qint64> left = wakeAlarmsMsLeft();
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left.first() > 0 && left.first() <= 100000, qPrintable(QString::number(left.first())));
 }
 
 void tst_PostAction::refusedSleepLogsTheSystemsReason()

@@ -174,28 +174,6 @@ QString cleanName(QString s)
     return withoutReturnType(s) + QLatin1String("()");
 }
 
-// The names of the programs' categories start with this.
-const char OwnCategoryPrefix[] = "reel.";
-
-// Whether one of QT_LOGGING_RULES' rules ("category[.level]=true|false",
-// separated by ";" or new lines) switches on the debug lines of one of the
-// programs' categories.
-bool rulesShowOwnDebugLines(const QByteArray &rules)
-{
-    const QList<QByteArray> lines = QByteArray(rules).replace(';', '\n').split('\n');
-    for (const QByteArray &line : lines) {
-        const int equals = line.indexOf('=');
-        const QByteArray filter = line.left(equals).trimmed();
-        if (equals < 0 || line.mid(equals + 1).trimmed() != "true"
-            || !filter.startsWith(OwnCategoryPrefix))
-            continue;
-        if (!filter.endsWith(".info") && !filter.endsWith(".warning")
-            && !filter.endsWith(".critical"))
-            return true;
-    }
-    return false;
-}
-
 QStringList logFilesOf(const QString &dir)
 {
     QStringList files;
@@ -229,7 +207,8 @@ public:
 
     KelLogger *const q;
 
-    const bool rulesSet = qEnvironmentVariableIsSet("QT_LOGGING_RULES");
+    // An empty variable holds no rule, so it counts as unset.
+    const bool rulesSet = !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
     // Shared by all threads without a lock: trace scopes of different
     // threads indent one another's lines.
     std::atomic<int> indentLevel{0};
@@ -429,10 +408,10 @@ void KelLogger::messageHandler(QtMsgType type, const QMessageLogContext &context
 
 void KelLogger::install()
 {
-    if (rulesShowOwnDebugLines(qgetenv("QT_LOGGING_RULES"))) {
-        QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false\n"
-                                                        "default.debug=false"));
-    }
+    // Messages without a category have no declaration to carry a level;
+    // this gives them the programs' default. Qt applies the environment's
+    // rules after the program's, so QT_LOGGING_RULES still decides.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     qInstallMessageHandler(&KelLogger::messageHandler);
 }
 

@@ -38,12 +38,11 @@ public:
 
     static void messageHandler(QtMsgType type, const QMessageLogContext &context,
                                const QString &message);
-    // Installs messageHandler. When QT_LOGGING_RULES switches on the debug
-    // lines of one of the programs' categories ("reel...."), those of every
-    // other category are switched off first, so that a rule such as
-    // "reel.core.decoder.debug=true" shows that category's alone (Qt applies
-    // the environment's rules after the program's). Other rules change
-    // nothing here.
+    // Installs messageHandler. The programs' categories are declared to
+    // show info and above, and messages without a category are set to the
+    // same here, so that QT_LOGGING_RULES decides alone what else shows:
+    // "reel.core.decoder.debug=true" shows that category's debug lines and
+    // no other's.
     static void install();
 
     // A compiler's pretty-function signature reduced to "Scope::name()".

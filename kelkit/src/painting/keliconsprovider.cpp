@@ -36,7 +36,7 @@ KelIconsProvider::~KelIconsProvider()
 
 KelIconsProvider *KelIconsProvider::instance()
 {
-    auto app = dynamic_cast<KelApplication *>(QCoreApplication::instance());
+    auto app = kelApplication();
     return app ? app->iconsProvider() : nullptr;
 }
 

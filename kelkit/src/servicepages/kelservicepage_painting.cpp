@@ -6,7 +6,6 @@
 #include "styles/kelstyle.h"
 #include "widgets/kellabel.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QVBoxLayout>
 
@@ -50,7 +49,7 @@ const int RowLabelStyleId = KelStyle::WT_Label_Row;
 
 KelSettings *settings()
 {
-    auto *app = dynamic_cast<KelApplication *>(QCoreApplication::instance());
+    auto *app = kelApplication();
     return app ? app->settings() : nullptr;
 }
 

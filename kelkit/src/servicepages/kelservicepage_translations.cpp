@@ -6,7 +6,6 @@
 #include "styles/kelstyle.h"
 #include "widgets/kellabel.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,7 +22,7 @@ const int ColumnSpacing = 20;
 KelServicePage_Translations::KelServicePage_Translations(QWidget *parent) : KelServicePage(parent)
 {
     setObjectName(QStringLiteral("Translations"));
-    auto *app = dynamic_cast<KelApplication *>(QCoreApplication::instance());
+    auto *app = kelApplication();
     KelSettings *settings = app ? app->settings() : nullptr;
 
     auto label = [this](const QString &text) {

@@ -21,7 +21,7 @@ const QString LastStyleIdKey = QStringLiteral("lastStyleId");
 
 KelSettings *frameworkSettings()
 {
-    auto app = dynamic_cast<KelApplication *>(QCoreApplication::instance());
+    auto app = kelApplication();
     return app ? app->settings() : nullptr;
 }
 

@@ -1,5 +1,5 @@
 #include "utils/kelkitlogging.h"
 
-Q_LOGGING_CATEGORY(lcKelStyle, "reel.kelkit.style")
-Q_LOGGING_CATEGORY(lcKelWidgets, "reel.kelkit.widgets")
-Q_LOGGING_CATEGORY(lcKelApp, "reel.kelkit.app")
+Q_LOGGING_CATEGORY(lcKelStyle, "reel.kelkit.style", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcKelWidgets, "reel.kelkit.widgets", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcKelApp, "reel.kelkit.app", QtInfoMsg)

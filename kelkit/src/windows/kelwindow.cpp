@@ -84,7 +84,7 @@ bool isModifierKey(int key)
 
 KelSettings *frameworkSettings()
 {
-    auto *app = dynamic_cast<KelApplication *>(QCoreApplication::instance());
+    auto *app = kelApplication();
     return app ? app->settings() : nullptr;
 }
 

@@ -1,3 +1,3 @@
 #include "datamodel/pip/piplogging.h"
 
-Q_LOGGING_CATEGORY(lcOverlay, "reel.overlay")
+Q_LOGGING_CATEGORY(lcOverlay, "reel.overlay", QtInfoMsg)

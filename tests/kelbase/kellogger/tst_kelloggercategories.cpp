@@ -55,6 +55,8 @@ void TestKelLoggerCategories::debugLinesByRules_data()
 
     QTest::newRow("unset: no debug lines")
             << QByteArray() << infos << QStringList{linkDebug, metricsDebug, uncategorised};
+    QTest::newRow("empty: no debug lines")
+            << QByteArray("") << infos << QStringList{linkDebug, metricsDebug, uncategorised};
     QTest::newRow("one category on: its debug lines alone")
             << QByteArray("reel.link.debug=true") << infos + QStringList{linkDebug}
             << QStringList{metricsDebug, uncategorised};
@@ -64,15 +66,9 @@ void TestKelLoggerCategories::debugLinesByRules_data()
     QTest::newRow("all of ours on: no uncategorised lines")
             << QByteArray("reel.*.debug=true") << infos + QStringList{linkDebug, metricsDebug}
             << QStringList{uncategorised};
-    QTest::newRow("one category off: the others' debug lines stay")
-            << QByteArray("reel.metrics.debug=false")
-            << infos + QStringList{linkDebug, uncategorised} << QStringList{metricsDebug};
-    QTest::newRow("only an info rule of ours: every debug line")
-            << QByteArray("reel.link.info=true")
-            << infos + QStringList{linkDebug, metricsDebug, uncategorised} << QStringList();
-    QTest::newRow("none of ours named: every debug line")
-            << QByteArray("default.debug=true")
-            << infos + QStringList{linkDebug, metricsDebug, uncategorised} << QStringList();
+    QTest::newRow("uncategorised on: their debug lines alone")
+            << QByteArray("default.debug=true") << infos + QStringList{uncategorised}
+            << QStringList{linkDebug, metricsDebug};
 }
 
 void TestKelLoggerCategories::debugLinesByRules()

@@ -24,7 +24,8 @@ public:
 
     // The output devices' names, in the system's order, each once.
     virtual QStringList outputDeviceNames() const = 0;
-    // The default output's name; empty when there is no output.
+    // The default output's name: the system's default, or, when no stream
+    // opens on that, another output that opens; empty when none does.
     virtual QString defaultOutputDeviceName() const = 0;
     // A stream on the device of that name; null when there is no such device.
     virtual std::unique_ptr<AudioOutput> createOutput(const QString &deviceName,

@@ -60,7 +60,7 @@ public:
     {
         static std::unique_ptr<Fixture> fixture;
         if (!fixture) {
-            auto *app = dynamic_cast<KelApplication *>(QCoreApplication::instance());
+            auto *app = kelApplication();
             if (!app)
                 return nullptr;
             fixture = std::make_unique<Fixture>(*app);

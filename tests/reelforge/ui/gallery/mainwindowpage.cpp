@@ -100,7 +100,7 @@ bool saveMainWindowSheet(const QDir &dir, const QString &styleId, const QString 
     SettingsProvider settings(folder.filePath(QStringLiteral("reelforge.ini")),
                               QSettings::IniFormat);
     registerSettingsMetaTypes();
-    if (auto *app = dynamic_cast<KelApplication *>(QCoreApplication::instance()))
+    if (auto *app = kelApplication())
         app->setSettings(&settings);
     const FormatTables tables;
     appServices().formatTables = &tables;
@@ -184,7 +184,7 @@ bool saveMainWindowSheet(const QDir &dir, const QString &styleId, const QString 
         shots << shoot(withCards.get());
     }
     appServices().formatTables = nullptr;
-    if (auto *app = dynamic_cast<KelApplication *>(QCoreApplication::instance()))
+    if (auto *app = kelApplication())
         app->setSettings(nullptr);
 
     // The window may be wider than asked: its lists are as wide as the footer.

@@ -85,7 +85,7 @@ bool saveBothThemes(KelWindow *window, const QDir &dir, const QString &name,
 
 bool saveSettingsPictures(const QDir &dir)
 {
-    auto *app = dynamic_cast<KelApplication *>(QCoreApplication::instance());
+    auto *app = kelApplication();
     if (!app)
         return false;
     bool saved = true;

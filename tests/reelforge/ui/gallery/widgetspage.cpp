@@ -49,7 +49,7 @@ struct Services
     Services() : settings(folder.filePath(QStringLiteral("reelforge.ini")), QSettings::IniFormat)
     {
         registerSettingsMetaTypes();
-        if (auto *app = dynamic_cast<KelApplication *>(QCoreApplication::instance()))
+        if (auto *app = kelApplication())
             app->setSettings(&settings);
         appServices().formatTables = &tables;
         settings.setTargetFolderPath(QStringLiteral("/home/user/Videos/Converted"));

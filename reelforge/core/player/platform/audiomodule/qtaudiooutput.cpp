@@ -1,11 +1,11 @@
 #include "core/player/platform/audiomodule/qtaudiooutput.h"
 
 #include "core/mediatime.h"
+#include "core/player/platform/audiomodule/audiologging.h"
 
 #include <QAudioOutput>
 #include <QDeadlineTimer>
 #include <QDebug>
-#include <QLoggingCategory>
 #include <QTimer>
 
 #include <algorithm>
@@ -13,9 +13,6 @@
 #include <utility>
 
 namespace {
-
-// The module links none of the GUI's libraries, so its category is its own.
-Q_LOGGING_CATEGORY(lcAudioOutput, "reel.core.player.audio")
 
 // Sound queued ahead of the device beyond this makes write() wait, so the
 // writer keeps pace with playback instead of racing through the clip.

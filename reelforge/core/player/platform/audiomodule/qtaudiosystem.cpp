@@ -1,29 +1,105 @@
 #include "core/player/platform/audiomodule/qtaudiosystem.h"
 
+#include "core/player/platform/audiomodule/audiologging.h"
 #include "core/player/platform/audiomodule/qtaudiooutput.h"
 
 #include <QAudioDeviceInfo>
+#include <QAudioOutput>
+#include <QDebug>
+
+namespace {
+
+// Qt Multimedia's name for its ALSA plugin, and ALSA's name for its default.
+const QString AlsaRealm = QStringLiteral("alsa");
+const QString AlsaDefault = QStringLiteral("default");
+
+bool isNamed(const QAudioDeviceInfo &device)
+{
+    return !device.isNull() && !device.deviceName().isEmpty();
+}
+
+QList<QAudioDeviceInfo> namedOutputs()
+{
+    QList<QAudioDeviceInfo> outputs;
+    const QList<QAudioDeviceInfo> devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
+    for (const QAudioDeviceInfo &device : devices) {
+        if (isNamed(device))
+            outputs << device;
+    }
+    return outputs;
+}
+
+QString identity(const QAudioDeviceInfo &device)
+{
+    return QStringLiteral("%1 (%2)").arg(device.deviceName(), device.realm());
+}
+
+// Whether a stream opens on the device; nothing is played.
+bool opens(const QAudioDeviceInfo &device)
+{
+    QAudioOutput output(device, device.preferredFormat());
+    const QIODevice *io = output.start();
+    const bool opened = io && output.error() == QAudio::NoError;
+    output.stop();
+    return opened;
+}
+
+QString firstOutputThatOpens(const QAudioDeviceInfo &qtDefault,
+                             const QList<QAudioDeviceInfo> &outputs)
+{
+    QList<QAudioDeviceInfo> candidates;
+    if (isNamed(qtDefault))
+        candidates << qtDefault;
+    for (const QAudioDeviceInfo &device : outputs) {
+        if (device.realm() == AlsaRealm && device.deviceName() == AlsaDefault)
+            candidates << device;
+    }
+    candidates << outputs;
+
+    QStringList tried;
+    for (const QAudioDeviceInfo &device : qAsConst(candidates)) {
+        if (tried.contains(identity(device)))
+            continue;
+        tried << identity(device);
+        if (opens(device)) {
+            qCInfo(lcAudioOutput).noquote() << "Sound plays through" << identity(device);
+            return device.deviceName();
+        }
+        qCWarning(lcAudioOutput).noquote() << "Cannot open the sound output" << identity(device);
+    }
+    if (!tried.isEmpty())
+        qCWarning(lcAudioOutput) << "No sound output opens";
+    return QString();
+}
+
+} // namespace
 
 QStringList QtAudioSystem::outputDeviceNames() const
 {
     QStringList names;
-    const QList<QAudioDeviceInfo> devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
-    for (const QAudioDeviceInfo &device : devices) {
-        if (!device.isNull() && !device.deviceName().isEmpty()
-            && !names.contains(device.deviceName()))
+    for (const QAudioDeviceInfo &device : namedOutputs()) {
+        if (!names.contains(device.deviceName()))
             names << device.deviceName();
     }
     return names;
 }
 
-// Qt's default comes from its preferred sound system only; when that one has
-// no device, the first device of another serves.
 QString QtAudioSystem::defaultOutputDeviceName() const
 {
-    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
-    if (!device.isNull() && !device.deviceName().isEmpty())
-        return device.deviceName();
-    return outputDeviceNames().value(0);
+    const QAudioDeviceInfo qtDefault = QAudioDeviceInfo::defaultOutputDevice();
+    const QList<QAudioDeviceInfo> outputs = namedOutputs();
+    QStringList devices{identity(qtDefault)};
+    for (const QAudioDeviceInfo &device : outputs)
+        devices << identity(device);
+
+    // Opening costs more than listing, and the devices are listed every few
+    // seconds: only a change of them opens anything.
+    QMutexLocker locker(&m_lock);
+    if (devices != m_chosenFrom) {
+        m_chosenFrom = devices;
+        m_chosen = firstOutputThatOpens(qtDefault, outputs);
+    }
+    return m_chosen;
 }
 
 std::unique_ptr<AudioOutput> QtAudioSystem::createOutput(const QString &deviceName,

@@ -4,6 +4,7 @@
 #include "waitbound.h"
 
 #include "mediafixtures.h"
+#include "messagelog.h"
 
 #include <QtTest>
 
@@ -22,8 +23,10 @@ AudioSample silence(const AudioMediaType &type, qint64 time, int frames)
 
 } // namespace
 
-// The system output on ALSA's null device, which plays nothing and needs no
-// sound card: the test's own ALSA configuration provides it.
+// The system's outputs, pinned to two of the test's own whatever the machine
+// has: ALSA reads the test's configuration alone, in which the default names
+// a missing card and "nullout" is the null device, which plays nothing and
+// needs no sound card; PulseAudio, if installed, is pointed at no server.
 class TestAudioOutput : public QObject
 {
     Q_OBJECT
@@ -35,30 +38,43 @@ private slots:
     void playerPlaysThroughTheSystemOutput();
 
 private:
-    QTemporaryDir m_home;
+    QTemporaryDir m_configDir;
     std::unique_ptr<AudioDevices> m_devices;
+    QStringList m_startLog;
 };
 
 void TestAudioOutput::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false"));
-    QVERIFY(m_home.isValid());
-    QFile config(m_home.filePath(QStringLiteral(".asoundrc")));
+    QVERIFY(m_configDir.isValid());
+    const QString configPath = m_configDir.filePath(QStringLiteral("asound.conf"));
+    QFile config(configPath);
     QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("pcm.!default { type null hint { show on description \"Null\" } }\n"
+    config.write("pcm.!default { type hw card 99 hint { show on description \"Missing\" } }\n"
                  "pcm.nullout { type null hint { show on description \"Null\" } }\n");
     config.close();
-    // ALSA reads the file from HOME when it first loads its configuration.
-    qputenv("HOME", QFile::encodeName(m_home.path()));
+    // Both are read when the sound module first lists the devices.
+    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(configPath));
+    qputenv("PULSE_SERVER",
+            "unix:" + QFile::encodeName(m_configDir.filePath(QStringLiteral("no-server"))));
 
+    MessageLog log;
     m_devices.reset(AudioDevices::create(nullptr));
+    m_startLog = log.messages();
     if (!m_devices->activeDevices().contains(QStringLiteral("nullout")))
         QSKIP("ALSA's null device is not available here");
 }
 
 void TestAudioOutput::devicesListTheSystemsOutputs()
 {
-    QVERIFY(m_devices->defaultDevice());
+    // No stream opens on ALSA's default: the output that opens stands in.
+    AudioEndpointPtr fallback = m_devices->defaultDevice();
+    QVERIFY(fallback);
+    QCOMPARE(fallback->id(), QStringLiteral("nullout"));
+    const QString startLog = m_startLog.join('\n');
+    QVERIFY2(startLog.contains(QLatin1String("Cannot open the sound output default (alsa)"))
+                     && startLog.contains(QLatin1String("Sound plays through nullout (alsa)")),
+             qPrintable(startLog));
+
     AudioEndpointPtr endpoint = m_devices->deviceById(QStringLiteral("nullout"));
     QVERIFY(endpoint);
     QCOMPARE(endpoint->id(), QStringLiteral("nullout"));
@@ -126,8 +142,10 @@ void TestAudioOutput::playerPlaysThroughTheSystemOutput()
     playercore player;
     QSignalSpy volume(&player, &playercore::volumeChanged);
     QSignalSpy stopped(&player, &playercore::stopped);
+    MessageLog log;
     QCOMPARE(player.init(path), 0);
     QCOMPARE(volume.count(), 1); // the output opened and its session is watched
+    QVERIFY(log.contains(QtInfoMsg, QStringLiteral("Sound output: \"nullout\"")));
     QTRY_VERIFY(!player.currentImage().isNull());
 
     QElapsedTimer played;
