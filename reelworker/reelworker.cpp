@@ -374,7 +374,8 @@ void reelworker::onAddItem(const TranscodingInfo &info)
     }
     const QString problem = pathProblem(info);
     if (!problem.isEmpty()) {
-        qCWarning(lcWorker).noquote() << "Refused the task's paths:" << info.source << info.target;
+        // Quoted, so that a control character shows as its escape.
+        qCWarning(lcWorker) << "Refused the task's paths:" << info.source << info.target;
         sendItemState(info.uid, QueueItemState::Failed, problem);
         return;
     }
