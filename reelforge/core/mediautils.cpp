@@ -111,8 +111,9 @@ int openNestedFile(AVFormatContext *context, AVIOContext **pb, const char *url, 
     auto data = std::make_unique<SourceIoData>();
     const bool opened = !(flags & AVIO_FLAG_WRITE) && data->file.open(path);
     if (!opened) {
-        const QString problem = flags & AVIO_FLAG_WRITE ? QStringLiteral("a file to write")
-                                                        : data->file.problem();
+        const QString problem = flags & AVIO_FLAG_WRITE
+                ? QCoreApplication::translate("MediaUtils", "a file to write")
+                : data->file.problem();
         qCWarning(lcDecoder).noquote()
                 << "Refused to open" << path << "for" << context->url << "-" << problem;
         if (state && state->refusedName.isEmpty()) {
