@@ -361,7 +361,8 @@ private slots:
     void hostilePathsWriteOnlyTheTarget();
     void sourceSwappedForPipe_data();
     void sourceSwappedForPipe();
-    void abortEndsWaitOnPlaylist();
+    void abortOrExitEndsWaitOnPlaylist_data();
+    void abortOrExitEndsWaitOnPlaylist();
     void encoderWithoutFramesDoesNotHoldTheWorker();
     void stuckConversionEndsWhenTold_data();
     void stuckConversionEndsWhenTold();
@@ -1182,11 +1183,21 @@ void tst_ReelWorker::sourceSwappedForPipe()
     QTRY_COMPARE(worker.lastState(ping.uid), int(QueueItemState::Failed));
 }
 
+void tst_ReelWorker::abortOrExitEndsWaitOnPlaylist_data()
+{
+    QTest::addColumn<bool>("exit");
+    QTest::newRow("abort") << false;
+    QTest::newRow("exit request") << true;
+}
+
 // A playlist without its end mark is live: its demuxer waits for more
 // segments, here for minutes, since the one it names is refused. An abort
-// ends the wait, and the worker goes on answering.
-void tst_ReelWorker::abortEndsWaitOnPlaylist()
+// ends the wait, and the worker goes on answering; an exit request ends
+// the worker as it ends an idle one, the watchdog never acting.
+void tst_ReelWorker::abortOrExitEndsWaitOnPlaylist()
 {
+    QFETCH(bool, exit);
+
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QVERIFY(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.mp4"))).constData(),
@@ -1199,21 +1210,28 @@ void tst_ReelWorker::abortEndsWaitOnPlaylist()
     info.target = folder.filePath(QStringLiteral("live.mp4"));
     LinkedWorker worker;
     QVERIFY(worker.start());
+    QSignalSpy closed(&worker.handler(), &RemoteHandler::handlerClosed);
     QVERIFY(worker.send(LinkMessages::addItem(info)));
     QTRY_VERIFY_WITH_TIMEOUT(readFile(worker.logFile()).contains("Refused to open"),
                              WaitBound::ms());
-    QVERIFY(worker.send(LinkMessages::abortItems({info.uid})));
-    QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), int(QueueItemState::Aborted),
-                              WaitBound::ms());
-    // Stopped, the opening is no failure of its own.
-    QCOMPARE(worker.reportsFor(info.uid).size(), 1);
+    if (exit) {
+        worker.handler().sendExitRequest();
+        QVERIFY(closed.wait(WaitBound::ms()));
+        QVERIFY(worker.reportsFor(info.uid).isEmpty());
+        QVERIFY(!readFile(worker.logFile()).contains("ending the worker"));
+    } else {
+        QVERIFY(worker.send(LinkMessages::abortItems({info.uid})));
+        QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), int(QueueItemState::Aborted),
+                                  WaitBound::ms());
+        // Stopped, the opening is no failure of its own.
+        QCOMPARE(worker.reportsFor(info.uid).size(), 1);
+        TranscodingInfo ping;
+        ping.uid = QUuid::createUuid();
+        QVERIFY(worker.send(LinkMessages::addItem(ping)));
+        QTRY_COMPARE(worker.lastState(ping.uid), int(QueueItemState::Failed));
+    }
     QVERIFY(!QFileInfo::exists(info.target));
     QVERIFY(!QFileInfo::exists(partialOf(info)));
-
-    TranscodingInfo ping;
-    ping.uid = QUuid::createUuid();
-    QVERIFY(worker.send(LinkMessages::addItem(ping)));
-    QTRY_COMPARE(worker.lastState(ping.uid), int(QueueItemState::Failed));
 }
 
 // SVT-AV1 told to drain before it got a frame waits for good. Here the
