@@ -1,11 +1,13 @@
 #include "reelworker.h"
 
 #include "platform/exclusiverename.h"
+#include "platform/filenamelimit.h"
 #include "platform/terminationrequest.h"
 #include "stuckcallwatchdog.h"
 #include "unfinishedoutputs.h"
 #include "workerlogging.h"
 
+#include "core/containerformats.h"
 #include "core/int32streamoperators.h"
 #include "core/linkmessages.h"
 #include "core/linkreader.h"
@@ -35,15 +37,6 @@ const char configurationFileDescription[] = "Configuration File";
 const char dxDiagFileDescription[] = "DirectX diagnostic File";
 const char unfinishedFolderName[] = "unfinished";
 
-bool isAudioContainer(const QString &container)
-{
-    for (const char *prefix : {"mp3", "wav", "m4a", "wma"}) {
-        if (container.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
 QString userText(const char *text)
 {
     return QCoreApplication::translate("reelworker", text);
@@ -51,13 +44,23 @@ QString userText(const char *text)
 
 // Sources and targets are local files named by their full paths: a URL or
 // a relative name would have FFmpeg or the working folder decide what is
-// read and written.
+// read and written. The system reads a name up to a NUL character, so such
+// a name would stand for another file. The output's names, its own and its
+// partial one, must fit the file system before anything is converted.
 QString pathProblem(const TranscodingInfo &info)
 {
+    const QChar nul(0);
+    if (info.source.contains(nul))
+        return userText("the source file name contains a NUL character");
+    if (info.target.contains(nul))
+        return userText("the output file name contains a NUL character");
     if (!SourceFile::isFullPath(info.source))
         return userText("the source file is not a local file given by its full path");
     if (!SourceFile::isFullPath(info.target))
         return userText("the output file is not a local file given by its full path");
+    if (!FileNameLimit::fits(info.target)
+        || !FileNameLimit::fits(PartialOutput::pathFor(info.target, info.uid)))
+        return userText("the output file name is too long");
     return QString();
 }
 
@@ -140,7 +143,6 @@ QString reelworker::Private::preparePartialOutput(HeldTask &task)
     task.run.partialPath = PartialOutput::pathFor(task.info.target, task.info.uid);
     unfinished->discard(task.run.partialPath);
     unfinished->add(task.run.partialPath);
-    watchdog.addOutput(task.run.partialPath);
     return task.run.partialPath;
 }
 
@@ -149,7 +151,6 @@ void reelworker::Private::discardPartialOutput(HeldTask &task)
     if (task.run.partialPath.isEmpty())
         return;
     unfinished->discard(task.run.partialPath);
-    watchdog.removeOutput(task.run.partialPath);
     task.run.partialPath.clear();
 }
 
@@ -178,7 +179,6 @@ bool reelworker::Private::commitOutput(HeldTask &task, QString *why)
         return false;
     }
     unfinished->forget(task.run.partialPath);
-    watchdog.removeOutput(task.run.partialPath);
     task.run.partialPath.clear();
     qCInfo(lcWorker).noquote() << "Output complete:" << target;
     return true;
@@ -206,7 +206,7 @@ int reelworker::exec(const QString &serverName, CrashInstaller *crashInstaller)
     // left-overs of an earlier one remain.
     d->unfinished->removeAbandoned();
     runClientMode(serverName);
-    d->watchdog.start(linkDescriptor());
+    d->watchdog.start(linkDescriptor(), d->unfinished.get());
 
     while (!d->exitRequested) {
         if (!isConnected())
@@ -248,11 +248,16 @@ void reelworker::runPass(bool &idle)
         transcoder *worker = task->run.converter.get();
         bool done = false;
         int result = 0;
+        bool interrupted = false;
         {
             const StuckCallWatchdog::Call call(d->watchdog, uid, isLinkIdle());
             result = worker->processNextFrame(done);
+            interrupted = call.interrupted();
         }
-        if (result < 0) {
+        if (result < 0 && interrupted) {
+            // The abort or exit that stopped the step is read next.
+            idle = false;
+        } else if (result < 0) {
             QString why;
             d->finishConverter(*task, isLinkIdle(), &why);
             d->discardPartialOutput(*task);
@@ -369,7 +374,8 @@ void reelworker::onAddItem(const TranscodingInfo &info)
     }
     const QString problem = pathProblem(info);
     if (!problem.isEmpty()) {
-        qCWarning(lcWorker).noquote() << "Refused the task's paths:" << info.source << info.target;
+        // Quoted, so that a control character shows as its escape.
+        qCWarning(lcWorker) << "Refused the task's paths:" << info.source << info.target;
         sendItemState(info.uid, QueueItemState::Failed, problem);
         return;
     }
@@ -383,12 +389,20 @@ void reelworker::onAddItem(const TranscodingInfo &info)
 
     QString why;
     std::unique_ptr<transcoder> created;
+    bool interrupted = false;
     {
         const StuckCallWatchdog::Call call(d->watchdog, info.uid, isLinkIdle());
         created = createTranscoder(info, d->preparePartialOutput(*task), &why);
+        interrupted = call.interrupted();
     }
     if (!created) {
         d->discardPartialOutput(*task);
+        // The abort or exit that stopped the opening is read next; the task
+        // waits for it without a transcoder.
+        if (interrupted) {
+            qCInfo(lcWorker) << "Creating the transcoder was stopped for" << info.uid;
+            return;
+        }
         qCWarning(lcWorker, "Report error creating transcoder!!!");
         sendItemState(info.uid, QueueItemState::Failed, why);
         return;
@@ -409,13 +423,14 @@ std::unique_ptr<transcoder> reelworker::createTranscoder(const TranscodingInfo &
                                                          const QString &outputPath, QString *why)
 {
     auto created = std::make_unique<transcoder>();
+    created->setInterrupt([this] { return d->watchdog.interruptRequested(); });
     const bool oneAudio = info.audio.size() == 1;
     if (oneAudio)
         created->setAudioInfo(info.audio.first());
     if (info.video.size() == 1)
         created->setVideoInfo(info.video.first());
     // Without a video record there is no video, whatever the container.
-    created->setUseVideo(info.video.size() == 1 && !isAudioContainer(info.container));
+    created->setUseVideo(info.video.size() == 1 && !ContainerFormats::isAudioOnly(info.container));
     created->setUseAudio(oneAudio && !info.audio.first().name.isEmpty());
 
     qCInfo(lcWorker) << "Create transcoder for item:" << info.uid;

@@ -2,18 +2,17 @@
 
 #include "platform/linksocket.h"
 #include "platform/terminationrequest.h"
+#include "unfinishedoutputs.h"
 #include "workerlogging.h"
 
 #include "core/linkmessages.h"
-#include "core/partialoutput.h"
+#include "core/linkreader.h"
 
 #include <remotehandler/remotehandler.h>
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDebug>
-#include <QFile>
-#include <QFileInfo>
-#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -43,6 +42,21 @@ qint64 nowMs()
             .count();
 }
 
+// Whether one of the payloads aborts the task.
+bool abortsTask(const QList<QByteArray> &payloads, const QUuid &task)
+{
+    for (const QByteArray &payload : payloads) {
+        QDataStream in(payload);
+        LinkReader reader(in);
+        qint32 code = 0;
+        QList<QUuid> uids;
+        if (reader.readCode(code) && code == LinkMessages::AbortItems && reader.readUuidList(uids)
+            && uids.contains(task))
+            return true;
+    }
+    return false;
+}
+
 const char *describe(EndReason reason)
 {
     switch (reason) {
@@ -64,18 +78,20 @@ class StuckCallWatchdog::Private
 public:
     void run();
     void check();
-    EndReason reasonToEnd() const;
+    EndReason reasonToEnd(const QByteArray &waiting) const;
+    bool abortWaits(const QByteArray &waiting, quint64 seen);
     [[noreturn]] void end(EndReason reason);
 
     std::thread thread;
-    // Guards stopping and outputs.
+    // Guards stopping and task.
     std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;
-    QStringList outputs;
-    // The watchdog's own descriptor of the link, set before the thread
-    // starts: the link's may be closed and its number reused meanwhile.
+    // Set before the thread starts: the watchdog's own descriptor of the
+    // link (the link's may be closed and its number reused meanwhile), and
+    // the outputs it removes.
     qintptr link = -1;
+    UnfinishedOutputs *outputs = nullptr;
 
     // The current call's mark and start, and whether the link held whole
     // frames then; stored by the worker's thread before the mark, so that
@@ -83,7 +99,11 @@ public:
     std::atomic<quint64> mark{0};
     std::atomic<qint64> since{0};
     std::atomic<bool> linkIdle{false};
-    // Read by the watchdog only once it has claimed the call.
+    // The mark of the call asked to stop; the watchdog's thread alone writes
+    // it, and the time it asked.
+    std::atomic<quint64> interrupted{0};
+    qint64 interruptedAt = 0;
+    // The current call's task: set at the call's start, stable while it runs.
     QUuid task;
     // The worker's thread's own.
     quint64 calls = 0;
@@ -105,24 +125,19 @@ StuckCallWatchdog::~StuckCallWatchdog()
     LinkSocket::close(d->link);
 }
 
-void StuckCallWatchdog::start(qintptr linkDescriptor)
+void StuckCallWatchdog::start(qintptr linkDescriptor, UnfinishedOutputs *outputs)
 {
     if (d->thread.joinable())
         return;
     d->link = LinkSocket::duplicate(linkDescriptor);
+    d->outputs = outputs;
     d->thread = std::thread([this] { d->run(); });
 }
 
-void StuckCallWatchdog::addOutput(const QString &path)
+bool StuckCallWatchdog::interruptRequested() const
 {
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->outputs.append(path);
-}
-
-void StuckCallWatchdog::removeOutput(const QString &path)
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->outputs.removeAll(path);
+    const quint64 current = d->mark.load(std::memory_order_relaxed);
+    return (current & Running) && d->interrupted.load(std::memory_order_relaxed) == current;
 }
 
 StuckCallWatchdog::Call::Call(StuckCallWatchdog &watchdog, const QUuid &task, bool linkIdle)
@@ -131,7 +146,10 @@ StuckCallWatchdog::Call::Call(StuckCallWatchdog &watchdog, const QUuid &task, bo
     Private *d = watchdog.d.get();
     if (d->depth++ > 0)
         return;
-    d->task = task;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->task = task;
+    }
     d->linkIdle.store(linkIdle, std::memory_order_relaxed);
     d->since.store(nowMs(), std::memory_order_relaxed);
     m_mark = (++d->calls << 1) | Running;
@@ -152,6 +170,13 @@ StuckCallWatchdog::Call::~Call()
         std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
+bool StuckCallWatchdog::Call::interrupted() const
+{
+    if (m_mark == 0)
+        return m_watchdog.interruptRequested();
+    return m_watchdog.d->interrupted.load(std::memory_order_relaxed) == m_mark;
+}
+
 void StuckCallWatchdog::Private::run()
 {
     std::unique_lock<std::mutex> lock(mutex);
@@ -170,17 +195,26 @@ void StuckCallWatchdog::Private::check()
     const quint64 seen = mark.load(std::memory_order_acquire);
     if (!(seen & Running) || seen == Ending)
         return;
-    if (nowMs() - since.load(std::memory_order_relaxed) < StuckCallMs)
+    // Only from a frame's start can what waits be read as frames.
+    const QByteArray waiting = link >= 0 && linkIdle.load(std::memory_order_relaxed)
+            ? LinkSocket::peekPending(link, PeekedBytes)
+            : QByteArray();
+    const EndReason reason = reasonToEnd(waiting);
+    if (reason == EndReason::None && !abortWaits(waiting, seen))
         return;
-    const EndReason reason = reasonToEnd();
-    if (reason == EndReason::None)
+    if (interrupted.load(std::memory_order_relaxed) != seen) {
+        interruptedAt = nowMs();
+        interrupted.store(seen, std::memory_order_relaxed);
+    }
+    // An abort never ends the process: the task's call just takes longer.
+    if (reason == EndReason::None || nowMs() - interruptedAt < StuckCallMs)
         return;
     quint64 expected = seen;
     if (mark.compare_exchange_strong(expected, Ending, std::memory_order_acq_rel))
         end(reason);
 }
 
-EndReason StuckCallWatchdog::Private::reasonToEnd() const
+EndReason StuckCallWatchdog::Private::reasonToEnd(const QByteArray &waiting) const
 {
     if (TerminationRequest::isPending())
         return EndReason::Terminated;
@@ -188,11 +222,24 @@ EndReason StuckCallWatchdog::Private::reasonToEnd() const
         return EndReason::None;
     if (LinkSocket::isClosed(link))
         return EndReason::LinkClosed;
-    // Only from a frame's start can what waits be read as frames.
-    if (linkIdle.load(std::memory_order_relaxed)
-        && RemoteHandler::holdsExitRequest(LinkSocket::peekPending(link, PeekedBytes)))
+    if (RemoteHandler::holdsExitRequest(waiting))
         return EndReason::ExitRequested;
     return EndReason::None;
+}
+
+// The task is read once the call's mark is seen running: the worker's
+// thread sets it only before a call's mark.
+bool StuckCallWatchdog::Private::abortWaits(const QByteArray &waiting, quint64 seen)
+{
+    if (waiting.isEmpty())
+        return false;
+    QUuid running;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        running = task;
+    }
+    return mark.load(std::memory_order_acquire) == seen
+            && abortsTask(RemoteHandler::payloadsIn(waiting), running);
 }
 
 void StuckCallWatchdog::Private::end(EndReason reason)
@@ -200,13 +247,8 @@ void StuckCallWatchdog::Private::end(EndReason reason)
     qCWarning(lcWorker).noquote() << "The conversion of" << task.toString()
                                   << "has not returned for" << (nowMs() - since.load()) << "ms and"
                                   << describe(reason) << "- ending the worker";
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const QString &path : qAsConst(outputs)) {
-            if (PartialOutput::isPartialFileName(QFileInfo(path).fileName()) && QFile::remove(path))
-                qCInfo(lcWorker).noquote() << "Removed unfinished output file:" << path;
-        }
-    }
+    if (outputs)
+        outputs->removeWritten();
     if (reason != EndReason::LinkClosed && link >= 0 && linkIdle.load()) {
         const QString why = QCoreApplication::translate("reelworker",
                                                         "the encoder stopped responding");

@@ -5,28 +5,32 @@
 
 #include <memory>
 
-// Ends the worker when its thread is held in one call of a conversion (an
-// encoder or a muxer that does not return) while the worker is told to end:
-// the GUI closed the link, an exit request waits on it, or the system asked
-// the process to terminate. The worker's loop sees none of these until the
-// call returns, so a thread of its own watches for them. It removes the
-// unfinished outputs, reports the held task failed where the link still
-// stands, and ends the process.
+class UnfinishedOutputs;
+
+// Watches the calls of a conversion (opening a source, a step, finishing)
+// that hold the worker's only thread, for what the worker's loop sees only
+// once the call returns: the GUI closed the link, an exit request or an
+// abort of the call's task waits on it, or the system asked the process to
+// terminate. It first asks the call to stop (interruptRequested(), which
+// FFmpeg asks while it waits on an input). A call that is still held
+// StuckCallMs after that while the worker is told to end (an encoder or a
+// muxer that does not return) ends the process: the unfinished outputs are
+// removed, the held task reported failed where the link still stands.
 //
-// The worker's thread marks each such call with a Call. The watchdog acts
-// only after it has claimed a call that is still running; a call that
-// returns after that claim never lets the worker's thread go on. So the
-// worker's thread, held in an encoder, writes nothing (no link frame, no
-// rename, no removal) once the watchdog acts, and the watchdog does nothing
-// while the worker's thread may still act.
+// The worker's thread marks each such call with a Call. The watchdog ends
+// the process only after it has claimed a call that is still running; a
+// call that returns after that claim never lets the worker's thread go on.
+// So the worker's thread, held in an encoder, writes nothing (no link frame,
+// no rename, no removal) once the watchdog acts, and the watchdog does
+// nothing while the worker's thread may still act.
 //
-// Created, started and destroyed on the worker's thread; the output list
-// and the marks may be changed there at any time.
+// Created, started and destroyed on the worker's thread; the marks may be
+// set there at any time.
 class StuckCallWatchdog
 {
 public:
-    // A call held this long while the worker is told to end is taken for
-    // one that does not return.
+    // A call held this long after it was asked to stop, while the worker is
+    // told to end, is taken for one that does not return.
     static constexpr int StuckCallMs = 2000;
 
     StuckCallWatchdog();
@@ -36,12 +40,14 @@ public:
     StuckCallWatchdog(const StuckCallWatchdog &) = delete;
     StuckCallWatchdog &operator=(const StuckCallWatchdog &) = delete;
 
-    // Starts watching, with the link's socket descriptor (-1 without a link).
-    void start(qintptr linkDescriptor);
+    // Starts watching, with the link's socket descriptor (-1 without a link)
+    // and the outputs to remove before the process is ended, which must
+    // outlive the watchdog.
+    void start(qintptr linkDescriptor, UnfinishedOutputs *outputs);
 
-    // The partial outputs being written, removed if the process is ended.
-    void addOutput(const QString &path);
-    void removeOutput(const QString &path);
+    // Whether the call under way has been asked to stop. Asked on the
+    // worker's thread; false outside a call.
+    bool interruptRequested() const;
 
     // Marks one call of the task's conversion for as long as it lives.
     // linkIdle: the link holds whole frames only (RemoteHandler::isLinkIdle),
@@ -55,6 +61,10 @@ public:
 
         Call(const Call &) = delete;
         Call &operator=(const Call &) = delete;
+
+        // Whether the call was asked to stop: what asked for it (an abort,
+        // an exit request, the link's end) reaches the worker's loop next.
+        bool interrupted() const;
 
     private:
         StuckCallWatchdog &m_watchdog;

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <mutex>
+
 namespace {
 
 const char recordSuffix[] = ".outputs";
@@ -56,6 +58,10 @@ public:
     QDir folder;
     QString recordPath;
     std::unique_ptr<LockedFile> record;
+    // Guards written, which removeWritten() reads from another thread.
+    std::mutex mutex;
+    // The outputs added and not yet forgotten.
+    QStringList written;
 };
 
 UnfinishedOutputs::UnfinishedOutputs(const QString &folder) : d(std::make_unique<Private>())
@@ -107,12 +113,20 @@ int UnfinishedOutputs::removeAbandoned()
 
 void UnfinishedOutputs::add(const QString &path)
 {
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->written.append(path);
+    }
     if (d->record && !d->record->append(recordLine('+', path)))
         qCWarning(lcWorker).noquote() << "Can't record the unfinished output" << path;
 }
 
 void UnfinishedOutputs::forget(const QString &path)
 {
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->written.removeAll(path);
+    }
     if (d->record)
         d->record->append(recordLine('-', path));
 }
@@ -122,4 +136,13 @@ void UnfinishedOutputs::discard(const QString &path)
     if (removePartialFile(path))
         qCInfo(lcWorker).noquote() << "Removed unfinished output file:" << path;
     forget(path);
+}
+
+void UnfinishedOutputs::removeWritten()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    for (const QString &path : qAsConst(d->written)) {
+        if (removePartialFile(path))
+            qCInfo(lcWorker).noquote() << "Removed unfinished output file:" << path;
+    }
 }

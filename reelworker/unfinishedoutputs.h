@@ -10,7 +10,8 @@
 // process runs; a record that no process holds belongs to a worker that is
 // gone. Only files named as partial outputs are ever removed.
 //
-// Lives on the worker's only thread.
+// Lives on the worker's only thread; removeWritten() alone may be called
+// from another one.
 class UnfinishedOutputs
 {
 public:
@@ -31,6 +32,11 @@ public:
     void forget(const QString &path);
     // Removes the file, when it exists, and its entry.
     void discard(const QString &path);
+
+    // Removes the files added and not yet forgotten, leaving the record as
+    // it is: for the watchdog, which ends the process while the worker's
+    // thread is held (a later worker then finds the record abandoned).
+    void removeWritten();
 
 private:
     class Private;

@@ -197,6 +197,7 @@ public:
 
     PacketPtr packet;
     QString path;
+    std::function<bool()> interrupted;
     FormatInputPtr input;
     std::vector<std::unique_ptr<StreamContext>> streams;
 };
@@ -214,7 +215,8 @@ int decoderprivate::openInputFile(const QString &path, QString *fileProblem)
     if (d->input)
         close();
 
-    MediaUtils::OpenedInput opened = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read);
+    MediaUtils::OpenedInput opened = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read,
+                                                           d->interrupted);
     if (fileProblem)
         *fileProblem = opened.fileProblem;
     if (!opened.input) {
@@ -223,6 +225,11 @@ int decoderprivate::openInputFile(const QString &path, QString *fileProblem)
     }
     openInput(std::move(opened.input), path);
     return opened.error;
+}
+
+void decoderprivate::setInterrupt(const std::function<bool()> &interrupted)
+{
+    d->interrupted = interrupted;
 }
 
 int decoderprivate::openInput(FormatInputPtr input, const QString &path)
@@ -343,7 +350,8 @@ int decoderprivate::reopen()
 {
     if (!d->input)
         return AVERROR(EINVAL);
-    MediaUtils::OpenedInput opened = MediaUtils::openInput(d->path, MediaUtils::StreamInfo::Read);
+    MediaUtils::OpenedInput opened = MediaUtils::openInput(d->path, MediaUtils::StreamInfo::Read,
+                                                           MediaUtils::interruptOf(d->input.get()));
     if (opened.input && opened.input->nb_streams != d->input->nb_streams) {
         opened.error = AVERROR_STREAM_NOT_FOUND;
         opened.input.reset();

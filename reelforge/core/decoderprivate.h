@@ -15,6 +15,7 @@ extern "C" {
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct AVFrame;
@@ -41,6 +42,9 @@ public:
     // frames), or within one frame only (latency, for a single frame).
     enum class VideoThreading { Frames, Slices };
 
+    // Asked while FFmpeg waits on the inputs that openInputFile opens from
+    // then on (MediaUtils::Interrupt).
+    void setInterrupt(const std::function<bool()> &interrupted);
     // fileProblem, when given, gets why the path names no file to read (no
     // full path, no regular file, no permission); empty when the file was
     // read and FFmpeg failed on it.

@@ -1,5 +1,6 @@
 #include "core/encoderprivate.h"
 
+#include "core/containerformats.h"
 #include "core/corelogging.h"
 #include "core/mediautils.h"
 #include "core/platform/encoderavailability.h"
@@ -26,39 +27,25 @@ constexpr int MinimumSide = 2;
 constexpr int MaxSampleRate = 768000;
 constexpr int MaxChannels = 64;
 
-// The muxer of each container the program writes: the one FFmpeg guessed
-// from a target of that extension, so that the files stay as they were.
-// The task names the container; the target's name never chooses a muxer,
-// since some write files of fixed names beside it (DASH, HLS).
-struct ContainerMuxer
-{
-    const char *container;
-    const char *muxer;
-};
-constexpr ContainerMuxer ContainerMuxers[] = {
-        {"mp4", "mp4"},   {"mov", "mov"}, {"avi", "avi"}, {"webm", "webm"}, {"mkv", "matroska"},
-        {"mpeg", "mpeg"}, {"mp3", "mp3"}, {"wav", "wav"}, {"m4a", "ipod"},  {"wma", "asf"},
-};
 // Only a local file is ever written, named as it stands.
 constexpr char FileProtocol[] = "file:";
 constexpr char LocalFilesOnly[] = "file";
 
-// Null for a container outside the table, and for a muxer that writes no
-// file of its own (AVFMT_NOFILE: it opens its files itself).
-const AVOutputFormat *muxerFor(const QString &container)
+// The task names the container; the target's name never chooses a muxer,
+// since some write files of fixed names beside it (DASH, HLS). Null for a
+// container outside the table, and for a muxer that writes no file of its
+// own (AVFMT_NOFILE: it opens its files itself).
+const AVOutputFormat *muxerFor(const ContainerFormats::Container *container)
 {
-    for (const ContainerMuxer &row : ContainerMuxers) {
-        if (container.compare(QLatin1String(row.container), Qt::CaseInsensitive) != 0)
-            continue;
-        // The extension tells the muxers of one name apart ("matroska" also
-        // writes Matroska audio).
-        const QByteArray name = QByteArray(".") + row.container;
-        const AVOutputFormat *format = av_guess_format(row.muxer, name.constData(), nullptr);
-        if (!format || qstrcmp(format->name, row.muxer) != 0 || (format->flags & AVFMT_NOFILE))
-            return nullptr;
-        return format;
-    }
-    return nullptr;
+    if (!container)
+        return nullptr;
+    // The extension tells the muxers of one name apart ("matroska" also
+    // writes Matroska audio).
+    const QByteArray name = QByteArray(".") + container->name;
+    const AVOutputFormat *format = av_guess_format(container->muxer, name.constData(), nullptr);
+    if (!format || qstrcmp(format->name, container->muxer) != 0 || (format->flags & AVFMT_NOFILE))
+        return nullptr;
+    return format;
 }
 
 // The output is the one file writeHeader opens; a muxer that would open any
@@ -160,12 +147,14 @@ encoderprivate::~encoderprivate()
 int encoderprivate::openOutputFile(const QString &path, const QString &container)
 {
     m_fileName = path;
+    m_container = nullptr;
     m_writtenFile.release();
     if (!SourceFile::isFullPath(path)) {
         qCCritical(lcEncoder).noquote() << "The output is no full path of a local file:" << path;
         return AVERROR(EINVAL);
     }
-    const AVOutputFormat *format = muxerFor(container);
+    m_container = ContainerFormats::find(container);
+    const AVOutputFormat *format = muxerFor(m_container);
     if (!format) {
         qCCritical(lcEncoder).noquote()
                 << "No output format is written for the container" << container;
@@ -296,6 +285,10 @@ bool encoderprivate::setPixelFormat(AVPixelFormat requested, AVPixelFormat &chos
 
     const AVPixelFormat *supported = EncoderAvailability::pixelFormats(output->requestedName,
                                                                        context->codec);
+    // Uncompressed pictures are described by the container alone, which
+    // reads back only some formats as they were written.
+    if (context->codec_id == AV_CODEC_ID_RAWVIDEO && m_container && m_container->rawVideoFormats)
+        supported = m_container->rawVideoFormats;
     // An encoder without a list takes what it is given; left unset, some
     // read a format description that does not exist.
     if (!supported)

@@ -9,6 +9,10 @@
 
 #include <vector>
 
+namespace ContainerFormats {
+struct Container;
+}
+
 // The output side of one conversion: the container for a target path, one
 // video and one audio encoder, the header written at the first frame, packets
 // written interleaved, and the trailer. Owned by value by the transcoder and
@@ -41,6 +45,9 @@ public:
 
     // Video stream settings, made before openVideoStream.
     void setFrameRate(int &numerator, int &denominator);
+    // The requested format where the encoder takes it, else its first one;
+    // uncompressed video takes only what the container describes. True when
+    // the requested format is used.
     bool setPixelFormat(AVPixelFormat requested, AVPixelFormat &chosen);
     void setFrameSize(const QSize &size);
     void setBitRate(int bitRate);
@@ -103,6 +110,8 @@ private:
     int m_frameRateNumerator = 0;
     int m_frameRateDenominator = 0;
     QString m_fileName;
+    // The task's container; null before openOutputFile and for an unknown one.
+    const ContainerFormats::Container *m_container = nullptr;
     FormatOutputPtr m_formatContext;
     AVCodecID m_defaultVideoCodec = AV_CODEC_ID_NONE;
     AVCodecID m_defaultAudioCodec = AV_CODEC_ID_NONE;

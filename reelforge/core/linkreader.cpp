@@ -5,6 +5,7 @@
 #include "datamodel/pip/pipobject.h"
 
 #include <QBrush>
+#include <QColor>
 #include <QDataStream>
 #include <QIODevice>
 #include <QMetaEnum>
@@ -54,6 +55,13 @@ quint32 peekTypeId(const QByteArray &head)
 bool isPlainBrushStyle(quint8 style)
 {
     return style <= Qt::DiagCrossPattern;
+}
+
+// Qt takes a colour's spec as it comes, and any use of the colour then
+// reads an enumeration value that does not exist.
+bool isColorSpec(qint8 spec)
+{
+    return spec >= QColor::Invalid && spec <= QColor::ExtendedRgb;
 }
 
 bool isOverlayBuiltinType(quint32 typeId)
@@ -263,8 +271,9 @@ bool LinkReader::readOverlay(QMap<int, QVariant> &overlay)
 
 bool LinkReader::readOverlayValue(QVariant &value)
 {
-    // A brush's style is the first byte after the variant's header.
-    const QByteArray head = peek(m_stream, VariantHeaderSize + 1);
+    // A brush's style is the first byte after the variant's header, its
+    // colour's spec the next.
+    const QByteArray head = peek(m_stream, VariantHeaderSize + 2);
     if (head.size() < VariantHeaderSize)
         return refuse(QDataStream::ReadPastEnd, QStringLiteral("overlay value cut off"));
     const quint32 typeId = peekTypeId(head);
@@ -278,6 +287,12 @@ bool LinkReader::readOverlayValue(QVariant &value)
         return refuse(QDataStream::ReadCorruptData,
                       QStringLiteral("overlay brush of style %1")
                               .arg(quint8(head.at(VariantHeaderSize))));
+    }
+    if (typeId == QMetaType::QBrush && head.size() > VariantHeaderSize + 1
+        && !isColorSpec(qint8(head.at(VariantHeaderSize + 1)))) {
+        return refuse(QDataStream::ReadCorruptData,
+                      QStringLiteral("overlay brush colour of spec %1")
+                              .arg(qint8(head.at(VariantHeaderSize + 1))));
     }
     // Each of these has a fixed size or reads no more than the payload holds.
     m_stream >> value;

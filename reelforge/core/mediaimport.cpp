@@ -19,6 +19,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace {
@@ -50,7 +51,7 @@ qint64 videoDuration(AVFormatContext *input, const AVStream *stream, const QStri
     if (duration <= 0)
         duration = durationFromEndSeek(input);
     if (duration <= 0)
-        duration = durationFromScan(path);
+        duration = durationFromScan(path, interruptOf(input));
     return duration;
 }
 
@@ -203,10 +204,12 @@ public:
         QImage thumbnail;
         // Why the file was not opened at all; empty when it was.
         QString refusal;
+        // Cut short by the import's end: nothing of it is applied.
+        bool interrupted = false;
     };
 
     void run();
-    static Result examine(const Request &request);
+    Result examine(const Request &request) const;
     static void apply(const Request &request, const Result &result);
 
     // Guards the members below; held only to add or take one entry.
@@ -218,6 +221,8 @@ public:
     int examining = 0;
     bool trimDue = false;
     bool keepingHeapTop = false;
+    // Set when the import ends: what FFmpeg waits on then stops.
+    std::atomic<bool> stopping{false};
 };
 
 mediaimport::mediaimport(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
@@ -227,6 +232,7 @@ mediaimport::mediaimport(QObject *parent) : QObject(parent), d(std::make_unique<
 
 mediaimport::~mediaimport()
 {
+    d->stopping = true;
     QList<QFuture<void>> running;
     {
         QMutexLocker locker(&d->mutex);
@@ -284,6 +290,8 @@ void mediaimport::Private::run()
             QMutexLocker locker(&mutex);
             --examining;
         }
+        if (result.interrupted)
+            continue;
         // The item's setters run on its own thread, where its readers are.
         QObject *context = request.item->importContext();
         QMetaObject::invokeMethod(
@@ -291,17 +299,23 @@ void mediaimport::Private::run()
     }
 }
 
-mediaimport::Private::Result mediaimport::Private::examine(const Request &request)
+mediaimport::Private::Result mediaimport::Private::examine(const Request &request) const
 {
     Result result;
     const qint64 fileSize = QFileInfo(request.path).size();
-    const OpenedInput opened = openInput(request.path, StreamInfo::Read);
+    const Interrupt interrupted = [this] { return stopping.load(); };
+    const OpenedInput opened = openInput(request.path, StreamInfo::Read, interrupted);
     const FormatInputPtr &input = opened.input;
+    if (input)
+        result.info = probeInput(input.get(), request.path);
+    // What was read once the import ended may be cut short: it tells nothing.
+    if (stopping) {
+        result.interrupted = true;
+        return result;
+    }
     result.refusal = opened.fileProblem;
     if (!result.refusal.isEmpty())
         qCWarning(lcImport).noquote() << "Not opened:" << request.path << "-" << result.refusal;
-    if (input)
-        result.info = probeInput(input.get(), request.path);
     const AVMediaFileInfo &info = result.info;
     sendErrorEvents(info);
 
@@ -327,7 +341,9 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
         return result;
     const QSize thumbnailSize(ThumbnailEdge, ThumbnailEdge);
     if (request.path != request.sourcePath) {
-        result.thumbnail = thumbnail(request.sourcePath, thumbnailSize, Qt::KeepAspectRatio);
+        const OpenedInput source = openInput(request.sourcePath, StreamInfo::Read, interrupted);
+        result.thumbnail = ThumbnailReader::fromInput(source.input.get(), request.sourcePath,
+                                                      thumbnailSize, Qt::KeepAspectRatio);
         return result;
     }
     // The probed file is the source: its input serves the thumbnail too.

@@ -19,8 +19,9 @@ struct AVFormatContext;
 //
 // Lives on the items' thread and is called there. The probing runs on Qt's
 // global thread pool; its results are handed to each item on the item's own
-// thread. Destroying the object drops the items still waiting and waits for
-// the probes under way.
+// thread. Destroying the object drops the items still waiting, stops what
+// FFmpeg waits on in the probes under way (a playlist that has not ended)
+// and waits for them; a probe that was cut short leaves its item as it was.
 class mediaimport : public QObject
 {
     Q_OBJECT

@@ -3,8 +3,10 @@
 #include "core/corelogging.h"
 #include "core/platform/sourcefile.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
@@ -17,23 +19,44 @@ namespace {
 constexpr int64_t FarTimestamp = 100000000000LL; // microseconds, beyond any real input
 constexpr int SwscaleRowAlignment = 64;          // bytes: 16 pixels of 4 bytes
 constexpr int SourceBufferSize = 32768;          // bytes, as FFmpeg reads files itself
-// What a demuxer may open on its own, beside the source it was given.
-constexpr char LocalFilesOnly[] = "file";
+// The protocols a demuxer may open files with past io_open: none, since
+// such an open (a concat list's, a VobSub index's) gets none of the checks
+// below and waits on a pipe for good. No protocol has this name.
+constexpr char NoProtocol[] = "none";
+constexpr char FileUrlPrefix[] = "file:";
+
+// What an input reads besides its source: the interrupt it was opened with
+// and the first file a demuxer was refused. The format context points to
+// it; its source's I/O context owns it.
+struct InputState
+{
+    Interrupt interrupted;
+    QString refusedName;
+    QString refusedProblem;
+};
+
+// The opaque value of each I/O context made here: the opened file, and for
+// an input's source the input's state.
+struct SourceIoData
+{
+    SourceFile file;
+    std::unique_ptr<InputState> state;
+};
 
 // FFmpeg's read and seek callbacks on a SourceFile; its codes are negative
 // errno values, which FFmpeg's are too.
 int readSource(void *opaque, uint8_t *buffer, int size)
 {
-    const int count = static_cast<SourceFile *>(opaque)->read(buffer, size);
+    const int count = static_cast<SourceIoData *>(opaque)->file.read(buffer, size);
     return count == 0 ? AVERROR_EOF : count;
 }
 
 int64_t seekSource(void *opaque, int64_t offset, int whence)
 {
-    auto *file = static_cast<SourceFile *>(opaque);
+    SourceFile &file = static_cast<SourceIoData *>(opaque)->file;
     if (whence & AVSEEK_SIZE)
-        return file->size();
-    return file->seek(offset, whence & ~AVSEEK_FORCE);
+        return file.size();
+    return file.seek(offset, whence & ~AVSEEK_FORCE);
 }
 
 // FFmpeg may have replaced the buffer it was given while it probed.
@@ -41,7 +64,7 @@ void freeSourceIo(AVIOContext *io)
 {
     if (!io || io->read_packet != readSource)
         return;
-    delete static_cast<SourceFile *>(io->opaque);
+    delete static_cast<SourceIoData *>(io->opaque);
     av_free(io->buffer);
     io->buffer = nullptr;
     avio_context_free(&io);
@@ -53,20 +76,63 @@ struct SourceIoDeleter
 };
 using SourceIoPtr = std::unique_ptr<AVIOContext, SourceIoDeleter>;
 
-// The I/O context FFmpeg reads the opened file through; it owns the file.
-SourceIoPtr sourceIo(std::unique_ptr<SourceFile> file)
+// The I/O context FFmpeg reads an opened file through; it owns the data.
+SourceIoPtr sourceIo(std::unique_ptr<SourceIoData> data)
 {
     auto *buffer = static_cast<unsigned char *>(av_malloc(SourceBufferSize));
     if (!buffer)
         return nullptr;
-    AVIOContext *io = avio_alloc_context(buffer, SourceBufferSize, 0, file.get(), readSource,
+    AVIOContext *io = avio_alloc_context(buffer, SourceBufferSize, 0, data.get(), readSource,
                                          nullptr, seekSource);
     if (!io) {
         av_free(buffer);
         return nullptr;
     }
-    file.release();
+    data.release();
     return SourceIoPtr(io);
+}
+
+int checkInterrupt(void *opaque)
+{
+    const auto *state = static_cast<const InputState *>(opaque);
+    return state->interrupted && state->interrupted() ? 1 : 0;
+}
+
+// A file that a demuxer opens beside its source (a playlist's segments, a
+// playlist again) is opened as the source is: a local file by its full
+// path, without waiting, and only a readable regular file.
+int openNestedFile(AVFormatContext *context, AVIOContext **pb, const char *url, int flags,
+                   AVDictionary **)
+{
+    auto *state = static_cast<InputState *>(context->opaque);
+    QString path = QFile::decodeName(url);
+    if (path.startsWith(QLatin1String(FileUrlPrefix)))
+        path.remove(0, int(sizeof FileUrlPrefix) - 1);
+    auto data = std::make_unique<SourceIoData>();
+    const bool opened = !(flags & AVIO_FLAG_WRITE) && data->file.open(path);
+    if (!opened) {
+        const QString problem = flags & AVIO_FLAG_WRITE
+                ? QCoreApplication::translate("MediaUtils", "a file to write")
+                : data->file.problem();
+        qCWarning(lcDecoder).noquote()
+                << "Refused to open" << path << "for" << context->url << "-" << problem;
+        if (state && state->refusedName.isEmpty()) {
+            state->refusedName = QFileInfo(path).fileName();
+            state->refusedProblem = problem;
+        }
+        return flags & AVIO_FLAG_WRITE ? AVERROR(EPERM) : data->file.error();
+    }
+    SourceIoPtr io = sourceIo(std::move(data));
+    if (!io)
+        return AVERROR(ENOMEM);
+    *pb = io.release();
+    return 0;
+}
+
+int closeNestedFile(AVFormatContext *, AVIOContext *pb)
+{
+    freeSourceIo(pb);
+    return 0;
 }
 
 QString streamFailure(const char *text, const AVStream *stream)
@@ -221,41 +287,62 @@ void OpenedInput::logFailure(const QString &path) const
         qCCritical(lcDecoder).noquote() << "Cannot open input file:" << path << "-" << why();
 }
 
-OpenedInput openInput(const QString &path, StreamInfo streamInfo)
+OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrupt &interrupted)
 {
     OpenedInput result;
-    auto file = std::make_unique<SourceFile>();
-    if (!file->open(path)) {
-        result.error = file->error();
-        result.fileProblem = file->problem();
+    auto data = std::make_unique<SourceIoData>();
+    if (!data->file.open(path)) {
+        result.error = data->file.error();
+        result.fileProblem = data->file.problem();
         return result;
     }
-    SourceIoPtr io = sourceIo(std::move(file));
+    data->state = std::make_unique<InputState>();
+    data->state->interrupted = interrupted;
+    InputState *state = data->state.get();
+    SourceIoPtr io = sourceIo(std::move(data));
     AVFormatContext *raw = io ? avformat_alloc_context() : nullptr;
     if (!raw) {
         result.error = AVERROR(ENOMEM);
         return result;
     }
     raw->pb = io.get();
+    raw->opaque = state;
+    raw->io_open = openNestedFile;
+    raw->io_close2 = closeNestedFile;
+    raw->interrupt_callback = {checkInterrupt, state};
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", LocalFilesOnly, 0);
+    av_dict_set(&options, "protocol_whitelist", NoProtocol, 0);
     // The name still serves FFmpeg's guess of the format by its extension.
     // On failure the context is freed, the I/O context is left to its owner.
     result.error = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, &options);
     av_dict_free(&options);
-    if (result.error < 0)
-        return result;
-    // From here on the input frees the I/O context with itself.
-    io.release();
-    result.input.reset(raw);
-    if (streamInfo == StreamInfo::Read) {
-        result.error = avformat_find_stream_info(raw, nullptr);
-        if (result.error < 0) {
-            result.streamInfoFailed = true;
-            result.input.reset();
+    if (result.error >= 0) {
+        // From here on the input frees the I/O context with itself.
+        io.release();
+        result.input.reset(raw);
+        if (streamInfo == StreamInfo::Read) {
+            result.error = avformat_find_stream_info(raw, nullptr);
+            result.streamInfoFailed = result.error < 0;
         }
     }
+    // A file it names that was refused is why nothing could be read.
+    const bool nothingRead = result.error < 0 || result.input->nb_streams == 0;
+    if (nothingRead && !state->refusedName.isEmpty()) {
+        result.fileProblem = QCoreApplication::translate("MediaUtils", "%1 (%2, which it names)")
+                                     .arg(state->refusedProblem, state->refusedName);
+        if (result.error >= 0)
+            result.error = AVERROR_STREAM_NOT_FOUND;
+    }
+    if (result.error < 0)
+        result.input.reset();
     return result;
+}
+
+Interrupt interruptOf(const AVFormatContext *input)
+{
+    if (!input || input->interrupt_callback.callback != checkInterrupt)
+        return Interrupt();
+    return static_cast<const InputState *>(input->interrupt_callback.opaque)->interrupted;
 }
 
 OpenedDecoder openDecoder(const AVStream *stream,
@@ -299,9 +386,9 @@ qint64 durationFromEndSeek(AVFormatContext *input)
     return av_rescale_q(time, input->streams[packet->stream_index]->time_base, TickTimeBase);
 }
 
-qint64 durationFromScan(const QString &path)
+qint64 durationFromScan(const QString &path, const Interrupt &interrupted)
 {
-    const OpenedInput opened = openInput(path, StreamInfo::Skip);
+    const OpenedInput opened = openInput(path, StreamInfo::Skip, interrupted);
     if (!opened.input)
         return opened.error;
     AVFormatContext *scan = opened.input.get();
@@ -340,10 +427,11 @@ qint64 inputDuration(const AVFormatContext *input, const QString &path)
         if (longest)
             result = av_rescale_q(longest->duration, longest->time_base, TickTimeBase);
     }
+    const Interrupt interrupted = interruptOf(input);
     if (result <= 0)
-        result = durationFromEndSeek(openInput(path, StreamInfo::Skip).input.get());
+        result = durationFromEndSeek(openInput(path, StreamInfo::Skip, interrupted).input.get());
     if (result <= 0)
-        result = durationFromScan(path);
+        result = durationFromScan(path, interrupted);
     return result > 0 ? result : -1;
 }
 

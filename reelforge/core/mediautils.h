@@ -64,7 +64,8 @@ struct OpenedInput
     // 0, or FFmpeg's negative code of the failure.
     int error = 0;
     // Why the path names no source to read at all (no full path, no regular
-    // file, no permission); empty when FFmpeg failed on the file, or none did.
+    // file, no permission), or the file that it names was refused; empty
+    // when FFmpeg failed on the file, or none did.
     QString fileProblem;
     // The file was opened, but its streams could not be told.
     bool streamInfoFailed = false;
@@ -77,13 +78,23 @@ struct OpenedInput
 
 enum class StreamInfo { Skip, Read };
 
+// Asked now and then while FFmpeg waits in a call on an input (reading a
+// playlist that has not ended, say): true ends the call with AVERROR_EXIT.
+// It is kept with the input and asked on the thread that uses the input.
+using Interrupt = std::function<bool()>;
+
 // Every media input is opened here, in both programs. Only a local file's
 // full path that names a readable regular file is opened, as it stands
 // (never as a URL), and FFmpeg reads it through the very file that was
 // checked (SourceFile), so that opening never waits on a pipe or a device
-// put in its place. Whatever a demuxer opens on its own must be a local
-// file too. With StreamInfo::Read the streams' information is read as well.
-OpenedInput openInput(const QString &path, StreamInfo streamInfo);
+// put in its place. A file that a demuxer opens beside it (a playlist's
+// segments) gets the same checks; a demuxer that would open files past
+// them (a concat list) opens none. When nothing could be read because such
+// a file was refused, fileProblem says so. With StreamInfo::Read the
+// streams' information is read as well.
+OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrupt &interrupted = {});
+// The interrupt an input was opened with, for the inputs opened beside it.
+Interrupt interruptOf(const AVFormatContext *input);
 
 // A stream's decoder opened by openDecoder, or why it was not.
 struct OpenedDecoder
@@ -107,12 +118,12 @@ qint64 durationFromEndSeek(AVFormatContext *input);
 
 // The latest end of any packet of the file, read on an input of its own; 0
 // when no packet has a time, an error code when the file cannot be opened.
-qint64 durationFromScan(const QString &path);
+qint64 durationFromScan(const QString &path, const Interrupt &interrupted = {});
 
 // The input's duration in ticks by the first rule that gives one: the stated
 // duration, the longest stream's, the end seek, the full scan; -1 when none
-// does. The packet rules read the file on inputs of their own, so the read
-// position of this one stays where it was.
+// does. The packet rules read the file on inputs of their own, with the
+// input's interrupt, so the read position of this one stays where it was.
 qint64 inputDuration(const AVFormatContext *input, const QString &path);
 
 } // namespace MediaUtils

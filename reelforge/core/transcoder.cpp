@@ -239,6 +239,11 @@ void transcoder::setUseAudio(bool use)
     d->useAudio = use;
 }
 
+void transcoder::setInterrupt(const std::function<bool()> &interrupted)
+{
+    d->decoder.setInterrupt(interrupted);
+}
+
 int transcoder::openInputFile(const QString &path)
 {
     QString problem;

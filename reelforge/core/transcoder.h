@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // One conversion inside the worker: reads the source with the decoder, drops
@@ -27,6 +28,9 @@ public:
     void setVideoInfo(const VideoCodecInfo &info);
     void setUseVideo(bool use);
     void setUseAudio(bool use);
+    // Asked while FFmpeg waits on the source: true ends the wait, and the
+    // call that waited fails.
+    void setInterrupt(const std::function<bool()> &interrupted);
 
     int openInputFile(const QString &path);
     void dumpInputFileInfo();

@@ -1,12 +1,11 @@
 #include "datamodel/videoitem.h"
 
-#include "core/appservices.h"
+#include "core/containerformats.h"
 #include "core/mediatime.h"
 #include "core/thumbnailencoder.h"
 #include "datamodel/codecinfo.h"
 #include "datamodel/datamodellogging.h"
 #include "datamodel/presetinfo.h"
-#include "shared/formattables.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -106,10 +105,9 @@ TranscodingInfo taskFor(VideoItem &item)
     }
     if (item.useAudio()) {
         AudioCodecInfo audio = target->audioStream();
-        // The audio of MPEG files (mp2) carries at most two channels.
-        if (task.container.contains(QLatin1String("mpeg"), Qt::CaseInsensitive)
-            && audio.channels > 2)
-            audio.channels = 2;
+        const ContainerFormats::Container *container = ContainerFormats::find(task.container);
+        if (container && container->maxAudioChannels > 0)
+            audio.channels = qMin(audio.channels, container->maxAudioChannels);
         task.audio.append(audio);
     }
 
@@ -172,7 +170,9 @@ public:
 
         // The format's name may be stored in upper case ("MP4"); files get
         // the usual lower-case suffix.
-        const QString extension = targetCodec->format().toLower();
+        const ContainerFormats::Container *container = ContainerFormats::find(targetCodec->format());
+        const QString extension = container ? QLatin1String(container->name)
+                                            : targetCodec->format().toLower();
         const auto taken = [&](const QString &fileName) {
             const QString path = folder.filePath(fileName);
             return nameIsTaken(path) || (isTaken && isTaken(path));
@@ -230,11 +230,11 @@ VideoItem::VideoItem(const QFileInfo &source) : d(std::make_unique<Private>(sour
     registerMetaTypes();
     connect(d->targetCodec.data(), &CodecInfo::formatChanged, this, [this](const QString &format) {
         d->calculatedTargetPath.clear();
-        const FormatTables *tables = appServices().formatTables;
-        d->targetCodec->setVideoCodecName(tables ? tables->videoEncoderForFormat(format)
-                                                 : QString());
-        d->targetCodec->setAudioCodecName(tables ? tables->audioEncoderForFormat(format)
-                                                 : QString());
+        const ContainerFormats::Container *container = ContainerFormats::find(format);
+        d->targetCodec->setVideoCodecName(container ? QLatin1String(container->videoEncoder)
+                                                    : QString());
+        d->targetCodec->setAudioCodecName(container ? QLatin1String(container->audioEncoder)
+                                                    : QString());
     });
 }
 
@@ -583,9 +583,7 @@ bool VideoItem::applyPreset(const PresetInfo *preset)
     if (!preset)
         return false;
     const QSize source = d->sourceCodec->resolution();
-    const FormatTables *tables = appServices().formatTables;
-    const bool audioPreset = tables
-            && tables->outputAudioFormats().contains(preset->extension, Qt::CaseInsensitive);
+    const bool audioPreset = ContainerFormats::isAudioOnly(preset->extension);
     // The card offers an audio-only source only audio formats; a video
     // container would write what the card does not show.
     const bool audioOnly = source.isEmpty() && d->sourceCodec->samplerate() >= 1
@@ -660,11 +658,9 @@ qint64 VideoItem::conversionTime() const
 
 bool VideoItem::writesVideo() const
 {
-    const FormatTables *tables = appServices().formatTables;
     const QString format = d->targetCodec->format();
     return !format.isEmpty() && !d->targetCodec->videoCodecName().isEmpty()
-            && !d->targetCodec->resolution().isEmpty()
-            && !(tables && tables->outputAudioFormats().contains(format, Qt::CaseInsensitive));
+            && !d->targetCodec->resolution().isEmpty() && !ContainerFormats::isAudioOnly(format);
 }
 
 double VideoItem::processingRate() const

@@ -1,8 +1,9 @@
 #include "shared/formattables.h"
 
+#include "core/containerformats.h"
+
 #include <QDir>
 #include <QImageReader>
-#include <QMap>
 #include <QStandardPaths>
 
 #include <mutex>
@@ -22,38 +23,17 @@ public:
     QStringList inputVideoFormats;
     QStringList inputAudioFormats;
     QStringList subtitleFormats;
-    QMap<QString, QString> videoEncoders;
-    QMap<QString, QString> audioEncoders;
 };
 
 void FormatTables::Private::initFormats()
 {
-    outputVideoFormats = QStringList{"mp4", "mov", "avi", "webm", "mkv", "mpeg"};
-    outputAudioFormats = QStringList{"mp3", "wav", "m4a", "wma"};
+    outputVideoFormats = ContainerFormats::videoContainers();
+    outputAudioFormats = ContainerFormats::audioContainers();
     inputVideoFormats = QStringList{"mp4", "mov",  "avi", "webm", "mkv", "mpeg",
                                     "mpg", "m2ts", "wmv", "flv",  "f4v", "m4v",
                                     "ogv", "ts",   "mts", "vob",  "3gp"};
     inputAudioFormats = QStringList{"mp3", "m4a", "aiff", "aif"};
     subtitleFormats = QStringList{"srt"};
-
-    struct EncoderRow
-    {
-        const char *container;
-        const char *video;
-        const char *audio;
-    };
-    // An empty video encoder marks an audio-only container.
-    static const EncoderRow rows[] = {
-            {"mp4", "h264_mf", "aac_mf"}, {"mov", "h264_mf", "aac_mf"},
-            {"avi", "h264_mf", "ac3_mf"}, {"webm", "libvpx", "libvorbis"},
-            {"mkv", "h264_mf", "aac_mf"}, {"mpeg", "mpeg2video", "mp2"},
-            {"mp3", "", "mp3_mf"},        {"wav", "", "pcm_s16le"},
-            {"m4a", "", "aac_mf"},        {"wma", "", "wmav2"},
-    };
-    for (const EncoderRow &row : rows) {
-        videoEncoders.insert(QLatin1String(row.container), QLatin1String(row.video));
-        audioEncoders.insert(QLatin1String(row.container), QLatin1String(row.audio));
-    }
 }
 
 const QStringList &FormatTables::Private::imageFormats()
@@ -88,12 +68,14 @@ FormatTables::~FormatTables() = default;
 
 QString FormatTables::videoEncoderForFormat(const QString &format) const
 {
-    return d->videoEncoders.value(format.toLower());
+    const ContainerFormats::Container *container = ContainerFormats::find(format);
+    return container ? QLatin1String(container->videoEncoder) : QString();
 }
 
 QString FormatTables::audioEncoderForFormat(const QString &format) const
 {
-    return d->audioEncoders.value(format.toLower());
+    const ContainerFormats::Container *container = ContainerFormats::find(format);
+    return container ? QLatin1String(container->audioEncoder) : QString();
 }
 
 QStringList FormatTables::outputVideoFormats() const

@@ -7,9 +7,10 @@
 #include <memory>
 
 // The program's fixed tables: the formats it reads and writes, the default
-// encoder of every output container, the standard frame sizes, the file
-// dialog filters and the place of the history. Filled once on construction,
-// the image formats at their first use; the application object owns one.
+// encoder of every output container (both as ContainerFormats, the worker's
+// table too, gives them), the standard frame sizes, the file dialog filters
+// and the place of the history. Filled once on construction, the image
+// formats at their first use; the application object owns one.
 class FormatTables
 {
 public:

@@ -86,6 +86,19 @@ QString partialOf(const TranscodingInfo &info)
     return PartialOutput::pathFor(info.target, info.uid);
 }
 
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// A playlist of one segment beside it; ended, or live without its end mark.
+QByteArray playlistOf(const QByteArray &segment, bool ended)
+{
+    return "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + segment
+            + (ended ? "\n#EXT-X-ENDLIST\n" : "\n");
+}
+
 // The most memory the process has held so far, in bytes.
 qint64 peakMemory(qint64 pid)
 {
@@ -348,6 +361,8 @@ private slots:
     void hostilePathsWriteOnlyTheTarget();
     void sourceSwappedForPipe_data();
     void sourceSwappedForPipe();
+    void abortOrExitEndsWaitOnPlaylist_data();
+    void abortOrExitEndsWaitOnPlaylist();
     void encoderWithoutFramesDoesNotHoldTheWorker();
     void stuckConversionEndsWhenTold_data();
     void stuckConversionEndsWhenTold();
@@ -646,6 +661,10 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
     QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
     const QString folder = m_out.filePath(QStringLiteral("folder.mp4"));
     QVERIFY(QDir().mkpath(folder));
+    const QString playlist = m_out.filePath(QStringLiteral("piped.m3u8"));
+    QVERIFY(writeFile(playlist, playlistOf("pipe.mp4", true)));
+    const QString concat = m_out.filePath(QStringLiteral("piped.ffconcat"));
+    QVERIFY(writeFile(concat, "ffconcat version 1.0\nfile pipe.mp4\n"));
 
     struct Case
     {
@@ -664,6 +683,8 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
     QList<Case> cases{
         {"pipe", pipe, "pipe.mp4", "h264_mf", "aac_mf", size, "a pipe, not a file", "the source file cannot be read: a pipe, not a file"},
         {"folder", folder, "folder.mp4", "h264_mf", "aac_mf", size, "a folder, not a file", "the source file cannot be read: a folder, not a file"},
+        {"playlist naming a pipe", playlist, "playlist.mp4", "h264_mf", "aac_mf", size, "Refused to open", "the source file cannot be read: a pipe, not a file (pipe.mp4, which it names)"},
+        {"concat list naming a pipe", concat, "concat.mp4", "h264_mf", "aac_mf", size, "Cannot open input file", "the source file cannot be read"},
         {"endless device", "/dev/zero", "zero.mp4", "h264_mf", "aac_mf", size, "a device, not a file", ""},
         {"audio encoder for video", m_shortClip, "aac.mp4", "aac", "aac_mf", size, "Encoder aac makes no video", "the chosen encoder does not fit the output format"},
         {"video encoder for audio", m_shortClip, "x264.mp4", "h264_mf", "libx264", size, "Encoder libx264 makes no audio", "the chosen encoder does not fit the output format"},
@@ -697,19 +718,27 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
         QVERIFY(worker.send(LinkMessages::addItem(info)));
         sent.append(info);
     }
-    // An encoder without a list of pixel formats takes the source's.
-    TranscodingInfo uncompressed = task(m_shortClip, QStringLiteral("uncompressed.avi"), 0, second);
-    uncompressed.video.first().name = QStringLiteral("rawvideo");
-    QVERIFY(worker.send(LinkMessages::addItem(uncompressed)));
+    // Uncompressed video is written in a pixel format its container names,
+    // so that what is reported done can be read.
+    QList<TranscodingInfo> uncompressed;
+    for (const char *container : {"avi", "mov", "mkv"}) {
+        TranscodingInfo info = task(m_shortClip, QStringLiteral("uncompressed.") + container, 0,
+                                    second);
+        info.video.first().name = QStringLiteral("rawvideo");
+        QVERIFY(worker.send(LinkMessages::addItem(info)));
+        uncompressed.append(info);
+    }
     const TranscodingInfo valid = task(m_shortClip, QStringLiteral("afterunfit.mp4"), 0, second);
     QVERIFY(worker.send(LinkMessages::addItem(valid)));
 
     QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(valid.uid), int(QueueItemState::Done),
                               WaitBound::ms());
-    QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(uncompressed.uid), int(QueueItemState::Done),
-                              WaitBound::ms());
     QVERIFY(QFileInfo(valid.target).size() > 0);
-    QCOMPARE(probe(uncompressed.target).codecs.value(0), QStringLiteral("rawvideo"));
+    for (const TranscodingInfo &info : qAsConst(uncompressed)) {
+        QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), int(QueueItemState::Done),
+                                  WaitBound::ms());
+        QCOMPARE(probe(info.target).codecs.value(0), QStringLiteral("rawvideo"));
+    }
     const QByteArray log = readFile(worker.logFile());
     for (int i = 0; i < cases.size(); ++i) {
         QVERIFY2(worker.lastState(sent.at(i).uid) == int(QueueItemState::Failed), cases.at(i).name);
@@ -1029,6 +1058,8 @@ void tst_ReelWorker::hostilePathsWriteOnlyTheTarget_data()
             "the output file is not a local file given by its full path");
     const QString localSource = QStringLiteral(
             "the source file is not a local file given by its full path");
+    const QString tooLong = QStringLiteral("the output file name is too long");
+    const QString nul(QChar(0));
     // clang-format off
     QTest::newRow("DASH name, mp4 container") << clip << "%1/x.mpd" << "mp4" << QString();
     QTest::newRow("HLS name, mp4 container") << clip << "%1/x.m3u8" << "mp4" << QString();
@@ -1041,6 +1072,11 @@ void tst_ReelWorker::hostilePathsWriteOnlyTheTarget_data()
     QTest::newRow("HTTP source") << "http://127.0.0.1:%2/clip.mp4" << "%1/x.mp4" << "mp4" << localSource;
     QTest::newRow("file: source") << "file:" + clip << "%1/x.mp4" << "mp4" << localSource;
     QTest::newRow("relative source") << "clip.mp4" << "%1/x.mp4" << "mp4" << localSource;
+    // The system would read the names up to the NUL: the user's x.mp4.
+    QTest::newRow("NUL in the target") << clip << "%1/x.mp4" + nul + ".mkv" << "mp4" << "the output file name contains a NUL character";
+    QTest::newRow("NUL in the source") << clip + nul + "/x" << "%1/y.mp4" << "mp4" << "the source file name contains a NUL character";
+    QTest::newRow("name too long") << clip << "%1/" + QString(260, 'n') + ".mp4" << "mp4" << tooLong;
+    QTest::newRow("extension too long for the partial name") << clip << "%1/y." + QString(240, 'e') << "mp4" << tooLong;
     // clang-format on
 }
 
@@ -1057,7 +1093,7 @@ void tst_ReelWorker::hostilePathsWriteOnlyTheTarget()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QVERIFY(QFile::copy(m_shortClip, folder.filePath(QStringLiteral("clip.mp4"))));
-    for (const char *name : {"init-stream0.m4s", "chunk-stream0-00001.m4s", "x0.ts"}) {
+    for (const char *name : {"init-stream0.m4s", "chunk-stream0-00001.m4s", "x0.ts", "x.mp4"}) {
         QFile user(folder.filePath(QLatin1String(name)));
         QVERIFY(user.open(QIODevice::WriteOnly) && user.write("the user's") > 0);
     }
@@ -1145,6 +1181,57 @@ void tst_ReelWorker::sourceSwappedForPipe()
     ping.uid = QUuid::createUuid();
     worker.send({LinkMessages::addItem(ping)});
     QTRY_COMPARE(worker.lastState(ping.uid), int(QueueItemState::Failed));
+}
+
+void tst_ReelWorker::abortOrExitEndsWaitOnPlaylist_data()
+{
+    QTest::addColumn<bool>("exit");
+    QTest::newRow("abort") << false;
+    QTest::newRow("exit request") << true;
+}
+
+// A playlist without its end mark is live: its demuxer waits for more
+// segments, here for minutes, since the one it names is refused. An abort
+// ends the wait, and the worker goes on answering; an exit request ends
+// the worker as it ends an idle one, the watchdog never acting.
+void tst_ReelWorker::abortOrExitEndsWaitOnPlaylist()
+{
+    QFETCH(bool, exit);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.mp4"))).constData(),
+                     0600)
+            == 0);
+    const QString playlist = folder.filePath(QStringLiteral("live.m3u8"));
+    QVERIFY(writeFile(playlist, playlistOf("pipe.mp4", false)));
+
+    TranscodingInfo info = task(playlist, QStringLiteral("live.mp4"), 0, second);
+    info.target = folder.filePath(QStringLiteral("live.mp4"));
+    LinkedWorker worker;
+    QVERIFY(worker.start());
+    QSignalSpy closed(&worker.handler(), &RemoteHandler::handlerClosed);
+    QVERIFY(worker.send(LinkMessages::addItem(info)));
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(worker.logFile()).contains("Refused to open"),
+                             WaitBound::ms());
+    if (exit) {
+        worker.handler().sendExitRequest();
+        QVERIFY(closed.wait(WaitBound::ms()));
+        QVERIFY(worker.reportsFor(info.uid).isEmpty());
+        QVERIFY(!readFile(worker.logFile()).contains("ending the worker"));
+    } else {
+        QVERIFY(worker.send(LinkMessages::abortItems({info.uid})));
+        QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), int(QueueItemState::Aborted),
+                                  WaitBound::ms());
+        // Stopped, the opening is no failure of its own.
+        QCOMPARE(worker.reportsFor(info.uid).size(), 1);
+        TranscodingInfo ping;
+        ping.uid = QUuid::createUuid();
+        QVERIFY(worker.send(LinkMessages::addItem(ping)));
+        QTRY_COMPARE(worker.lastState(ping.uid), int(QueueItemState::Failed));
+    }
+    QVERIFY(!QFileInfo::exists(info.target));
+    QVERIFY(!QFileInfo::exists(partialOf(info)));
 }
 
 // SVT-AV1 told to drain before it got a frame waits for good. Here the

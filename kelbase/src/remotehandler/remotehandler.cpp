@@ -14,6 +14,8 @@
 #include <QUuid>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 // A worker loads FFmpeg before it connects; a busy machine can take long.
@@ -208,20 +210,28 @@ QByteArray RemoteHandler::frame(const QByteArray &payload)
 }
 
 // A payload begins with its code, as QDataStream writes a qint32: big-endian.
-bool RemoteHandler::holdsExitRequest(const QByteArray &frames)
+QList<QByteArray> RemoteHandler::payloadsIn(const QByteArray &frames)
 {
     const int header = int(sizeof(qint32));
+    QList<QByteArray> payloads;
     int at = 0;
     while (frames.size() - at >= header) {
         const qint32 length = qFromLittleEndian<qint32>(frames.constData() + at);
         if (length < 0 || frames.size() - at - header < length)
-            return false;
-        if (length >= header
-            && qFromBigEndian<qint32>(frames.constData() + at + header) == exitRequestCode)
-            return true;
+            break;
+        payloads.append(frames.mid(at + header, length));
         at += header + length;
     }
-    return false;
+    return payloads;
+}
+
+bool RemoteHandler::holdsExitRequest(const QByteArray &frames)
+{
+    const QList<QByteArray> payloads = payloadsIn(frames);
+    return std::any_of(payloads.cbegin(), payloads.cend(), [](const QByteArray &payload) {
+        return payload.size() >= int(sizeof(qint32))
+                && qFromBigEndian<qint32>(payload.constData()) == exitRequestCode;
+    });
 }
 
 void RemoteHandler::read(const QByteArray &payload)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 
 #include <memory>
@@ -36,6 +37,9 @@ public:
 
     // The bytes that carry one payload over the link.
     static QByteArray frame(const QByteArray &payload);
+    // The payloads of the whole frames in bytes read from a frame's start,
+    // up to the first frame cut off.
+    static QList<QByteArray> payloadsIn(const QByteArray &frames);
     // Whether bytes read from a frame's start hold a whole exit request
     // among whole frames before it.
     static bool holdsExitRequest(const QByteArray &frames);

@@ -146,7 +146,8 @@ int64_t SourceFile::size() const
     return int64_t(status.st_size);
 }
 
+// The system reads a name only up to a NUL character.
 bool SourceFile::isFullPath(const QString &path)
 {
-    return path.startsWith(QLatin1Char('/'));
+    return path.startsWith(QLatin1Char('/')) && !path.contains(QChar(0));
 }

@@ -42,7 +42,8 @@ public:
     int64_t size() const;
 
     // Whether the path is the full path of a local file: never a relative
-    // name, which would depend on the working folder, nor a URL.
+    // name, which would depend on the working folder, nor a URL, nor a name
+    // holding a NUL character.
     static bool isFullPath(const QString &path);
 
 private:

@@ -497,6 +497,15 @@ void tst_EncoderPrivate::videoSettings_data()
         AV_PIX_FMT_YUV420P, {32, 1});
     row("libvpx keeps any rate", "webm", "libvpx", AV_PIX_FMT_YUV420P, {33, 1}, AV_PIX_FMT_YUV420P,
         {33, 1});
+    // Uncompressed pictures read back only in the formats the container names.
+    row("rawvideo in mov refuses 4:2:0", "mov", "rawvideo", AV_PIX_FMT_YUV420P, r25,
+        AV_PIX_FMT_UYVY422, r25);
+    row("rawvideo in mov takes RGB", "mov", "rawvideo", AV_PIX_FMT_RGB24, r25, AV_PIX_FMT_RGB24,
+        r25);
+    row("rawvideo in avi takes 4:2:0", "avi", "rawvideo", AV_PIX_FMT_YUV420P, r25,
+        AV_PIX_FMT_YUV420P, r25);
+    row("rawvideo in mkv refuses RGB", "mkv", "rawvideo", AV_PIX_FMT_RGB24, r25, AV_PIX_FMT_YUV420P,
+        r25);
 }
 
 void tst_EncoderPrivate::videoSettings()

@@ -9,6 +9,7 @@
 #include <QBrush>
 #include <QDataStream>
 #include <QImage>
+#include <QTransform>
 #include <QtTest>
 
 #include <cmath>
@@ -130,6 +131,21 @@ void tst_LinkReader::payloads_data()
     QTest::newRow("overlay solid brush")
             << (overlayTask() << brush << QVariant(QBrush(QColor(1, 2, 3, 4))) << 0u).bytes
             << int(QDataStream::Ok);
+    // A brush as QDataStream writes it: style, colour (spec, alpha, three
+    // channels, padding), transform.
+    const auto brushOfSpec = [brush](qint8 spec) {
+        return (overlayTask() << brush << quint32(QMetaType::QBrush) << qint8(0)
+                              << quint8(Qt::SolidPattern) << spec << quint16(0x3c00)
+                              << quint16(0x3c00) << quint16(0) << quint16(0) << quint16(0)
+                              << QTransform() << 0u)
+                .bytes;
+    };
+    QTest::newRow("overlay brush of an extended colour")
+            << brushOfSpec(qint8(QColor::ExtendedRgb)) << int(QDataStream::Ok);
+    QTest::newRow("overlay brush colour of a spec past the last")
+            << brushOfSpec(qint8(QColor::ExtendedRgb + 1)) << int(QDataStream::ReadCorruptData);
+    QTest::newRow("overlay brush colour of a negative spec")
+            << brushOfSpec(qint8(-1)) << int(QDataStream::ReadCorruptData);
     QTest::newRow("overlay list value")
             << (overlayTask() << text << quint32(QMetaType::QVariantList) << qint8(0) << countBomb)
                        .pad(5)

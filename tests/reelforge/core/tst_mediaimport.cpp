@@ -6,6 +6,7 @@
 #include "datamodel/videoitem.h"
 #include "httpstubserver.h"
 #include "mediafixtures.h"
+#include "messagelog.h"
 #include "metrics/metricsender.h"
 #include "metrics/usagestatistics.h"
 #include "waitbound.h"
@@ -114,6 +115,15 @@ int blockDifference(const QImage &a, const QImage &b)
     return largest;
 }
 
+// A playlist of one segment beside it; ended, or live without its end mark.
+QString writePlaylist(const QString &path, const QString &segment, bool ended)
+{
+    QFile file(path);
+    const QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
+            + QFile::encodeName(segment) + (ended ? "\n#EXT-X-ENDLIST\n" : "\n");
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? path : QString();
+}
+
 bool settled(const VideoItemPtr &item)
 {
     return item->state() != VideoItem::Importing;
@@ -169,6 +179,7 @@ private slots:
     void outputCheck_data();
     void outputCheck();
     void destroyedWhileProbing();
+    void destroyedWhileWaitingOnPlaylist();
     void sourcesThatAreNoFilesFailAtOnce_data();
     void sourcesThatAreNoFilesFailAtOnce();
     void thumbnailKeepsTheDecodersFraming_data();
@@ -550,6 +561,27 @@ void tst_mediaimport::destroyedWhileProbing()
         QVERIFY(item->state() == VideoItem::Importing || item->state() == VideoItem::Imported);
 }
 
+// A playlist without its end mark is live: its demuxer waits for more
+// segments, here for minutes, since the one it names is refused.
+void tst_mediaimport::destroyedWhileWaitingOnPlaylist()
+{
+    const QString fifo = fixture(QStringLiteral("live.mp4"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const VideoItemPtr item = newItem(
+            writePlaylist(fixture(QStringLiteral("live.m3u8")), QStringLiteral("live.mp4"), false));
+    {
+        MessageLog log;
+        mediaimport import;
+        import.loadMetaInfo(item);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtWarningMsg, QStringLiteral("Refused to open")),
+                                 SettleMs);
+    }
+    // The probe that was stopped tells nothing of the file.
+    QCoreApplication::processEvents();
+    QCOMPARE(item->state(), VideoItem::Importing);
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 void tst_mediaimport::sourcesThatAreNoFilesFailAtOnce_data()
 {
     QTest::addColumn<QString>("path");
@@ -559,6 +591,9 @@ void tst_mediaimport::sourcesThatAreNoFilesFailAtOnce_data()
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
     // Nobody writes to the pipe: an open of it would wait for good.
     QTest::newRow("pipe") << fifo << "a pipe, not a file";
+    QTest::newRow("playlist naming a pipe") << writePlaylist(fixture(QStringLiteral("piped.m3u8")),
+                                                             QStringLiteral("pipe.mp4"), true)
+                                            << "a pipe, not a file (pipe.mp4, which it names)";
     const QString folder = fixture(QStringLiteral("folder.mp4"));
     QVERIFY(QDir().mkdir(folder));
     QTest::newRow("folder") << folder << "a folder, not a file";

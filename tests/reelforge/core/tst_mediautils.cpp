@@ -7,6 +7,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 // Every input of both programs is opened by MediaUtils::openInput: the
 // import's probe and thumbnail, the preview's decoders and the worker's.
 class tst_MediaUtils : public QObject
@@ -19,6 +21,7 @@ private slots:
     void onlyLocalFilesAreOpened();
     void demuxersOpenOnlyLocalFiles_data();
     void demuxersOpenOnlyLocalFiles();
+    void interruptEndsWaitOnPlaylist();
 
 private:
     // The form with %1 as the fixtures' folder and %2 as the server's port.
@@ -38,6 +41,9 @@ void tst_MediaUtils::initTestCase()
     m_clip = m_media.make(QStringLiteral("clip.mp4"), clip);
     QVERIFY(!m_clip.isEmpty());
     QVERIFY(!m_media.make(QStringLiteral("segment.ts"), clip).isEmpty());
+    // Nobody writes to it: an open of it would wait for good.
+    QVERIFY(::mkfifo(QFile::encodeName(m_media.path(QStringLiteral("pipe.ts"))).constData(), 0600)
+            == 0);
     QVERIFY(m_server.listen(QHostAddress::LocalHost));
 }
 
@@ -97,31 +103,59 @@ void tst_MediaUtils::demuxersOpenOnlyLocalFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("content");
-    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("problem");
 
     const QString playlist = QStringLiteral(
             "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n%1\n#EXT-X-ENDLIST\n");
-    QTest::newRow("playlist of a local segment")
-            << "local.m3u8" << playlist.arg(QStringLiteral("%1/segment.ts")) << true;
-    QTest::newRow("playlist of a server's segment")
-            << "remote.m3u8" << playlist.arg(QStringLiteral("http://127.0.0.1:%2/segment.ts"))
-            << false;
+    const QString concat = QStringLiteral("ffconcat version 1.0\nfile %1\n");
+    // clang-format off
+    QTest::newRow("playlist of a local segment") << "local.m3u8" << playlist.arg("segment.ts") << "";
+    QTest::newRow("playlist of a segment's file: URL") << "url.m3u8" << playlist.arg("file:%1/segment.ts") << "";
+    QTest::newRow("playlist of a server's segment") << "remote.m3u8" << playlist.arg("http://127.0.0.1:%2/segment.ts") << "not the full path of a local file (segment.ts, which it names)";
+    QTest::newRow("playlist of a pipe") << "piped.m3u8" << playlist.arg("pipe.ts") << "a pipe, not a file (pipe.ts, which it names)";
+    // Its demuxer opens the files it names past every check.
+    QTest::newRow("concat list of a local file") << "local.ffconcat" << concat.arg("segment.ts") << "-";
+    QTest::newRow("concat list of a pipe") << "piped.ffconcat" << concat.arg("pipe.ts") << "-";
+    // clang-format on
 }
 
-// A playlist is a local file like any other, but what it names is opened
-// by its demuxer, never from a server.
+// A playlist is a local file like any other, and what its demuxer opens
+// beside it is opened as the source is: never from a server, never a pipe
+// that would hold the open for good. Problem "-": refused by FFmpeg, with
+// its own reason.
 void tst_MediaUtils::demuxersOpenOnlyLocalFiles()
 {
     QFETCH(QString, name);
     QFETCH(QString, content);
-    QFETCH(bool, opened);
+    QFETCH(QString, problem);
 
     const QString path = writeFile(name, content);
     QVERIFY(!path.isEmpty());
     const MediaUtils::OpenedInput input = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read);
-    QVERIFY(input.fileProblem.isEmpty());
-    QCOMPARE(input.input && input.input->nb_streams > 0, opened);
+    if (problem.isEmpty()) {
+        QVERIFY2(input.input && input.input->nb_streams > 0, qPrintable(input.why()));
+    } else {
+        QVERIFY(!input.input);
+        QVERIFY(input.error < 0);
+        QCOMPARE(input.fileProblem, problem == QLatin1String("-") ? QString() : problem);
+    }
     QVERIFY(!m_server.waitForNewConnection(0));
+}
+
+// A playlist without its end mark is live: once its segments are read, or
+// refused, its demuxer waits for more, asking the interrupt.
+void tst_MediaUtils::interruptEndsWaitOnPlaylist()
+{
+    const QString path
+            = writeFile(QStringLiteral("live.m3u8"),
+                        QStringLiteral(
+                                "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\npipe.ts\n"));
+    QVERIFY(!path.isEmpty());
+    int asked = 0;
+    const MediaUtils::OpenedInput input = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read,
+                                                                [&asked] { return ++asked > 2; });
+    QVERIFY(!input.input);
+    QCOMPARE(input.error, AVERROR_EXIT);
 }
 
 QTEST_GUILESS_MAIN(tst_MediaUtils)

@@ -1,4 +1,6 @@
 #include "core/appservices.h"
+#include "core/transcodinginfo.h"
+#include "core/workertaskitem.h"
 #include "datamodel/codecinfo.h"
 #include "datamodel/presetinfo.h"
 #include "datamodel/videoitem.h"
@@ -72,6 +74,8 @@ private slots:
     void startedItemKeepsItsOutputPath_data();
     void startedItemKeepsItsOutputPath();
     void formatHookSetsDefaultEncoders();
+    void taskKeepsTheContainersChannels_data();
+    void taskKeepsTheContainersChannels();
     void presetFitsTheSource_data();
     void presetFitsTheSource();
     void trimRules_data();
@@ -322,6 +326,35 @@ void tst_VideoItem::formatHookSetsDefaultEncoders()
     target->setFormat("xyz");
     QCOMPARE(target->videoStream().name, QString());
     QCOMPARE(target->audioStream().name, QString());
+}
+
+void tst_VideoItem::taskKeepsTheContainersChannels_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("sent");
+
+    // The audio of MPEG files (mp2), MP3 and WMA carries at most two channels.
+    QTest::newRow("mpeg, six channels") << "MPEG" << 6 << 2;
+    QTest::newRow("mp3, six channels") << "mp3" << 6 << 2;
+    QTest::newRow("mp4, six channels") << "mp4" << 6 << 6;
+    QTest::newRow("mpeg, as the source") << "mpeg" << 0 << 0;
+}
+
+void tst_VideoItem::taskKeepsTheContainersChannels()
+{
+    QFETCH(QString, format);
+    QFETCH(int, channels);
+    QFETCH(int, sent);
+
+    VideoItem item(QFileInfo(m_dir.filePath("clip.mov")));
+    item.targetCodecInfo()->setFormat(format);
+    item.targetCodecInfo()->setChannelCount(channels);
+    // The queue takes it through the interface the link's end sees.
+    const TranscodingInfo task = static_cast<WorkerTaskItem &>(item).takeTask();
+    QCOMPARE(task.container, format);
+    QCOMPARE(task.audio.size(), 1);
+    QCOMPARE(task.audio.first().channels, sent);
 }
 
 void tst_VideoItem::presetFitsTheSource_data()
