@@ -653,7 +653,7 @@ bool VideoItem::writesVideo() const
     const FormatTables *tables = appServices().formatTables;
     const QString format = d->targetCodec->format();
     return !format.isEmpty() && !d->targetCodec->videoCodecName().isEmpty()
-            && !d->targetCodec->resolution().isEmpty()
+            && !d->targetCodec->resolution().isEmpty() && !d->sourceCodec->resolution().isEmpty()
             && !(tables && tables->outputAudioFormats().contains(format, Qt::CaseInsensitive));
 }
 

@@ -152,7 +152,7 @@ public:
     // Milliseconds spent Converting, the running stretch included.
     qint64 conversionTime() const;
     // The target has a picture: a video format with a video encoder and a
-    // frame size.
+    // frame size, from a source that has a picture.
     bool writesVideo() const;
     // Target pixels times 100 ns of media per millisecond of conversion,
     // divided by 10^6; 0.0 when unknown.
