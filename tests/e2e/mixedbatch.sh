@@ -154,15 +154,9 @@ scenario() {
     [ "$streams" = audio ] || fail "tone.mp4 holds $(echo "$streams" | tr '\n' ' ')"
 
     step "5. after the window is closed the history records an mp4 without a frame size"
-    click_at "$CLOSE_BUTTON"
-    wait_until "the program to end" demo_ended
-    local status=0
-    wait "$DEMO_PID" || status=$?
-    DEMO_PID=
-    [ "$status" -eq 0 ] || fail "the program ended with $status"
+    close_program
     local history
-    history=$(find "$HOME" -name history.json | head -n1)
-    [ -n "$history" ] || fail "no history file"
+    history=$(history_file)
     "$PYTHON" - "$history" <<'PY' || fail "the history records the audio file's output wrongly"
 import json, sys
 records = [r for r in json.load(open(sys.argv[1])) if r["SourcePath"].endswith("tone.mp3")]
