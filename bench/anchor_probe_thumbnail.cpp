@@ -6,8 +6,9 @@
 //
 // anchor_probe_thumbnail [-j THREADS] FILE...
 //   THREADS workers (default 1) take the files in turn. Prints one line:
-//   "wall SECONDS cpu SECONDS files N pictures M", the time from the first
-//   open to the last picture and the process's CPU time over that span.
+//   "wall SECONDS cpu SECONDS files N pictures M peakkib KIB", the time from
+//   the first open to the last picture, the process's CPU time over that
+//   span and its peak resident set.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -134,6 +135,13 @@ double cpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+long peakKib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -177,7 +185,7 @@ int main(int argc, char *argv[])
                                 .count();
     const double cpu = cpuSeconds() - cpuStart;
 
-    std::printf("wall %.4f cpu %.4f files %zu pictures %d\n", wall, cpu, files.size(),
-                pictures.load());
+    std::printf("wall %.4f cpu %.4f files %zu pictures %d peakkib %ld\n", wall, cpu, files.size(),
+                pictures.load(), peakKib());
     return pictures.load() == int(files.size()) ? 0 : 1;
 }

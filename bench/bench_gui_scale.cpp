@@ -10,11 +10,11 @@
 // bench_gui_scale add FILE...
 //   Starts the application, adds the files to the queue in one call of
 //   QueueModel::addNewItems, and prints "stall MS imported SECONDS
-//   rsskib_per_item KIB files N thumbkib_per_item KIB": the largest gap
-//   between two ticks of a 10 ms precise timer, the time from the call to
-//   the last item leaving Importing, and, once every card is made and every
-//   thumbnail encoded, the growth of the resident set per file and the
-//   share of the items' thumbnails, as they are held (encoded).
+//   rsskib_per_item KIB files N thumbkib_per_item KIB peakkib KIB settledkib
+//   KIB": the largest gap between two ticks of a 10 ms precise timer, the
+//   time from the call to the last item leaving Importing, and, once every
+//   card is made, the growth of the resident set per file and the share of the items' thumbnails,
+//   as they are held (encoded); then the process's peak resident set and its resident set once settled.
 // bench_gui_scale make-history COUNT FILE
 //   Imports FILE, writes it to the history as the program does, and repeats
 //   its record and thumbnail under new identifiers up to COUNT records.
@@ -68,16 +68,22 @@ qint64 realtimeNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-qint64 rssKib()
+// A figure of /proc/self/status in KiB: "VmRSS:" now, "VmHWM:" the peak.
+qint64 statusKib(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
     }
     return -1;
+}
+
+qint64 rssKib()
+{
+    return statusKib("VmRSS:");
 }
 
 void setNames()
@@ -183,18 +189,9 @@ int add(Application &app, const QStringList &files)
         }
         return count;
     };
-    // Pictures are encoded after the imports, and held decoded until then.
-    auto encoding = [queue] {
-        for (int row = 0; row < queue->rowCount(); ++row) {
-            const auto item = queue->data(queue->index(row), Qt::UserRole).value<VideoItemPtr>();
-            if (item && item->thumbnailData().isEmpty() && !item->thumbnail().isNull())
-                return true;
-        }
-        return false;
-    };
     QElapsedTimer settling;
     settling.start();
-    while (window && (cards() < urls.size() || encoding()) && settling.elapsed() < 120000)
+    while (window && cards() < urls.size() && settling.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     // And the pool's work that follows, which gives freed memory back.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -206,9 +203,11 @@ int add(Application &app, const QStringList &files)
         const auto item = queue->data(queue->index(row), Qt::UserRole).value<VideoItemPtr>();
         pictureBytes += item ? item->thumbnailData().size() : 0;
     }
-    std::printf("stall %.1f imported %.4f rsskib_per_item %.1f files %d thumbkib_per_item %.1f\n",
+    std::printf("stall %.1f imported %.4f rsskib_per_item %.1f files %d thumbkib_per_item %.1f "
+                "peakkib %lld settledkib %lld\n",
                 longestGap / 1e6, imported, double(rssAfter - rssBefore) / urls.size(),
-                int(urls.size()), pictureBytes / 1024.0 / urls.size());
+                int(urls.size()), pictureBytes / 1024.0 / urls.size(), statusKib("VmHWM:"),
+                rssAfter);
     return 0;
 }
 

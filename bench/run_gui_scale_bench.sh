@@ -4,8 +4,9 @@
 # - adding 200 and 1000 files (hard links of three short clips) in one call
 #   of the queue: the longest event-loop stall, the time until every item
 #   has left Importing against the plain libav program on as many threads as
-#   the program's pool (anchor_probe_thumbnail), and the resident set per
-#   item;
+#   the program's pool (anchor_probe_thumbnail), the resident set per item,
+#   and the peak resident set against the plain program's, with the resident
+#   set once settled;
 # - starting with 0, 1000 and 10,000 history records (with thumbnails, as
 #   the program writes them): start to shown and the resident set against an
 #   empty history, and the empty start against a minimal Qt widgets program
@@ -14,10 +15,11 @@
 # Runs are paired, their order alternating from pair to pair; ratios and
 # differences are taken within each pair and printed as min / median / max.
 #
-#   bench/run_gui_scale_bench.sh [BUILD_DIR] [PAIRS]
+#   bench/run_gui_scale_bench.sh [BUILD_DIR] [PAIRS] [add]
 #
 # BUILD_DIR defaults to ./build, PAIRS to 5 (the 1000-file and 10,000-record
-# rows run half as many, at least 3).
+# rows run half as many, at least 3). With "add" only the rows of adding
+# files run.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/benchlib.sh"
 
@@ -30,6 +32,8 @@ fi
 
 build_dir=$(realpath "${1:-build}")
 pairs=${2:-5}
+only_add=0
+[ "${3:-}" = add ] && only_add=1
 long_pairs=$(((pairs + 1) / 2 > 3 ? (pairs + 1) / 2 : 3))
 threads=$(nproc)
 
@@ -134,7 +138,8 @@ for count in 200 1000; do
     ((count < 1000)) || n=$long_pairs
     # One round each first, so both read the files from the page cache.
     in_home "$work/home-add" "$libav" -j "$threads" "${files[@]}" >/dev/null
-    stalls=() rss=() thumbs=() imported=() anchors=() ratios=()
+    stalls=() rss=() thumbs=() imported=() anchors=() ratios=() peaks=() anchor_peaks=()
+    peak_ratios=() settled=()
     for ((i = 0; i < n; i++)); do
         if ((i % 2 == 0)); then
             o=$(in_home "$work/home-add" "$ours" add "${files[@]}")
@@ -147,6 +152,9 @@ for count in 200 1000; do
         thumbs+=("$(field "$o" thumbkib_per_item)")
         imported+=("$(field "$o" imported)") anchors+=("$(field "$a" wall)")
         ratios+=("$(ratio "$(field "$o" imported)" "$(field "$a" wall)")")
+        peaks+=("$(field "$o" peakkib)") anchor_peaks+=("$(field "$a" peakkib)")
+        peak_ratios+=("$(ratio "$(field "$o" peakkib)" "$(field "$a" peakkib)")")
+        settled+=("$(field "$o" settledkib)")
     done
     echo "add $count files through the queue, $n pairs, min / median / max"
     printf '  longest stall ms   %s   (target <= 100)\n' "$(printf '%s\n' "${stalls[@]}" | spread)"
@@ -156,7 +164,13 @@ for count in 200 1000; do
         "$(printf '%s\n' "${imported[@]}" | spread)" "$threads" \
         "$(printf '%s\n' "${anchors[@]}" | spread)"
     printf '  imported / anchor  %s   (target <= 1.3)\n' "$(printf '%s\n' "${ratios[@]}" | spread)"
+    printf '  peak RSS KiB       %s   libav anchor %s\n' \
+        "$(printf '%s\n' "${peaks[@]}" | spread)" "$(printf '%s\n' "${anchor_peaks[@]}" | spread)"
+    printf '  peak / anchor      %s   (target <= 1.5)\n' \
+        "$(printf '%s\n' "${peak_ratios[@]}" | spread)"
+    printf '  settled RSS KiB    %s\n' "$(printf '%s\n' "${settled[@]}" | spread)"
 done
+((only_add)) && exit 0
 
 # --- Starting with a history ----------------------------------------------
 for records in 0 1000 10000; do

@@ -6,6 +6,7 @@
 #include "core/decoderprivate.h"
 #include "core/mediautils.h"
 #include "core/platform/heaptuning.h"
+#include "core/thumbnailencoder.h"
 #include "core/thumbnailreader.h"
 #include "metrics/metricsender.h"
 #include "metrics/usagestatistics.h"
@@ -16,6 +17,7 @@
 #include <QFuture>
 #include <QList>
 #include <QMutex>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -201,16 +203,23 @@ public:
     {
         AVMediaFileInfo info;
         bool accepted = false;
-        QImage thumbnail;
+        // Encoded on the pool thread that took it: a batch's results wait
+        // for the item's thread, and decoded pictures would wait with them.
+        ThumbnailEncoder::Encoded thumbnail;
         // Why the file was not opened at all; empty when it was.
         QString refusal;
         // Cut short by the import's end: nothing of it is applied.
         bool interrupted = false;
     };
 
+    explicit Private(mediaimport *q) : q(q) { }
+
     void run();
     Result examine(const Request &request) const;
     static void apply(const Request &request, const Result &result);
+    void releaseFreedMemoryAfterResults();
+
+    mediaimport *const q;
 
     // Guards the members below; held only to add or take one entry.
     QMutex mutex;
@@ -225,7 +234,7 @@ public:
     std::atomic<bool> stopping{false};
 };
 
-mediaimport::mediaimport(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
+mediaimport::mediaimport(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this))
 {
     HeapTuning::keepLargeBuffersInHeap();
 }
@@ -274,7 +283,7 @@ void mediaimport::Private::run()
                     trimDue = false;
                 locker.unlock();
                 if (trim)
-                    HeapTuning::releaseFreedMemory();
+                    releaseFreedMemoryAfterResults();
                 return;
             }
             request = waiting.takeFirst();
@@ -286,17 +295,27 @@ void mediaimport::Private::run()
             }
         }
         const Result result = examine(request);
-        {
-            QMutexLocker locker(&mutex);
-            --examining;
-        }
-        if (result.interrupted)
-            continue;
         // The item's setters run on its own thread, where its readers are.
-        QObject *context = request.item->importContext();
-        QMetaObject::invokeMethod(
-                context, [request, result] { apply(request, result); }, Qt::QueuedConnection);
+        // Posted before the request counts as done, so that the trim that
+        // follows the last of a batch is posted after every result. What the
+        // import's end cut short is not applied.
+        if (!result.interrupted) {
+            QObject *context = request.item->importContext();
+            QMetaObject::invokeMethod(
+                    context, [request, result] { apply(request, result); }, Qt::QueuedConnection);
+        }
+        QMutexLocker locker(&mutex);
+        --examining;
     }
+}
+
+// Once the items have taken the results posted before: the pool's copies of
+// the pictures are freed there.
+void mediaimport::Private::releaseFreedMemoryAfterResults()
+{
+    QMetaObject::invokeMethod(
+            q, [] { QThreadPool::globalInstance()->start(HeapTuning::releaseFreedMemory); },
+            Qt::QueuedConnection);
 }
 
 mediaimport::Private::Result mediaimport::Private::examine(const Request &request) const
@@ -340,22 +359,28 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
     if (!request.thumbnailWanted)
         return result;
     const QSize thumbnailSize(ThumbnailEdge, ThumbnailEdge);
+    QImage picture;
     if (request.path != request.sourcePath) {
         const OpenedInput source = openInput(request.sourcePath, StreamInfo::Read, interrupted);
-        result.thumbnail = ThumbnailReader::fromInput(source.input.get(), request.sourcePath,
-                                                      thumbnailSize, Qt::KeepAspectRatio);
-        return result;
+        picture = ThumbnailReader::fromInput(source.input.get(), request.sourcePath, thumbnailSize,
+                                             Qt::KeepAspectRatio);
+    } else {
+        // The probed file is the source: its input serves the thumbnail too.
+        picture = ThumbnailReader::fromInput(input.get(), request.sourcePath, thumbnailSize,
+                                             Qt::KeepAspectRatio);
     }
-    // The probed file is the source: its input serves the thumbnail too.
-    result.thumbnail = ThumbnailReader::fromInput(input.get(), request.sourcePath, thumbnailSize,
-                                                  Qt::KeepAspectRatio);
+    result.thumbnail = ThumbnailEncoder::encoded(picture);
     return result;
 }
 
 void mediaimport::Private::apply(const Request &request, const Result &result)
 {
-    request.item->applyImport(request, result.info, result.accepted, result.refusal,
-                              result.thumbnail);
+    // Copied on the item's thread: left in the pool thread's heap, a batch's
+    // pictures would lie between its decoders' buffers, and that heap would
+    // grow with every file instead of being reused.
+    ThumbnailEncoder::Encoded thumbnail = result.thumbnail;
+    thumbnail.data = QByteArray(result.thumbnail.data.constData(), result.thumbnail.data.size());
+    request.item->applyImport(request, result.info, result.accepted, result.refusal, thumbnail);
 }
 
 AVMediaFileInfo mediaimport::probe(const QString &path)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/avmediafileinfo.h"
+#include "core/thumbnailencoder.h"
 
-#include <QImage>
 #include <QString>
 
 class QObject;
@@ -31,9 +31,9 @@ public:
     virtual Probe importProbe() = 0;
     // The facts of the probe; accepted is false for a file that is no
     // usable video, refusal says why where that is known (a source that is
-    // no readable regular file), and the thumbnail is null when none was
-    // taken.
+    // no readable regular file), and the thumbnail, encoded where it was
+    // taken, is empty when none was.
     virtual void applyImport(const Probe &probe, const AVMediaFileInfo &info, bool accepted,
-                             const QString &refusal, const QImage &thumbnail)
+                             const QString &refusal, const ThumbnailEncoder::Encoded &thumbnail)
             = 0;
 };

@@ -1,20 +1,12 @@
 #include "core/thumbnailencoder.h"
 
-#include "core/platform/heaptuning.h"
-
 #include <QBuffer>
-#include <QFutureInterface>
-#include <QFutureWatcher>
-#include <QObject>
-#include <QThreadPool>
 
 namespace {
 
 // Qt's PNG writer maps quality q to zlib level (100 - q) * 9 / 91: this is
 // level 1.
 constexpr int PngQuality = 89;
-// Below the default priority of pool tasks.
-constexpr int EncodingPriority = -1;
 
 // A frame with an alpha channel that is opaque throughout, seen without it:
 // its PNG then stores three bytes a pixel instead of four.
@@ -36,13 +28,6 @@ QImage opaqueView(const QImage &image)
     return opaque;
 }
 
-// Encodings handed out and not yet handed over; GUI thread.
-int &pendingEncodings()
-{
-    static int pending = 0;
-    return pending;
-}
-
 } // namespace
 
 namespace ThumbnailEncoder {
@@ -56,40 +41,19 @@ QByteArray encode(const QImage &picture)
     return data;
 }
 
+Encoded encoded(const QImage &picture)
+{
+    if (picture.isNull())
+        return {};
+    return {encode(picture), picture.format()};
+}
+
 QImage decode(const QByteArray &data, QImage::Format format)
 {
     const QImage image = QImage::fromData(data);
     if (format == QImage::Format_Invalid || image.isNull() || image.format() == format)
         return image;
     return image.convertToFormat(format);
-}
-
-void encodeLater(const QImage &picture, QObject *context,
-                 const std::function<void(const QByteArray &)> &done)
-{
-    // A child of the context: a context destroyed meanwhile hears nothing.
-    auto *encoding = new QFutureWatcher<QByteArray>(context);
-    QObject::connect(encoding, &QFutureWatcherBase::finished, context, [encoding, done] {
-        encoding->deleteLater();
-        done(encoding->result());
-    });
-    QFutureInterface<QByteArray> promise;
-    promise.reportStarted();
-    encoding->setFuture(promise.future());
-    // The decoded pictures are freed on the context's thread: the memory
-    // goes back once the last of a batch is.
-    ++pendingEncodings();
-    QObject::connect(encoding, &QObject::destroyed, [] {
-        if (--pendingEncodings() == 0)
-            QThreadPool::globalInstance()->start([] { HeapTuning::releaseFreedMemory(); },
-                                                 EncodingPriority);
-    });
-    QThreadPool::globalInstance()->start(
-            [promise, picture]() mutable {
-                promise.reportResult(encode(picture));
-                promise.reportFinished();
-            },
-            EncodingPriority);
 }
 
 } // namespace ThumbnailEncoder

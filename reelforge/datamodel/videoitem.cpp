@@ -199,12 +199,9 @@ public:
     QByteArray thumbnailData;
     // The probed picture's format, restored on decoding.
     QImage::Format thumbnailFormat = QImage::Format_Invalid;
-    // Held decoded: a probed picture until its encoding arrives, a stored
-    // one as read on the pool (its card is shown then, and it was decoded
-    // off the GUI thread).
+    // A stored picture, held decoded as read on the pool (its card is shown
+    // then, and it was decoded off the GUI thread).
     QImage decodedThumbnail;
-    // Tells an encoding that a later picture replaced its own.
-    quint64 thumbnailSerial = 0;
     // Read from this file when asked, then forgotten: a file that does not
     // load is not read again.
     QString thumbnailFile;
@@ -425,22 +422,15 @@ void VideoItem::setTaskSent(bool sent)
 
 void VideoItem::setThumbnail(const QImage &thumbnail)
 {
-    d->thumbnailData.clear();
-    d->thumbnailFormat = thumbnail.format();
-    d->decodedThumbnail = thumbnail;
-    const quint64 serial = ++d->thumbnailSerial;
+    setEncodedThumbnail(ThumbnailEncoder::encoded(thumbnail));
+}
+
+void VideoItem::setEncodedThumbnail(const ThumbnailEncoder::Encoded &thumbnail)
+{
+    d->thumbnailData = thumbnail.data;
+    d->thumbnailFormat = thumbnail.format;
+    d->decodedThumbnail = QImage();
     emit thumbnailChanged(QString());
-    if (thumbnail.isNull())
-        return;
-    // After the imports: an item leaves Importing with its picture shown,
-    // decoded, until the encoding is done.
-    ThumbnailEncoder::encodeLater(thumbnail, this, [this, serial](const QByteArray &data) {
-        if (serial != d->thumbnailSerial)
-            return;
-        d->thumbnailData = data;
-        d->decodedThumbnail = QImage();
-        emit thumbnailChanged(QString());
-    });
 }
 
 void VideoItem::setThumbnailFile(const QString &path)
@@ -660,7 +650,8 @@ bool VideoItem::writesVideo() const
 {
     const QString format = d->targetCodec->format();
     return !format.isEmpty() && !d->targetCodec->videoCodecName().isEmpty()
-            && !d->targetCodec->resolution().isEmpty() && !ContainerFormats::isAudioOnly(format);
+            && !d->targetCodec->resolution().isEmpty() && !d->sourceCodec->resolution().isEmpty()
+            && !ContainerFormats::isAudioOnly(format);
 }
 
 double VideoItem::processingRate() const
@@ -748,7 +739,7 @@ MediaImportItem::Probe VideoItem::importProbe()
 }
 
 void VideoItem::applyImport(const Probe &probe, const AVMediaFileInfo &info, bool accepted,
-                            const QString &refusal, const QImage &thumbnail)
+                            const QString &refusal, const ThumbnailEncoder::Encoded &thumbnail)
 {
     setMediaInfo(info);
     if (!accepted) {
@@ -791,8 +782,8 @@ void VideoItem::applyImport(const Probe &probe, const AVMediaFileInfo &info, boo
 
     if (probe.firstProbe)
         setState(Imported);
-    if (!thumbnail.isNull())
-        setThumbnail(thumbnail);
+    if (!thumbnail.data.isEmpty())
+        setEncodedThumbnail(thumbnail);
 }
 
 TranscodingInfo VideoItem::takeTask()

@@ -82,8 +82,8 @@ public:
     qint64 duration() const;
     // Decoded from thumbnailData() on every call.
     QImage thumbnail() const;
-    // A probed thumbnail encoded as PNG; empty when there is none, while it
-    // is being encoded, and for a stored one (thumbnail() has those).
+    // A probed thumbnail encoded as PNG; empty when there is none, and for a
+    // stored one (thumbnail() has those).
     QByteArray thumbnailData() const;
     QString targetName() const;
     int compressionLevel() const;
@@ -106,9 +106,8 @@ public:
     void setPaused(bool paused);
     void setTaskSent(bool sent);
     // Kept encoded, losslessly: a decoded picture costs far more memory
-    // than the queue can spend per item. The encoding is done on the thread
-    // pool after the work of higher priority (the imports);
-    // thumbnailChanged tells the picture set and again its encoding.
+    // than the queue can spend per item. Encoded on the calling thread; the
+    // import hands its pictures over encoded.
     void setThumbnail(const QImage &thumbnail);
     // A stored item's thumbnail stays in its file, and thumbnail() null,
     // until loadThumbnail() reads it.
@@ -153,7 +152,7 @@ public:
     // Milliseconds spent Converting, the running stretch included.
     qint64 conversionTime() const;
     // The target has a picture: a video format with a video encoder and a
-    // frame size.
+    // frame size, from a source that has a picture.
     bool writesVideo() const;
     // Target pixels times 100 ns of media per millisecond of conversion,
     // divided by 10^6; 0.0 when unknown.
@@ -187,6 +186,7 @@ signals:
     void supportAudioChanged(bool supportAudio);
 
 private:
+    void setEncodedThumbnail(const ThumbnailEncoder::Encoded &thumbnail);
     QObject *importContext() override;
     // The source until the first probe, the output afterwards; a thumbnail
     // on the first probe and for an item trimmed at its start.
@@ -194,7 +194,7 @@ private:
     // Takes the source settings, rotation, audio and duration from the
     // facts, fits the target settings to them, and leaves Importing.
     void applyImport(const Probe &probe, const AVMediaFileInfo &info, bool accepted,
-                     const QString &refusal, const QImage &thumbnail) override;
+                     const QString &refusal, const ThumbnailEncoder::Encoded &thumbnail) override;
     TranscodingInfo takeTask() override;
 
     class Private;

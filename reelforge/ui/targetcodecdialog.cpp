@@ -126,11 +126,13 @@ ResolutionsCombo *TargetCodecDialog::resolutionsCombo() const
 void TargetCodecDialog::followFormat(const QString &format)
 {
     ResolutionsCombo *sizes = d->resolutionsCombo;
-    const bool audio = isAudioFormat(format);
-    sizes->setEnabled(!audio);
-    // An audio file has no frame size, and the box shows none, as the card
-    // does; Save then keeps the stored one.
-    if (audio) {
+    // An audio file has no frame size, nor has any output of a source without
+    // a picture: the box shows none, as the card does; Save then keeps the
+    // stored one.
+    const bool sizeless = isAudioFormat(format)
+            || d->item->sourceCodecInfo()->resolution().isEmpty();
+    sizes->setEnabled(!sizeless);
+    if (sizeless) {
         if (sizes->resolution().isValid())
             d->videoResolution = sizes->resolution();
         sizes->setResolution(QSize());

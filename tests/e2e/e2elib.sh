@@ -162,6 +162,25 @@ add_file() { # path, files added before
     wait_until "the card of $1" count_logged "Add time:" "$(($2 + 1))"
 }
 
+# Closes the main window by its close button, CLOSE_BUTTON, and waits for
+# the program to end well.
+close_program() {
+    click_at "$CLOSE_BUTTON"
+    wait_until "the program to end" demo_ended
+    local status=0
+    wait "$DEMO_PID" || status=$?
+    DEMO_PID=
+    [ "$status" -eq 0 ] || fail "the program ended with $status"
+}
+
+# The history file the program wrote at its end.
+history_file() {
+    local history
+    history=$(find "$HOME" -name history.json | head -n1)
+    [ -n "$history" ] || fail "no history file"
+    echo "$history"
+}
+
 # Ended, and not yet reaped: a zombie still answers kill -0.
 demo_ended() {
     local state

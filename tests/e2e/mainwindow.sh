@@ -101,15 +101,9 @@ scenario() {
     queue_view=$(card_area)
     click_at "$CONVERTED_VIEW"
     wait_until "the Converted view" card_area_differs "$queue_view"
-    click_at "$CLOSE_BUTTON"
-    wait_until "the program to end" demo_ended
-    local status=0
-    wait "$DEMO_PID" || status=$?
-    DEMO_PID=
-    [ "$status" -eq 0 ] || fail "the program ended with $status"
+    close_program
     local history
-    history=$(find "$HOME" -name history.json | head -n1)
-    [ -n "$history" ] || fail "no history file"
+    history=$(history_file)
     grep -q -- "$(basename "$output")" "$history" || fail "the history does not list $output"
     local flag
     flag=$(find "$HOME" -name .cf | head -n1)

@@ -58,15 +58,19 @@ public:
     CompressionLevelCombo *compression = nullptr;
 
     KelButtonPainter *formatCell() const { return painters.value(0); }
-    void promptForFormat();
+    void showTargetFormat(const QString &format);
 };
 
-// Without an output format the item cannot convert: the empty format cell
-// says what to do.
-void CardMetainfo::Private::promptForFormat()
+// The format comes from the output settings too, which offer every format:
+// one that this combo does not offer still shows. Without an output format
+// the item cannot convert: the empty format cell says what to do.
+void CardMetainfo::Private::showTargetFormat(const QString &format)
 {
-    if (formats->format().isEmpty())
-        formats->setText(QCoreApplication::translate("MainWindow_Card", "Choose format"));
+    if (!formats->format().isEmpty())
+        return;
+    formats->setText(format.isEmpty()
+                             ? QCoreApplication::translate("MainWindow_Card", "Choose format")
+                             : formatNameUpper(format));
 }
 
 CardMetainfo::CardMetainfo(int mode, QWidget *parent)
@@ -131,8 +135,8 @@ void CardMetainfo::refresh()
         return;
     if (isEnabled())
         d->compression->translateUi();
-    if (!d->placeholder && videoItem())
-        d->promptForFormat();
+    if (const VideoItemPtr item = videoItem(); item && !d->placeholder)
+        d->showTargetFormat(item->targetCodecInfo()->format());
 }
 
 void CardMetainfo::videoItemAttached(VideoItemPtr item)
@@ -152,8 +156,10 @@ void CardMetainfo::videoItemAttached(VideoItemPtr item)
         addConnection(connect(source, &CodecInfo::bitrateChanged, this, &CardMetainfo::updateTexts));
     } else {
         const bool audio = isAudioFormat(target->format());
-        d->compression->setEnabled(!audio);
-        d->resolutions->setEnabled(!audio);
+        // A source without a picture gives none to size or compress.
+        const bool sized = !audio && !source->resolution().isEmpty();
+        d->compression->setEnabled(sized);
+        d->resolutions->setEnabled(sized);
         addConnection(connect(target, &CodecInfo::formatChanged, this, &CardMetainfo::updateTexts));
         addConnection(
                 connect(target, &CodecInfo::resolutionChanged, this, &CardMetainfo::updateTexts));
@@ -250,7 +256,8 @@ void CardMetainfo::updateTexts()
         filter = FormatsCombo::AudioFormats;
     d->formats->setFormatsFilter(filter);
     d->formats->setFormat(target.format());
-    d->promptForFormat();
+    d->showTargetFormat(target.format());
+    d->formatCell()->setIcon(isAudioFormat(target.format()) || !video ? MusicIcon : FormatIcon);
     // A target without a picture has no frame size, whatever size the
     // record still carries from the source.
     d->resolutions->setResolution(item->writesVideo() ? target.resolution() : QSize());
@@ -268,7 +275,7 @@ void CardMetainfo::onTargetFormatChanged(const QString &format)
     const bool audio = isAudioFormat(format);
     const bool noVideoSource = item->sourceCodecInfo()->resolution().isEmpty();
     const bool noVideoCodec = item->targetCodecInfo()->videoCodecName().isEmpty();
-    d->formatCell()->setIcon(audio ? MusicIcon : FormatIcon);
+    d->formatCell()->setIcon(audio || noVideoSource ? MusicIcon : FormatIcon);
     if (noVideoCodec || !item->writesVideo())
         d->resolutions->setResolution(QSize());
     else

@@ -362,6 +362,9 @@ void tst_mediaimport::probedItems()
     QCOMPARE(target->videoStream().quality, item->compressionLevel() * 20 + 50);
     QCOMPARE(target->channelCount(), source->channelCount());
 
+    // Encoded on the pool before it reaches the item: no decoded picture
+    // waits for the item's thread.
+    QCOMPARE(item->thumbnailData().isEmpty(), !info.hasVideo);
     const QImage thumbnail = item->thumbnail();
     QCOMPARE(thumbnail.isNull(), !info.hasVideo);
     if (info.hasVideo) {

@@ -1,10 +1,6 @@
 #include "core/thumbnailencoder.h"
-#include "waitbound.h"
 
-#include <QThreadPool>
 #include <QtTest>
-
-#include <memory>
 
 class tst_ThumbnailEncoder : public QObject
 {
@@ -13,8 +9,6 @@ class tst_ThumbnailEncoder : public QObject
 private slots:
     void roundTripKeepsPictureAndFormat_data();
     void roundTripKeepsPictureAndFormat();
-    void encodedLaterOnItsContextsThread();
-    void destroyedContextHearsNothing();
 };
 
 namespace {
@@ -51,40 +45,13 @@ void tst_ThumbnailEncoder::roundTripKeepsPictureAndFormat()
     QFETCH(QImage, picture);
     QFETCH(bool, storedWithAlpha);
 
-    const QByteArray data = ThumbnailEncoder::encode(picture);
+    const ThumbnailEncoder::Encoded encoded = ThumbnailEncoder::encoded(picture);
+    const QByteArray &data = encoded.data;
     QVERIFY(data.startsWith("\x89PNG"));
     QCOMPARE(QImage::fromData(data).hasAlphaChannel(), storedWithAlpha);
-    const QImage decoded = ThumbnailEncoder::decode(data, picture.format());
+    const QImage decoded = ThumbnailEncoder::decode(data, encoded.format);
     QCOMPARE(decoded.format(), picture.format());
     QCOMPARE(decoded, picture);
-}
-
-void tst_ThumbnailEncoder::encodedLaterOnItsContextsThread()
-{
-    const QImage picture = quartered(QImage::Format_RGB32, 255);
-    QObject context;
-    QByteArray received;
-    QThread *thread = nullptr;
-    ThumbnailEncoder::encodeLater(picture, &context, [&](const QByteArray &data) {
-        received = data;
-        thread = QThread::currentThread();
-    });
-    QTRY_VERIFY(!received.isEmpty());
-    QCOMPARE(thread, context.thread());
-    QCOMPARE(ThumbnailEncoder::decode(received, picture.format()), picture);
-}
-
-void tst_ThumbnailEncoder::destroyedContextHearsNothing()
-{
-    auto context = std::make_unique<QObject>();
-    int handed = 0;
-    ThumbnailEncoder::encodeLater(quartered(QImage::Format_RGB32, 255), context.get(),
-                                  [&handed](const QByteArray &) { ++handed; });
-    context.reset();
-    QVERIFY(QThreadPool::globalInstance()->waitForDone());
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    QCOMPARE(handed, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ThumbnailEncoder)

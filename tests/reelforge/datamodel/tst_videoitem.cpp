@@ -89,6 +89,8 @@ private slots:
     void overlaysStoreOnlyChanges();
     void hasVideo_data();
     void hasVideo();
+    void writesVideo_data();
+    void writesVideo();
     void jsonRoundTrip();
     void jsonMissingKey_data();
     void jsonMissingKey();
@@ -612,6 +614,39 @@ void tst_VideoItem::hasVideo()
     item.targetCodecInfo()->setResolution(target);
     QCOMPARE(item.hasVideo(), expected);
     QCOMPARE(item.isSourceNotSwf(), format.toLower() != "swf");
+}
+
+void tst_VideoItem::writesVideo_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("video") << "mp4" << QSize(640, 480) << QSize(320, 240) << true;
+    QTest::newRow("audio format") << "mp3" << QSize(640, 480) << QSize(320, 240) << false;
+    QTest::newRow("no frame size") << "mp4" << QSize(640, 480) << QSize() << false;
+    // A video format given a size in the output settings writes sound alone.
+    QTest::newRow("source without a picture") << "mp4" << QSize() << QSize(1280, 720) << false;
+}
+
+void tst_VideoItem::writesVideo()
+{
+    QFETCH(QString, format);
+    QFETCH(QSize, source);
+    QFETCH(QSize, target);
+    QFETCH(bool, expected);
+
+    VideoItem item(QFileInfo("clip.wav"));
+    item.sourceCodecInfo()->setResolution(source);
+    item.targetCodecInfo()->setFormat(format);
+    item.targetCodecInfo()->setResolution(target);
+    QCOMPARE(item.writesVideo(), expected);
+
+    // A stored item, which the history shows, answers the same once loaded.
+    VideoItem loaded{QFileInfo()};
+    QVERIFY(loaded.loadFromJson(item.toJson()));
+    QCOMPARE(loaded.writesVideo(), expected);
 }
 
 void tst_VideoItem::jsonRoundTrip()

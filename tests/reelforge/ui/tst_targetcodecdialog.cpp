@@ -49,6 +49,7 @@ private slots:
     void initTestCase();
 
     void audioFormatsShowNoSize();
+    void sourceWithoutAPictureHasNoSize();
     void rotatedSourcesOfferTurnedSizes_data();
     void rotatedSourcesOfferTurnedSizes();
     void sourceSizeStaysTheOriginal();
@@ -96,6 +97,23 @@ void tst_TargetCodecDialog::audioFormatsShowNoSize()
     QTRY_VERIFY(!songDialog->isVisible());
     QCOMPARE(song->targetCodecInfo()->format(), QStringLiteral("wav"));
     QCOMPARE(song->targetCodecInfo()->resolution(), QSize(1280, 720));
+}
+
+void tst_TargetCodecDialog::sourceWithoutAPictureHasNoSize()
+{
+    const VideoItemPtr song = videoItem(QStringLiteral("mp3"), QSize());
+    song->sourceCodecInfo()->setResolution(QSize());
+    auto dialog = shownDialog(song);
+    QVERIFY(dialog);
+    // A video format writes its sound alone: there is no size to choose.
+    QVERIFY(ComboInput::choose(dialog->formatsCombo(), QStringLiteral("MP4")));
+    QVERIFY(!dialog->resolutionsCombo()->isEnabled());
+    QCOMPARE(dialog->resolutionsCombo()->text(), QString());
+
+    WindowInput::click(dialog->acceptButton());
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(song->targetCodecInfo()->format(), QStringLiteral("mp4"));
+    QVERIFY(song->targetCodecInfo()->resolution().isEmpty());
 }
 
 void tst_TargetCodecDialog::rotatedSourcesOfferTurnedSizes_data()

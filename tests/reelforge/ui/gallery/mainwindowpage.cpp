@@ -122,14 +122,23 @@ bool saveMainWindowSheet(const QDir &dir, const QString &styleId, const QString 
         qWarning() << "ffmpeg could not make the clips";
         return false;
     }
+    // An audio file given MP4 in its output settings writes sound alone: its
+    // card shows the format and no frame size.
+    const QString tone = folder.filePath(QStringLiteral("Morning call.m4a"));
+    if (!makeClip(tone, QStringLiteral("sine=frequency=660:sample_rate=44100"))) {
+        qWarning() << "ffmpeg could not make the audio file";
+        return false;
+    }
     QStandardItemModel model;
     VideoItem::StateCountersMap counters;
-    for (const QString &path : {first, second}) {
+    for (const QString &path : {first, second, tone}) {
         const VideoItemPtr item = importClip(import, path);
         if (!item) {
             qWarning().noquote() << "could not import" << path;
             return false;
         }
+        if (path == tone)
+            item->targetCodecInfo()->setFormat(QStringLiteral("mp4"));
         auto *row = new QStandardItem;
         row->setData(QVariant::fromValue(item), Qt::UserRole);
         model.appendRow(row);
@@ -149,11 +158,6 @@ bool saveMainWindowSheet(const QDir &dir, const QString &styleId, const QString 
         // What a card tells beyond the plain states: an audio file without a
         // format, an audio target while converting, a failure with its
         // reason.
-        const QString tone = folder.filePath(QStringLiteral("Morning call.m4a"));
-        if (!makeClip(tone, QStringLiteral("sine=frequency=660:sample_rate=44100"))) {
-            qWarning() << "ffmpeg could not make the audio file";
-            return false;
-        }
         const VideoItemPtr unset = importClip(import, tone);
         const VideoItemPtr toAudio = importClip(import, first);
         const VideoItemPtr failed = importClip(import, second);

@@ -82,6 +82,7 @@ private slots:
     void targetIsEditableOnlyBeforeAndAfterAFailedConversion();
     void targetShowsWhatIsWritten_data();
     void targetShowsWhatIsWritten();
+    void historyShowsTheOutputBeforeAndAfterARestart_data();
     void historyShowsTheOutputBeforeAndAfterARestart();
 
 private:
@@ -346,25 +347,35 @@ void tst_CardMetainfo::targetIsEditableOnlyBeforeAndAfterAFailedConversion()
 void tst_CardMetainfo::targetShowsWhatIsWritten_data()
 {
     QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("picture");
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("size");
 
     const QMetaEnum states = QMetaEnum::fromType<VideoItem::State>();
     for (VideoItem::State state : {VideoItem::Imported, VideoItem::Scheduled, VideoItem::Converting,
                                    VideoItem::ConvertFailed, VideoItem::Converted}) {
-        QTest::addRow("mp4, %s", states.valueToKey(state)) << "mp4" << int(state) << "640x360";
+        const char *name = states.valueToKey(state);
+        QTest::addRow("mp4, %s", name) << "mp4" << true << int(state) << "640x360";
         // The record still carries the source's size; an audio file has none.
-        QTest::addRow("mp3, %s", states.valueToKey(state)) << "mp3" << int(state) << "";
+        QTest::addRow("mp3, %s", name) << "mp3" << true << int(state) << "";
+        // A format the card does not offer such a source, chosen in the
+        // output settings, with the size they once gave it: sound alone.
+        QTest::addRow("mp4 without a picture, %s", name) << "mp4" << false << int(state) << "";
     }
 }
 
 void tst_CardMetainfo::targetShowsWhatIsWritten()
 {
     QFETCH(QString, format);
+    QFETCH(bool, picture);
     QFETCH(int, state);
     QFETCH(QString, size);
 
     const VideoItemPtr item = makeItem(VideoItem::Imported);
+    if (!picture) {
+        item->sourceCodecInfo()->setResolution(QSize());
+        item->targetCodecInfo()->setResolution(QSize(1280, 720));
+    }
     item->targetCodecInfo()->setFormat(format);
     item->setCompressionLevel(1);
     CardMetainfo target(CardMetainfo::Target);
@@ -375,24 +386,49 @@ void tst_CardMetainfo::targetShowsWhatIsWritten()
     // during a batch, say) shows the same.
     CardMetainfo late(CardMetainfo::Target);
     late.setVideoItem(item);
+    const bool editable = state == VideoItem::Imported || state == VideoItem::ConvertFailed;
     for (CardMetainfo *block : {&target, &late}) {
-        QCOMPARE(block->findChild<ResolutionsCombo *>()->text(), size);
-        QCOMPARE(block->findChild<FormatsCombo *>()->format(), format);
+        auto *formats = block->findChild<FormatsCombo *>();
+        auto *resolutions = block->findChild<ResolutionsCombo *>();
+        QCOMPARE(resolutions->text(), size);
+        QCOMPARE(resolutions->isEnabled(), editable && !size.isEmpty());
+        QCOMPARE(formats->text(), format.toUpper());
+        QCOMPARE(formats->icon()->path(), size.isEmpty() ? MusicIcon : FormatIcon);
         QCOMPARE(block->findChild<CompressionLevelCombo *>()->text(),
                  CompressionLevelCombo::levelName(1));
     }
 }
 
+void tst_CardMetainfo::historyShowsTheOutputBeforeAndAfterARestart_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QSize>("output");
+    QTest::addColumn<QString>("size");
+
+    QTest::newRow("mp3") << QSize(640, 360) << "mp3" << QSize() << " ";
+    QTest::newRow("mp4") << QSize(640, 360) << "mp4" << QSize(640, 360) << "640x360";
+    QTest::newRow("mp4 without a picture") << QSize() << "mp4" << QSize() << " ";
+}
+
 void tst_CardMetainfo::historyShowsTheOutputBeforeAndAfterARestart()
 {
+    QFETCH(QSize, source);
+    QFETCH(QString, format);
+    QFETCH(QSize, output);
+    QFETCH(QString, size);
+
     const VideoItemPtr item = makeItem(VideoItem::Imported);
+    item->sourceCodecInfo()->setResolution(source);
     item->setTargetFolderType(Enums::CustomFolder);
     item->setTargetFolderPath(m_dir.filePath(QStringLiteral("out")));
-    item->targetCodecInfo()->setFormat(QStringLiteral("mp3"));
-    QFile output(item->targetFilePath());
-    QVERIFY(output.open(QIODevice::WriteOnly));
-    output.write(QByteArray(5000, 'o'));
-    output.close();
+    item->targetCodecInfo()->setFormat(format);
+    // The size the output settings once gave any source.
+    item->targetCodecInfo()->setResolution(QSize(640, 360));
+    QFile written(item->targetFilePath());
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.write(QByteArray(5000, 'o'));
+    written.close();
     item->setState(VideoItem::Converted);
     item->setState(VideoItem::History);
 
@@ -404,20 +440,20 @@ void tst_CardMetainfo::historyShowsTheOutputBeforeAndAfterARestart()
             all << dynamic_cast<KelButtonPainter *>(cell(&block, i / 2, i % 2))->text();
         return all;
     };
-    const QStringList written{QStringLiteral("MP3"), QStringLiteral(" "),
-                              QStringLiteral("00:00:02"), formatFileSize(5000)};
-    QCOMPARE(texts(item), written);
+    const QStringList shown{format.toUpper(), size, QStringLiteral("00:00:02"),
+                            formatFileSize(5000)};
+    QCOMPARE(texts(item), shown);
 
     // The probe of the output rewrites the source's facts meanwhile.
-    item->sourceCodecInfo()->setFormat(QStringLiteral("MP3"));
-    item->sourceCodecInfo()->setResolution(QSize());
+    item->sourceCodecInfo()->setFormat(format.toUpper());
+    item->sourceCodecInfo()->setResolution(output);
     item->setDuration(20100000);
-    QCOMPARE(texts(item), written);
+    QCOMPARE(texts(item), shown);
 
     // After a restart the stored record shows the same.
     const auto reloaded = VideoItemPtr::create(QFileInfo());
     QVERIFY(reloaded->loadFromJson(item->toJson()));
-    QCOMPARE(texts(reloaded), written);
+    QCOMPARE(texts(reloaded), shown);
 }
 
 int main(int argc, char **argv)
