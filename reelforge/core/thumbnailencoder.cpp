@@ -7,6 +7,9 @@ namespace {
 // Qt's PNG writer maps quality q to zlib level (100 - q) * 9 / 91: this is
 // level 1.
 constexpr int PngQuality = 89;
+// A video frame of thumbnail size as JPEG at this quality shows no loss at
+// the size a card paints it, and takes a fraction of its PNG's bytes.
+constexpr int JpegQuality = 90;
 
 // A frame with an alpha channel that is opaque throughout, seen without it:
 // its PNG then stores three bytes a pixel instead of four.
@@ -37,7 +40,11 @@ QByteArray encode(const QImage &picture)
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    opaqueView(picture).save(&buffer, "PNG", PngQuality);
+    const QImage stored = opaqueView(picture);
+    if (stored.hasAlphaChannel())
+        stored.save(&buffer, "PNG", PngQuality);
+    else
+        stored.save(&buffer, "JPEG", JpegQuality);
     return data;
 }
 

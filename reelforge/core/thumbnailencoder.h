@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QImage>
 
-// Keeps a thumbnail small: encoded losslessly as PNG, as a queue of many
-// items cannot spend a decoded picture's memory on each. The import encodes
+// Keeps a thumbnail small, as a queue of many items cannot spend a decoded
+// picture's memory on each: an opaque picture (a video frame) as JPEG of
+// high quality, one with transparency losslessly as PNG. The import encodes
 // each picture on its pool thread as soon as it is taken, so that no decoded
 // picture waits there for the rest of a batch.
 //
@@ -19,9 +20,9 @@ struct Encoded
     QImage::Format format = QImage::Format_Invalid;
 };
 
-// The picture as PNG at the fastest compression: a few per cent larger,
-// several times quicker. A picture with an alpha channel that is opaque
-// throughout is stored without it, three bytes a pixel instead of four.
+// The picture as JPEG when it is opaque, else as PNG at the fastest
+// compression (a few per cent larger, several times quicker). A picture
+// with an alpha channel that is opaque throughout counts as opaque.
 QByteArray encode(const QImage &picture);
 // encode() with the picture's format; empty for a null picture.
 Encoded encoded(const QImage &picture);

@@ -387,6 +387,7 @@ scenario() {
     step "5. Trim over the main window"
     add_file "$CLIP" 0
     wait_until "the card's file to be imported" card_imported
+    screenshot card
     click_at "$CARD_TRIM"
     wait_until "the Trim editor" trim_found
     TRIM=$(trim_window)

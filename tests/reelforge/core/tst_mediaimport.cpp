@@ -2,6 +2,7 @@
 #include "core/decoderprivate.h"
 #include "core/frameimage.h"
 #include "core/mediaimport.h"
+#include "core/thumbnailencoder.h"
 #include "datamodel/codecinfo.h"
 #include "datamodel/videoitem.h"
 #include "httpstubserver.h"
@@ -372,8 +373,9 @@ void tst_mediaimport::probedItems()
         QCOMPARE(thumbnail.pixelColor(thumbnail.rect().center()).alpha(), 255);
         // Taken from the probe's input, even after its end was sought for a
         // duration: the same picture as from the file opened afresh.
-        QCOMPARE(thumbnail,
-                 mediaimport::thumbnail(fixture(file), QSize(320, 320), Qt::KeepAspectRatio));
+        QCOMPARE(item->thumbnailData(),
+                 ThumbnailEncoder::encode(mediaimport::thumbnail(fixture(file), QSize(320, 320),
+                                                                 Qt::KeepAspectRatio)));
     }
 }
 

@@ -37,6 +37,25 @@ QImage quarteredImage(const QSize &size)
     return image;
 }
 
+// The mean difference of the two pictures' channels, 0 to 255.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage first = a.convertToFormat(QImage::Format_RGB32);
+    const QImage second = b.convertToFormat(QImage::Format_RGB32);
+    if (first.size() != second.size())
+        return 255;
+    qint64 sum = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb p = first.pixel(x, y);
+            const QRgb q = second.pixel(x, y);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q))
+                    + qAbs(qBlue(p) - qBlue(q));
+        }
+    }
+    return double(sum) / (3.0 * first.width() * first.height());
+}
+
 QImage shot(QWidget *widget)
 {
     return widget->grab().toImage();
@@ -179,8 +198,8 @@ void tst_CardThumbnail::hoverGrowsThePictureAroundItsAnchor()
 
 void tst_CardThumbnail::encodedThumbnailPaintsAsTheDecodedOne()
 {
-    // A frame with smooth gradients and hard edges, so that any loss or a
-    // different scaling shows.
+    // A frame with smooth gradients and hard edges, so that a visible loss
+    // or a different scaling shows.
     QImage frame = quarteredImage(QSize(320, 180));
     {
         QPainter painter(&frame);
@@ -191,16 +210,18 @@ void tst_CardThumbnail::encodedThumbnailPaintsAsTheDecodedOne()
     }
     VideoItem item(QFileInfo(QStringLiteral("/nowhere/clip.mp4")));
     item.setThumbnail(frame);
-    // The picture itself until its encoding arrives.
-    QCOMPARE(item.thumbnail(), frame);
-    QTRY_VERIFY(!item.thumbnailData().isEmpty());
-    QCOMPARE(item.thumbnail().convertToFormat(QImage::Format_RGB32), frame);
+    QVERIFY(!item.thumbnailData().isEmpty());
+    // Kept as JPEG: close to the frame, not equal to it.
+    const QImage kept = item.thumbnail();
+    QVERIFY2(meanDifference(kept, frame) < 2.0,
+             qPrintable(QString::number(meanDifference(kept, frame))));
 
     CardThumbnail decoded;
-    decoded.setImage(frame);
+    decoded.setImage(kept);
     CardThumbnail encoded;
     encoded.setImageData(item.thumbnailData());
-    QCOMPARE(encoded.image().convertToFormat(QImage::Format_RGB32), frame);
+    QCOMPARE(encoded.image().convertToFormat(QImage::Format_RGB32),
+             kept.convertToFormat(QImage::Format_RGB32));
     const QImage expected = shot(&decoded);
     QCOMPARE(shot(&encoded), expected);
     // Again, from the thumbnail cache.
