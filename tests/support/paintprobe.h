@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-// Painting fixtures shared by the framework's paint tests.
+// Painting fixtures shared by the paint and picture tests.
 namespace PaintProbe {
 
 // A transparent image of the logical size at the device pixel ratio.
@@ -32,6 +32,26 @@ inline bool pixelIs(const QImage &image, int x, int y, const QColor &expected, i
     if (!ok)
         qWarning() << "pixel" << x << y << "is" << c << "expected" << expected;
     return ok;
+}
+
+// The mean difference of two pictures' colour channels, 0 to 255; a huge
+// value when their sizes differ or one is null.
+inline double meanDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1e9;
+    const QImage first = a.convertToFormat(QImage::Format_RGB32);
+    const QImage second = b.convertToFormat(QImage::Format_RGB32);
+    qint64 sum = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb p = first.pixel(x, y);
+            const QRgb q = second.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                    + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return double(sum) / (3.0 * first.width() * first.height());
 }
 
 } // namespace PaintProbe

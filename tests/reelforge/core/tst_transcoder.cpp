@@ -1,5 +1,6 @@
 #include "core/transcoder.h"
 #include "mediafixtures.h"
+#include "paintprobe.h"
 #include "waitbound.h"
 
 #include <QFile>
@@ -187,22 +188,6 @@ double changedShare(const QImage &a, const QImage &b, const QRect &area)
         }
     }
     return double(changed) / (area.width() * area.height());
-}
-
-double meanDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 1e9;
-    qint64 sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q))
-                    + qAbs(qBlue(p) - qBlue(q));
-        }
-    }
-    return double(sum) / (3.0 * a.width() * a.height());
 }
 
 bool rising(const QVector<qint64> &values)
@@ -422,8 +407,9 @@ void tst_Transcoder::trim()
     const QImage before = frameAt(m_longClip, startSeconds - 0.2, target("trim-before.png"));
     const QImage after = frameAt(m_longClip, startSeconds + 0.2, target("trim-after.png"));
     QVERIFY(!first.isNull());
-    const double same = meanDifference(first, atStart);
-    QVERIFY2(same < meanDifference(first, before) && same < meanDifference(first, after),
+    const double same = PaintProbe::meanDifference(first, atStart);
+    QVERIFY2(same < PaintProbe::meanDifference(first, before)
+                     && same < PaintProbe::meanDifference(first, after),
              qPrintable(QString::number(same)));
 }
 

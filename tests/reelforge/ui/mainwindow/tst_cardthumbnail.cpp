@@ -37,25 +37,6 @@ QImage quarteredImage(const QSize &size)
     return image;
 }
 
-// The mean difference of the two pictures' channels, 0 to 255.
-double meanDifference(const QImage &a, const QImage &b)
-{
-    const QImage first = a.convertToFormat(QImage::Format_RGB32);
-    const QImage second = b.convertToFormat(QImage::Format_RGB32);
-    if (first.size() != second.size())
-        return 255;
-    qint64 sum = 0;
-    for (int y = 0; y < first.height(); ++y) {
-        for (int x = 0; x < first.width(); ++x) {
-            const QRgb p = first.pixel(x, y);
-            const QRgb q = second.pixel(x, y);
-            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q))
-                    + qAbs(qBlue(p) - qBlue(q));
-        }
-    }
-    return double(sum) / (3.0 * first.width() * first.height());
-}
-
 QImage shot(QWidget *widget)
 {
     return widget->grab().toImage();
@@ -213,8 +194,8 @@ void tst_CardThumbnail::encodedThumbnailPaintsAsTheDecodedOne()
     QVERIFY(!item.thumbnailData().isEmpty());
     // Kept as JPEG: close to the frame, not equal to it.
     const QImage kept = item.thumbnail();
-    QVERIFY2(meanDifference(kept, frame) < 2.0,
-             qPrintable(QString::number(meanDifference(kept, frame))));
+    QVERIFY2(PaintProbe::meanDifference(kept, frame) < 2.0,
+             qPrintable(QString::number(PaintProbe::meanDifference(kept, frame))));
 
     CardThumbnail decoded;
     decoded.setImage(kept);
