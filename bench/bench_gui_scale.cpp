@@ -13,8 +13,9 @@
 //   rsskib_per_item KIB files N thumbkib_per_item KIB peakkib KIB settledkib
 //   KIB": the largest gap between two ticks of a 10 ms precise timer, the
 //   time from the call to the last item leaving Importing, and, once every
-//   card is made, the growth of the resident set per file and the share of the items' thumbnails,
-//   as they are held (encoded); then the process's peak resident set and its resident set once settled.
+//   card is made, the growth of the resident set per file and the share of
+//   the items' thumbnails, as they are held (encoded); then the process's
+//   peak resident set and its resident set once settled.
 // bench_gui_scale make-history COUNT FILE
 //   Imports FILE, writes it to the history as the program does, and repeats
 //   its record and thumbnail under new identifiers up to COUNT records.

@@ -82,8 +82,8 @@ public:
     qint64 duration() const;
     // Decoded from thumbnailData() on every call.
     QImage thumbnail() const;
-    // A probed thumbnail encoded as PNG; empty when there is none, and for a
-    // stored one (thumbnail() has those).
+    // A probed thumbnail as ThumbnailEncoder keeps it; empty when there is
+    // none, and for a stored one (thumbnail() has those).
     QByteArray thumbnailData() const;
     QString targetName() const;
     int compressionLevel() const;
@@ -105,8 +105,8 @@ public:
     void setProgress(int progress);
     void setPaused(bool paused);
     void setTaskSent(bool sent);
-    // Kept encoded, losslessly: a decoded picture costs far more memory
-    // than the queue can spend per item. Encoded on the calling thread; the
+    // Kept encoded (ThumbnailEncoder): a decoded picture costs far more
+    // memory than the queue can spend per item. Encoded on the calling thread; the
     // import hands its pictures over encoded.
     void setThumbnail(const QImage &thumbnail);
     // A stored item's thumbnail stays in its file, and thumbnail() null,

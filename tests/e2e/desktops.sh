@@ -26,8 +26,8 @@ source "$SCENARIO_DIR/../kelkit/x11/x11lib.sh"
 source "$SCENARIO_DIR/e2elib.sh"
 
 # Places in the main window, in its logical pixels: from its left edge, or
-# from its right edge when negative.
-# An empty stretch of the title bar.
+# from its right edge when negative. CAPTION is an empty stretch of the
+# title bar.
 CAPTION="400 20"
 MINIMIZE_BUTTON="-100 20"
 MAXIMIZE_BUTTON="-60 20"
@@ -56,7 +56,7 @@ start_desktop() {
     *) fail "no such desktop: $DESKTOP" ;;
     esac
     HAS_COMPOSITOR=0
-    "$PROBE" compositor && HAS_COMPOSITOR=1
+    compositor_running && HAS_COMPOSITOR=1
     echo "desktop $DESKTOP, compositing manager: $HAS_COMPOSITOR"
 }
 
@@ -158,22 +158,6 @@ check_shadow_by() { # window, what
     done
 }
 
-# The screen position of a place "X Y" in a window's logical pixels, from
-# its right or bottom edge when negative.
-place_in() { # window, place
-    local lx ly x y w h
-    read -r lx ly <<<"$2"
-    read -r x y w h <<<"$(geometry "$1")"
-    awk -v x="$x" -v y="$y" -v w="$w" -v lx="$lx" -v ly="$ly" -v r="$RATIO" \
-        'BEGIN { printf "%d %d\n", lx < 0 ? x + w + lx * r : x + lx * r, y + ly * r }'
-}
-
-click_in() { # window, place
-    local x y
-    read -r x y <<<"$(place_in "$1" "$2")"
-    xdotool mousemove "$x" "$y" click 1
-}
-
 presses() {
     grep -c '^press' "$COUNTER_LOG" || true
 }
@@ -237,12 +221,8 @@ check_main_window() { # when
     check_shadow_by "$WINDOW" "the main window"
 }
 
-window_minimized() {
-    net_wm_state "$1" | grep -q _NET_WM_STATE_HIDDEN
-}
-
 window_shown() {
-    ! window_minimized "$1" && xwininfo -id "$1" | grep -q 'IsViewable'
+    ! minimized "$1" && xwininfo -id "$1" | grep -q 'IsViewable'
 }
 
 minimize_allowed() { # window
@@ -366,7 +346,7 @@ scenario() {
 
     step "3. after minimise and restore"
     click_at "$MINIMIZE_BUTTON"
-    wait_until "the main window to be minimised" window_minimized "$WINDOW"
+    wait_until "the main window to be minimised" minimized "$WINDOW"
     wait_until "no shadow while minimised" no_mapped_shadow
     restore "$WINDOW"
     check_main_window "after minimise and restore"
@@ -397,8 +377,8 @@ scenario() {
     # mutter minimises a dialog only with its window.
     if minimize_allowed "$TRIM"; then
         step "6. Trim after minimise and restore"
-        click_in "$TRIM" "$TRIM_MINIMIZE"
-        wait_until "Trim to be minimised" window_minimized "$TRIM"
+        WINDOW=$TRIM click_at "$TRIM_MINIMIZE"
+        wait_until "Trim to be minimised" minimized "$TRIM"
         restore "$TRIM"
         # Some window managers minimise the main window with it.
         window_shown "$WINDOW" || restore "$WINDOW"
@@ -408,7 +388,7 @@ scenario() {
 
     step "7. Trim after the main window's minimise and restore"
     click_at "$MINIMIZE_BUTTON"
-    wait_until "the main window to be minimised" window_minimized "$WINDOW"
+    wait_until "the main window to be minimised" minimized "$WINDOW"
     restore "$WINDOW"
     window_shown "$TRIM" || restore "$TRIM"
     check_trim "after the main window's minimise and restore"
@@ -435,7 +415,7 @@ scenario() {
 
     step "10. Trim takes a click: its close button closes it"
     xdotool windowactivate "$TRIM" 2>/dev/null || true
-    click_in "$TRIM" "$TRIM_CLOSE"
+    WINDOW=$TRIM click_at "$TRIM_CLOSE"
     wait_until "Trim to close" trim_gone
     check_main_window "with Trim closed"
 }

@@ -52,12 +52,8 @@ card_area_differs() {
     [ "$(card_area)" != "$1" ]
 }
 
-window_hidden() {
-    net_wm_state "$WINDOW" | grep -q _NET_WM_STATE_HIDDEN
-}
-
 window_active() {
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$WINDOW" ] && ! window_hidden
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$WINDOW" ] && ! minimized "$WINDOW"
 }
 
 scenario() {
@@ -90,7 +86,7 @@ scenario() {
 
     step "3. with the window minimised, a second start brings it back"
     xdotool windowminimize "$WINDOW"
-    wait_until "the window to be minimised" window_hidden
+    wait_until "the window to be minimised" minimized "$WINDOW"
     "$DEMO" >"$WORK_DIR/second.log" 2>&1 || fail "the second start ended with $?"
     wait_until "the window to be shown and active" window_active
 

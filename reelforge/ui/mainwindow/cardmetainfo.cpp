@@ -59,6 +59,7 @@ public:
 
     KelButtonPainter *formatCell() const { return painters.value(0); }
     void showTargetFormat(const QString &format);
+    void showTargetIcon(const QString &format, const CodecInfo &source);
 };
 
 // The format comes from the output settings too, which offer every format:
@@ -71,6 +72,14 @@ void CardMetainfo::Private::showTargetFormat(const QString &format)
     formats->setText(format.isEmpty()
                              ? QCoreApplication::translate("MainWindow_Card", "Choose format")
                              : formatNameUpper(format));
+}
+
+// The note where the output has no picture: an audio format, or a source
+// without one.
+void CardMetainfo::Private::showTargetIcon(const QString &format, const CodecInfo &source)
+{
+    const bool picture = !isAudioFormat(format) && !source.resolution().isEmpty();
+    formatCell()->setIcon(picture ? FormatIcon : MusicIcon);
 }
 
 CardMetainfo::CardMetainfo(int mode, QWidget *parent)
@@ -257,7 +266,7 @@ void CardMetainfo::updateTexts()
     d->formats->setFormatsFilter(filter);
     d->formats->setFormat(target.format());
     d->showTargetFormat(target.format());
-    d->formatCell()->setIcon(isAudioFormat(target.format()) || !video ? MusicIcon : FormatIcon);
+    d->showTargetIcon(target.format(), source);
     // A target without a picture has no frame size, whatever size the
     // record still carries from the source.
     d->resolutions->setResolution(item->writesVideo() ? target.resolution() : QSize());
@@ -275,7 +284,7 @@ void CardMetainfo::onTargetFormatChanged(const QString &format)
     const bool audio = isAudioFormat(format);
     const bool noVideoSource = item->sourceCodecInfo()->resolution().isEmpty();
     const bool noVideoCodec = item->targetCodecInfo()->videoCodecName().isEmpty();
-    d->formatCell()->setIcon(audio || noVideoSource ? MusicIcon : FormatIcon);
+    d->showTargetIcon(format, *item->sourceCodecInfo());
     if (noVideoCodec || !item->writesVideo())
         d->resolutions->setResolution(QSize());
     else

@@ -180,6 +180,10 @@ maximized() {
     [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* && $state == *_NET_WM_STATE_MAXIMIZED_HORZ* ]]
 }
 
+minimized() {
+    net_wm_state "$1" | grep -q _NET_WM_STATE_HIDDEN
+}
+
 not_maximized() {
     local state
     state=$(net_wm_state "$1")

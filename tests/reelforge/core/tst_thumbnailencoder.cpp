@@ -63,10 +63,7 @@ void tst_ThumbnailEncoder::roundTripKeepsPictureAndFormat()
         const QColor got = decoded.pixelColor(p);
         QVERIFY2(qAbs(got.red() - want.red()) <= 8 && qAbs(got.green() - want.green()) <= 8
                          && qAbs(got.blue() - want.blue()) <= 8 && got.alpha() == 255,
-                 qPrintable(QStringLiteral("%1 at (%2, %3)")
-                                    .arg(got.name())
-                                    .arg(p.x())
-                                    .arg(p.y())));
+                 qPrintable(QStringLiteral("%1 at (%2, %3)").arg(got.name()).arg(p.x()).arg(p.y())));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -28,9 +29,6 @@ using ReplyPtr = std::unique_ptr<Reply, FreeReply<Reply>>;
 // process, whichever client made it.
 void watchRootChildren(xcb_connection_t *connection, xcb_window_t root)
 {
-    static bool watching = false;
-    if (watching)
-        return;
     ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root),
                                             nullptr));
@@ -39,7 +37,6 @@ void watchRootChildren(xcb_connection_t *connection, xcb_window_t root)
     // Qt selects events on the root window too: add to its mask.
     const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
-    watching = true;
 }
 
 // The root window's child that holds the window: the frame a reparenting
@@ -224,7 +221,7 @@ bool ShadowStacking::nativeEventFilter(const QByteArray &eventType, void *messag
     return false;
 }
 
-LayeredShadowWindow::LayeredShadowWindow(QWindow *owner) : m_owner(owner)
+LayeredShadowWindow::LayeredShadowWindow(QWindow *owner)
 {
     setObjectName(QStringLiteral("KelCustomShadowWindow"));
     setTitle(QStringLiteral("KelCustomShadowWindow"));
@@ -237,8 +234,8 @@ LayeredShadowWindow::LayeredShadowWindow(QWindow *owner) : m_owner(owner)
     setProperty("_q_showWithoutActivating", true);
     if (owner) {
         setScreen(owner->screen());
-        // Keeps the application from counting the shadow as a window of
-        // its own, one that would hold it open once the last one closed.
+        // The owner, as the application knows it too: a shadow is then no
+        // window of its own that would hold it open once the last closed.
         setTransientParent(owner);
     }
     if (ShadowStacking *stacking = ShadowStacking::instance())
@@ -253,7 +250,7 @@ LayeredShadowWindow::~LayeredShadowWindow()
 
 QWindow *LayeredShadowWindow::owner() const
 {
-    return m_owner;
+    return transientParent();
 }
 
 QImage LayeredShadowWindow::image() const
@@ -275,8 +272,9 @@ QRect LayeredShadowWindow::nativeGeometry() const
 void LayeredShadowWindow::setNativeGeometry(const QRect &rect)
 {
     m_nativeGeometry = rect;
-    const QScreen *ownerScreen = m_owner ? m_owner->screen() : screen();
-    const double ratio = m_owner ? m_owner->devicePixelRatio() : devicePixelRatio();
+    const QWindow *owner = transientParent();
+    const QScreen *ownerScreen = owner ? owner->screen() : screen();
+    const double ratio = owner ? owner->devicePixelRatio() : devicePixelRatio();
     const QPointF origin = ownerScreen ? QPointF(ownerScreen->geometry().topLeft()) : QPointF();
     const QPointF topLeft = origin + (QPointF(rect.topLeft()) - origin) / ratio;
     const QRect logical(topLeft.toPoint(),

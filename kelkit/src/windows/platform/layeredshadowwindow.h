@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPointer>
 #include <QRasterWindow>
 
 namespace KelPlatform {
@@ -45,7 +44,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QPointer<QWindow> m_owner;
     QImage m_image;
     QRect m_nativeGeometry;
     double m_alpha = 0.0;
