@@ -1,6 +1,7 @@
 #include "core/mediautils.h"
 
 #include "core/corelogging.h"
+#include "core/nestedplaylists.h"
 #include "core/platform/sourcefile.h"
 
 #include <QCoreApplication>
@@ -25,12 +26,19 @@ constexpr int SourceBufferSize = 32768;          // bytes, as FFmpeg reads files
 constexpr char NoProtocol[] = "none";
 constexpr char FileUrlPrefix[] = "file:";
 
-// What an input reads besides its source: the interrupt it was opened with
-// and the first file a demuxer was refused. The format context points to
-// it; its source's I/O context owns it.
+// What an input reads besides its source: the interrupt it was opened with,
+// the playlists its demuxer opened and the first file it was refused. The
+// format context points to it; its source's I/O context owns it.
 struct InputState
 {
+    InputState(const Interrupt &interrupted, SourceFile::Identity source)
+        : interrupted(interrupted), playlists(source)
+    { }
+
+    bool isInterrupted() const { return interrupted && interrupted(); }
+
     Interrupt interrupted;
+    NestedPlaylists playlists;
     QString refusedName;
     QString refusedProblem;
 };
@@ -94,17 +102,23 @@ SourceIoPtr sourceIo(std::unique_ptr<SourceIoData> data)
 
 int checkInterrupt(void *opaque)
 {
-    const auto *state = static_cast<const InputState *>(opaque);
-    return state->interrupted && state->interrupted() ? 1 : 0;
+    return static_cast<const InputState *>(opaque)->isInterrupted() ? 1 : 0;
 }
 
 // A file that a demuxer opens beside its source (a playlist's segments, a
 // playlist again) is opened as the source is: a local file by its full
-// path, without waiting, and only a readable regular file.
+// path, without waiting, and only a readable regular file. A demuxer may
+// open files in a loop that never asks the interrupt (an HLS master that
+// names itself), so each open asks it, and a playlist that leads back to
+// a master already read, or one too many, ends every open of the input.
 int openNestedFile(AVFormatContext *context, AVIOContext **pb, const char *url, int flags,
                    AVDictionary **)
 {
     auto *state = static_cast<InputState *>(context->opaque);
+    if (state && state->isInterrupted())
+        return AVERROR_EXIT;
+    if (state && state->playlists.error() < 0)
+        return state->playlists.error();
     QString path = QFile::decodeName(url);
     if (path.startsWith(QLatin1String(FileUrlPrefix)))
         path.remove(0, int(sizeof FileUrlPrefix) - 1);
@@ -121,6 +135,14 @@ int openNestedFile(AVFormatContext *context, AVIOContext **pb, const char *url, 
             state->refusedProblem = problem;
         }
         return flags & AVIO_FLAG_WRITE ? AVERROR(EPERM) : data->file.error();
+    }
+    if (state) {
+        const QString refusal = state->playlists.refusalOf(data->file);
+        if (!refusal.isEmpty()) {
+            qCWarning(lcDecoder).noquote()
+                    << "Refused to open" << path << "for" << context->url << "-" << refusal;
+            return state->playlists.error();
+        }
     }
     SourceIoPtr io = sourceIo(std::move(data));
     if (!io)
@@ -296,8 +318,7 @@ OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrup
         result.fileProblem = data->file.problem();
         return result;
     }
-    data->state = std::make_unique<InputState>();
-    data->state->interrupted = interrupted;
+    data->state = std::make_unique<InputState>(interrupted, data->file.identity());
     InputState *state = data->state.get();
     SourceIoPtr io = sourceIo(std::move(data));
     AVFormatContext *raw = io ? avformat_alloc_context() : nullptr;
@@ -320,14 +341,20 @@ OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrup
         // From here on the input frees the I/O context with itself.
         io.release();
         result.input.reset(raw);
+        state->playlists.endOpening();
         if (streamInfo == StreamInfo::Read) {
             result.error = avformat_find_stream_info(raw, nullptr);
             result.streamInfoFailed = result.error < 0;
         }
     }
-    // A file it names that was refused is why nothing could be read.
+    // The demuxer goes on past a playlist it could not read, but what a
+    // loop left read is no input to offer.
     const bool nothingRead = result.error < 0 || result.input->nb_streams == 0;
-    if (nothingRead && !state->refusedName.isEmpty()) {
+    if (!state->playlists.refusal().isEmpty()) {
+        result.fileProblem = state->playlists.refusal();
+        result.error = state->playlists.error();
+    } else if (nothingRead && !state->refusedName.isEmpty()) {
+        // A file it names that was refused is why nothing could be read.
         result.fileProblem = QCoreApplication::translate("MediaUtils", "%1 (%2, which it names)")
                                      .arg(state->refusedProblem, state->refusedName);
         if (result.error >= 0)

@@ -346,6 +346,22 @@ void tst_ConversionInputs::initTestCase()
     addSource("damaged.mp4", [this] {
         return damagedCopy(source("streamable.mp4"), 200, m_media.path("damaged.mp4"));
     });
+    // Segments of a tenth of a second, every frame a key frame: 300 for 30 s.
+    const QStringList segmented = QString("-g 1 -f hls -hls_time 0.1 -hls_list_size 0 "
+                                          "-hls_playlist_type vod")
+                                          .split(' ');
+    addSource("segmented.m3u8", clipArguments(30, "libx264", "aac") + x264 + segmented);
+    addSource("small.m3u8",
+              clipArguments(4, "libx264", "aac") + x264 + segmented + QStringList{"-s", "160x120"});
+    addSource("large.m3u8", clipArguments(4, "libx264", "aac") + x264 + segmented);
+    addSource("master.m3u8", [this] {
+        if (source("small.m3u8").isEmpty() || source("large.m3u8").isEmpty())
+            return QString();
+        return m_media.write("master.m3u8",
+                             "#EXTM3U\n"
+                             "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120\nsmall.m3u8\n"
+                             "#EXT-X-STREAM-INF:BANDWIDTH=600000,RESOLUTION=320x240\nlarge.m3u8\n");
+    });
     addSource("onepixel.mkv",
               lavfi("color=c=red:size=16x16:rate=25:duration=2,format=rgb24,scale=1:1")
                       + lavfi("sine=duration=2") + QStringList{"-c:v", "ffv1", "-c:a", "aac"});
@@ -390,6 +406,8 @@ void tst_ConversionInputs::convertsWholeAndInStep_data()
     QTest::newRow("MP4 with 200 changed bytes")        << "damaged.mp4" << "mp4" << true << 0.0 << 0.0 << true << 3.0 << 3.0 << any << any;
     QTest::newRow("one pixel")                         << "onepixel.mkv" << "mp4" << true << 0.0 << 0.0 << true << 2.0 << 2.0 << any << QSize(2, 2);
     QTest::newRow("audio-only task into MP4")          << "plain.mp4" << "mp4" << false << 0.0 << 0.0 << true << -1.0 << 2.0 << any << any;
+    QTest::newRow("HLS of 300 segments")               << "segmented.m3u8" << "mp4" << true << 0.0 << 0.0 << true << 30.0 << 30.0 << any << any;
+    QTest::newRow("HLS master of two variants")        << "master.m3u8" << "mp4" << true << 0.0 << 0.0 << true << 4.0 << 4.0 << any << any;
     // clang-format on
 }
 

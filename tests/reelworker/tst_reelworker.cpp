@@ -668,7 +668,7 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
 
     struct Case
     {
-        const char *name;
+        QByteArray name;
         QString source;
         QString target;
         QString videoEncoder;
@@ -697,6 +697,15 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
         {"missing folder", m_shortClip, "missing/folder.mp4", "h264_mf", "aac_mf", size, "Could not open output file", "the output file cannot be written: its folder does not exist"},
     };
     // clang-format on
+    // Read on and on, a loop of playlists would hold the worker's thread for
+    // good and its memory would grow without end.
+    const QList<MediaFixtures::LoopingPlaylist> loops = m_media.makeLoopingPlaylists();
+    QVERIFY(!loops.isEmpty());
+    for (const MediaFixtures::LoopingPlaylist &loop : loops) {
+        cases.append({loop.row.toUtf8(), loop.path, QStringLiteral("loop%1.mp4").arg(cases.size()),
+                      "h264_mf", "aac_mf", size, "the playlist refers to itself",
+                      "the source file cannot be read: the playlist refers to itself"});
+    }
     // Root reads any file.
     if (::geteuid() != 0) {
         const QString locked = m_out.filePath(QStringLiteral("locked.mp4"));
@@ -741,12 +750,13 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
     }
     const QByteArray log = readFile(worker.logFile());
     for (int i = 0; i < cases.size(); ++i) {
-        QVERIFY2(worker.lastState(sent.at(i).uid) == int(QueueItemState::Failed), cases.at(i).name);
-        QVERIFY2(log.contains(cases.at(i).logged), cases.at(i).name);
+        const char *name = cases.at(i).name.constData();
+        QVERIFY2(worker.lastState(sent.at(i).uid) == int(QueueItemState::Failed), name);
+        QVERIFY2(log.contains(cases.at(i).logged), name);
         const QString said = worker.lastFailure(sent.at(i).uid);
         QVERIFY2(cases.at(i).said.isEmpty() ? !said.isEmpty() : said == cases.at(i).said,
-                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(cases.at(i).name), said)));
-        QVERIFY2(!QFileInfo::exists(sent.at(i).target), cases.at(i).name);
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), said)));
+        QVERIFY2(!QFileInfo::exists(sent.at(i).target), name);
     }
 }
 

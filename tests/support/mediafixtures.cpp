@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
+
 MediaFixtures::MediaFixtures() = default;
 
 bool MediaFixtures::isValid() const
@@ -115,6 +117,55 @@ QString MediaFixtures::makeWith(const QString &fileName, const QStringList &argu
                                          QStringLiteral("-y")}
             + arguments + QStringList{target};
     return runFfmpeg(args) ? target : QString();
+}
+
+QString MediaFixtures::write(const QString &fileName, const QByteArray &content)
+{
+    QFile file(path(fileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return QString();
+    return file.fileName();
+}
+
+QList<MediaFixtures::LoopingPlaylist> MediaFixtures::makeLoopingPlaylists()
+{
+    const auto master = [](const QByteArrayList &variants) {
+        QByteArray text = "#EXTM3U\n";
+        for (const QByteArray &variant : variants)
+            text += "#EXT-X-STREAM-INF:BANDWIDTH=1000\n" + variant + '\n';
+        return text;
+    };
+    QByteArrayList eightfold;
+    for (int i = 0; i < 8; ++i)
+        eightfold << "loop-eightfold.m3u8";
+    Clip segment;
+    segment.frames = 25;
+    const bool made = !make(QStringLiteral("loop-segment.ts"), segment).isEmpty()
+            && !write(QStringLiteral("loop-variant.m3u8"),
+                      "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nloop-segment.ts\n"
+                      "#EXT-X-ENDLIST\n")
+                        .isEmpty()
+            && !write(QStringLiteral("loop-mutual-b.m3u8"), master({"loop-mutual-a.m3u8"})).isEmpty()
+            && QFile::link(path(QStringLiteral("loop-linked.m3u8")),
+                           path(QStringLiteral("loop-link.m3u8")));
+    const QList<LoopingPlaylist>
+            loops{{QStringLiteral("master naming itself"),
+                   write(QStringLiteral("loop-self.m3u8"), master({"loop-self.m3u8"}))},
+                  {QStringLiteral("master naming itself, as .mp4"),
+                   write(QStringLiteral("loop-self.mp4"), master({"loop-self.mp4"}))},
+                  {QStringLiteral("master naming a link to itself"),
+                   write(QStringLiteral("loop-linked.m3u8"), master({"loop-link.m3u8"}))},
+                  {QStringLiteral("masters naming each other"),
+                   write(QStringLiteral("loop-mutual-a.m3u8"), master({"loop-mutual-b.m3u8"}))},
+                  {QStringLiteral("master naming itself eight times"),
+                   write(QStringLiteral("loop-eightfold.m3u8"), master(eightfold))},
+                  {QStringLiteral("master whose second variant loops"),
+                   write(QStringLiteral("loop-second.m3u8"),
+                         master({"loop-variant.m3u8", "loop-second.m3u8"}))}};
+    const bool written = std::all_of(loops.cbegin(), loops.cend(), [](const LoopingPlaylist &loop) {
+        return !loop.path.isEmpty();
+    });
+    return made && written ? loops : QList<LoopingPlaylist>();
 }
 
 bool MediaFixtures::runFfmpeg(const QStringList &arguments, const QString &outputFile)

@@ -27,6 +27,13 @@ public:
         QString streamedFormat;
     };
 
+    // A playlist that leads back to a master already read, and its row's name.
+    struct LoopingPlaylist
+    {
+        QString row;
+        QString path;
+    };
+
     MediaFixtures();
 
     bool isValid() const;
@@ -36,6 +43,15 @@ public:
     // path after them; the path, or an empty string when ffmpeg failed.
     QString makeWith(const QString &fileName, const QStringList &arguments);
     QString path(const QString &fileName) const;
+    // Writes the text into a file of the folder; its path, or an empty
+    // string when it could not be written.
+    QString write(const QString &fileName, const QByteArray &content);
+    // Writes the loops of HLS playlists, each in files of its own: a master
+    // naming itself (as .m3u8, as .mp4, through a link), two masters naming
+    // each other, a master naming itself eight times, and one whose first
+    // variant is real (a second of clip) and whose second is the master; an
+    // empty list when a file could not be made.
+    QList<LoopingPlaylist> makeLoopingPlaylists();
 
 private:
     bool runFfmpeg(const QStringList &arguments, const QString &outputFile = QString());

@@ -72,6 +72,7 @@ bool SourceFile::open(const QString &path)
     m_fd = -1;
     m_error = 0;
     m_problem.clear();
+    m_identity = Identity();
     if (path.isEmpty()) {
         m_problem = refused(ENOENT, QT_TRANSLATE_NOOP("SourceFile", "the file does not exist"),
                             &m_error);
@@ -102,6 +103,7 @@ bool SourceFile::open(const QString &path)
         return false;
     }
     m_fd = fd;
+    m_identity = Identity(uint64_t(status.st_dev), uint64_t(status.st_ino));
     return true;
 }
 
@@ -144,6 +146,11 @@ int64_t SourceFile::size() const
     if (::fstat(m_fd, &status) != 0)
         return -errno;
     return int64_t(status.st_size);
+}
+
+SourceFile::Identity SourceFile::identity() const
+{
+    return m_identity;
 }
 
 // The system reads a name only up to a NUL character.

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 
 // A media source opened for reading. Only a regular file this process may
 // read is opened: a pipe, a device or a socket may block an open or a read
@@ -15,6 +16,10 @@
 class SourceFile
 {
 public:
+    // The device and inode of an opened file: the same whichever name, link
+    // or relative form reached it.
+    using Identity = std::pair<uint64_t, uint64_t>;
+
     SourceFile();
     ~SourceFile();
 
@@ -40,6 +45,8 @@ public:
     int64_t seek(int64_t offset, int whence);
     // The file's size in bytes, or a negative code.
     int64_t size() const;
+    // The opened file's identity; {0, 0} when none is open.
+    Identity identity() const;
 
     // Whether the path is the full path of a local file: never a relative
     // name, which would depend on the working folder, nor a URL, nor a name
@@ -50,4 +57,5 @@ private:
     int m_fd = -1;
     int m_error = 0;
     QString m_problem;
+    Identity m_identity;
 };

@@ -181,8 +181,8 @@ private slots:
     void outputCheck();
     void destroyedWhileProbing();
     void destroyedWhileWaitingOnPlaylist();
-    void sourcesThatAreNoFilesFailAtOnce_data();
-    void sourcesThatAreNoFilesFailAtOnce();
+    void refusedSourcesFailAtOnce_data();
+    void refusedSourcesFailAtOnce();
     void thumbnailKeepsTheDecodersFraming_data();
     void thumbnailKeepsTheDecodersFraming();
 
@@ -587,7 +587,7 @@ void tst_mediaimport::destroyedWhileWaitingOnPlaylist()
     QThreadPool::globalInstance()->waitForDone();
 }
 
-void tst_mediaimport::sourcesThatAreNoFilesFailAtOnce_data()
+void tst_mediaimport::refusedSourcesFailAtOnce_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
@@ -605,6 +605,9 @@ void tst_mediaimport::sourcesThatAreNoFilesFailAtOnce_data()
     QTest::newRow("character device") << "/dev/null"
                                       << "a device, not a file";
     QTest::newRow("missing") << fixture(QStringLiteral("missing.mp4")) << "the file does not exist";
+    // Read on and on, a loop would never end the probe, its memory growing.
+    for (const MediaFixtures::LoopingPlaylist &loop : m_media.makeLoopingPlaylists())
+        QTest::newRow(qPrintable(loop.row)) << loop.path << "the playlist refers to itself";
     // Root reads any file, so the row would prove nothing there.
     if (::geteuid() != 0) {
         const QString locked = fixture(QStringLiteral("locked.mp4"));
@@ -614,7 +617,7 @@ void tst_mediaimport::sourcesThatAreNoFilesFailAtOnce_data()
     }
 }
 
-void tst_mediaimport::sourcesThatAreNoFilesFailAtOnce()
+void tst_mediaimport::refusedSourcesFailAtOnce()
 {
     QFETCH(QString, path);
     QFETCH(QString, reason);

@@ -1,4 +1,5 @@
 #include "core/mediautils.h"
+#include "core/nestedplaylists.h"
 #include "mediafixtures.h"
 #include "waitbound.h"
 
@@ -22,6 +23,10 @@ private slots:
     void demuxersOpenOnlyLocalFiles_data();
     void demuxersOpenOnlyLocalFiles();
     void interruptEndsWaitOnPlaylist();
+    void interruptEndsNestedOpens();
+    void playlistLoopsAreRefused_data();
+    void playlistLoopsAreRefused();
+    void tooManyPlaylistsAreRefused();
 
 private:
     // The form with %1 as the fixtures' folder and %2 as the server's port.
@@ -31,6 +36,7 @@ private:
     MediaFixtures m_media;
     QTcpServer m_server;
     QString m_clip;
+    QList<MediaFixtures::LoopingPlaylist> m_loops;
 };
 
 void tst_MediaUtils::initTestCase()
@@ -45,6 +51,12 @@ void tst_MediaUtils::initTestCase()
     QVERIFY(::mkfifo(QFile::encodeName(m_media.path(QStringLiteral("pipe.ts"))).constData(), 0600)
             == 0);
     QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    m_loops = m_media.makeLoopingPlaylists();
+    QVERIFY(!m_loops.isEmpty());
+    QVERIFY(!writeFile(QStringLiteral("segment.m3u8"),
+                       QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
+                                      "segment.ts\n#EXT-X-ENDLIST\n"))
+                     .isEmpty());
 }
 
 QString tst_MediaUtils::expanded(const QString &form) const
@@ -108,8 +120,12 @@ void tst_MediaUtils::demuxersOpenOnlyLocalFiles_data()
     const QString playlist = QStringLiteral(
             "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n%1\n#EXT-X-ENDLIST\n");
     const QString concat = QStringLiteral("ffconcat version 1.0\nfile %1\n");
+    const QString variant = QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=1000\n%1\n");
     // clang-format off
     QTest::newRow("playlist of a local segment") << "local.m3u8" << playlist.arg("segment.ts") << "";
+    QTest::newRow("master of two variants") << "two.m3u8" << "#EXTM3U\n" + variant.arg("segment.m3u8") + variant.arg("local.m3u8") << "";
+    // The one media playlist is read twice, and is no loop.
+    QTest::newRow("master naming a variant twice") << "twice.m3u8" << "#EXTM3U\n" + variant.arg("segment.m3u8").repeated(2) << "";
     QTest::newRow("playlist of a segment's file: URL") << "url.m3u8" << playlist.arg("file:%1/segment.ts") << "";
     QTest::newRow("playlist of a server's segment") << "remote.m3u8" << playlist.arg("http://127.0.0.1:%2/segment.ts") << "not the full path of a local file (segment.ts, which it names)";
     QTest::newRow("playlist of a pipe") << "piped.m3u8" << playlist.arg("pipe.ts") << "a pipe, not a file (pipe.ts, which it names)";
@@ -156,6 +172,82 @@ void tst_MediaUtils::interruptEndsWaitOnPlaylist()
                                                                 [&asked] { return ++asked > 2; });
     QVERIFY(!input.input);
     QCOMPARE(input.error, AVERROR_EXIT);
+}
+
+// The loop of an HLS master that names itself never asks FFmpeg's own
+// interrupt: each open of the input's files asks it.
+void tst_MediaUtils::interruptEndsNestedOpens()
+{
+    const QString master
+            = writeFile(QStringLiteral("interrupted.m3u8"),
+                        QStringLiteral(
+                                "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nsegment.m3u8\n"));
+    QVERIFY(!master.isEmpty());
+    QVERIFY(MediaUtils::openInput(master, MediaUtils::StreamInfo::Skip).input);
+    int asked = 0;
+    const MediaUtils::OpenedInput input = MediaUtils::openInput(master,
+                                                                MediaUtils::StreamInfo::Skip,
+                                                                [&asked] { return ++asked > 0; });
+    QVERIFY(!input.input);
+    QCOMPARE(input.error, AVERROR_EXIT);
+    QCOMPARE(asked, 1);
+}
+
+void tst_MediaUtils::playlistLoopsAreRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const MediaFixtures::LoopingPlaylist &loop : qAsConst(m_loops))
+        QTest::newRow(qPrintable(loop.row)) << loop.path;
+    QTest::newRow("master naming itself, CR LF lines")
+            << writeFile(QStringLiteral("crlf.m3u8"),
+                         QStringLiteral(
+                                 "#EXTM3U\r\n#EXT-X-STREAM-INF:BANDWIDTH=1\r\ncrlf.m3u8\r\n"));
+    // The tag spans the end of the first 32 KiB read after the mark.
+    QTest::newRow("master naming itself after a long comment")
+            << writeFile(QStringLiteral("long.m3u8"),
+                         QStringLiteral("#EXTM3U\n#%1\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlong.m3u8\n")
+                                 .arg(QString(32761, QLatin1Char('x'))));
+}
+
+// Refused where it leads back to a master read before, with every later
+// open of the input: the opens stay within the bound. The interrupt, asked
+// at each open, ends a loop that got past the refusal.
+void tst_MediaUtils::playlistLoopsAreRefused()
+{
+    QFETCH(QString, path);
+
+    int opens = 0;
+    const MediaUtils::OpenedInput input
+            = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read, [&opens] {
+                  return ++opens > 10 * NestedPlaylists::MostWhileOpening;
+              });
+    QVERIFY(!input.input);
+    QCOMPARE(input.fileProblem, QStringLiteral("the playlist refers to itself"));
+    QCOMPARE(input.error, AVERROR_INVALIDDATA);
+    QVERIFY2(opens <= NestedPlaylists::MostWhileOpening, qPrintable(QString::number(opens)));
+}
+
+// A master naming one real variant once more than the bound: no loop, but
+// every reading of it adds to the input.
+void tst_MediaUtils::tooManyPlaylistsAreRefused()
+{
+    const QString variant = QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=1000\nsegment.m3u8\n");
+    const QString most = writeFile(QStringLiteral("most.m3u8"),
+                                   "#EXTM3U\n"
+                                           + variant.repeated(NestedPlaylists::MostWhileOpening));
+    const QString tooMany = writeFile(QStringLiteral("toomany.m3u8"),
+                                      "#EXTM3U\n"
+                                              + variant.repeated(NestedPlaylists::MostWhileOpening
+                                                                 + 1));
+    QVERIFY(!most.isEmpty() && !tooMany.isEmpty());
+
+    const MediaUtils::OpenedInput allowed = MediaUtils::openInput(most,
+                                                                  MediaUtils::StreamInfo::Read);
+    QVERIFY2(allowed.input, qPrintable(allowed.why()));
+    const MediaUtils::OpenedInput refused = MediaUtils::openInput(tooMany,
+                                                                  MediaUtils::StreamInfo::Read);
+    QVERIFY(!refused.input);
+    QCOMPARE(refused.fileProblem, QStringLiteral("the playlist names too many playlists"));
 }
 
 QTEST_GUILESS_MAIN(tst_MediaUtils)
