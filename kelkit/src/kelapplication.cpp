@@ -390,6 +390,12 @@ KelApplication *kelApplication()
     return dynamic_cast<KelApplication *>(QCoreApplication::instance());
 }
 
+KelSettings *kelSettings()
+{
+    KelApplication *app = kelApplication();
+    return app ? app->settings() : nullptr;
+}
+
 KelUi *kelUi()
 {
     KelApplication *app = kelApplication();

@@ -118,3 +118,6 @@ private:
 
 // The program's application object; null without a KelApplication.
 KelApplication *kelApplication();
+// Its registered settings; null without a KelApplication or before they
+// are registered.
+KelSettings *kelSettings();

@@ -53,12 +53,6 @@ constexpr int QuestionIconId = KelStyle::IC_Question;
 // Where a message box without a parent goes, as bits.
 enum ParentPolicy { PreferActiveWindow = 1, MainWindowWhenVisible = 2, MainWindowAlways = 4 };
 
-KelSettings *frameworkSettings()
-{
-    KelApplication *app = kelApplication();
-    return app ? app->settings() : nullptr;
-}
-
 bool onGuiThread()
 {
     if (KelApplication *app = kelApplication())
@@ -75,7 +69,7 @@ QString chooserStartFolder(const QString &initialFolderPath)
     QStringList candidates;
     if (!initialFolderPath.isEmpty())
         candidates.append(initialFolderPath);
-    if (KelSettings *settings = frameworkSettings())
+    if (KelSettings *settings = kelSettings())
         candidates.append(settings->lastOpenFilePath());
     else
         candidates.append(QStandardPaths::standardLocations(QStandardPaths::DesktopLocation));
@@ -101,7 +95,7 @@ void rememberChosenFolder(const QString &initialFolderPath, const QString &chose
 {
     if (!initialFolderPath.isEmpty() || chosen.isEmpty())
         return;
-    if (KelSettings *settings = frameworkSettings())
+    if (KelSettings *settings = kelSettings())
         settings->setLastOpenFilePath(QFileInfo(chosen).absolutePath());
 }
 
@@ -487,7 +481,7 @@ void KelUi::Private::onMainWindowShowed()
     KelApplication *app = kelApplication();
     if (app && app->isSplashVisible())
         app->splash()->hide();
-    KelSettings *settings = app ? app->settings() : nullptr;
+    KelSettings *settings = kelSettings();
     if (settings && settings->showFirstStartWizard()) {
         settings->setShowFirstStartWizard(false);
         emit self->mainWindowShowedFirstTimeEver();

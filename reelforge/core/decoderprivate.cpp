@@ -197,7 +197,7 @@ public:
 
     PacketPtr packet;
     QString path;
-    std::function<bool()> interrupted;
+    MediaUtils::Interrupt interrupted;
     FormatInputPtr input;
     std::vector<std::unique_ptr<StreamContext>> streams;
 };
@@ -227,7 +227,7 @@ int decoderprivate::openInputFile(const QString &path, QString *fileProblem)
     return opened.error;
 }
 
-void decoderprivate::setInterrupt(const std::function<bool()> &interrupted)
+void decoderprivate::setInterrupt(const MediaUtils::Interrupt &interrupted)
 {
     d->interrupted = interrupted;
 }
@@ -351,7 +351,7 @@ int decoderprivate::reopen()
     if (!d->input)
         return AVERROR(EINVAL);
     MediaUtils::OpenedInput opened = MediaUtils::openInput(d->path, MediaUtils::StreamInfo::Read,
-                                                           MediaUtils::interruptOf(d->input.get()));
+                                                           d->interrupted);
     if (opened.input && opened.input->nb_streams != d->input->nb_streams) {
         opened.error = AVERROR_STREAM_NOT_FOUND;
         opened.input.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/avptr.h"
+#include "core/mediautils.h"
 
 // FFmpeg's headers need the C99 constant macros, which <cstdint> provides.
 #include <cstdint>
@@ -15,7 +16,6 @@ extern "C" {
 #include <QSize>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 struct AVFrame;
@@ -42,9 +42,9 @@ public:
     // frames), or within one frame only (latency, for a single frame).
     enum class VideoThreading { Frames, Slices };
 
-    // Asked while FFmpeg waits on the inputs that openInputFile opens from
-    // then on (MediaUtils::Interrupt).
-    void setInterrupt(const std::function<bool()> &interrupted);
+    // Asked while FFmpeg waits on the inputs that openInputFile and reopen
+    // open from then on.
+    void setInterrupt(const MediaUtils::Interrupt &interrupted);
     // fileProblem, when given, gets why the path names no file to read (no
     // full path, no regular file, no permission); empty when the file was
     // read and FFmpeg failed on it.

@@ -239,7 +239,7 @@ void transcoder::setUseAudio(bool use)
     d->useAudio = use;
 }
 
-void transcoder::setInterrupt(const std::function<bool()> &interrupted)
+void transcoder::setInterrupt(const MediaUtils::Interrupt &interrupted)
 {
     d->decoder.setInterrupt(interrupted);
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/codecinfos.h"
+#include "core/mediautils.h"
 #include "datamodel/pip/pipobject.h"
 
 #include <QObject>
 #include <QSize>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 // One conversion inside the worker: reads the source with the decoder, drops
@@ -30,7 +30,7 @@ public:
     void setUseAudio(bool use);
     // Asked while FFmpeg waits on the source: true ends the wait, and the
     // call that waited fails.
-    void setInterrupt(const std::function<bool()> &interrupted);
+    void setInterrupt(const MediaUtils::Interrupt &interrupted);
 
     int openInputFile(const QString &path);
     void dumpInputFileInfo();

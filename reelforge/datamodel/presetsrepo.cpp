@@ -1,7 +1,7 @@
 #include "datamodel/presetsrepo.h"
 
+#include "core/containerformats.h"
 #include "datamodel/datamodellogging.h"
-#include "shared/formattables.h"
 
 #include <QDebug>
 #include <QVector>
@@ -308,8 +308,7 @@ QString PresetsRepo::brandIcon(const QString &subgroup)
         if (subgroup == QLatin1String(brand.first))
             return QString::fromLatin1(brand.second);
     }
-    const QString audioFormats = FormatTables().outputAudioFormats().join(QLatin1Char(' ')).toLower();
-    return audioFormats.contains(subgroup.toLower()) ? AudioIcon : VideoIcon;
+    return ContainerFormats::isAudioOnly(subgroup) ? AudioIcon : VideoIcon;
 }
 
 QString PresetsRepo::presetKey(PresetInfoPointer preset)

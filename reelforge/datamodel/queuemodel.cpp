@@ -1,6 +1,7 @@
 #include "datamodel/queuemodel.h"
 
 #include "core/appservices.h"
+#include "core/containerformats.h"
 #include "core/dataexchangesvc.h"
 #include "core/mediaimport.h"
 #include "datamodel/codecinfo.h"
@@ -9,7 +10,6 @@
 #include "datamodel/targetreservations.h"
 #include "metrics/metricsender.h"
 #include "metrics/usagestatistics.h"
-#include "shared/formattables.h"
 #include "shared/mimedata.h"
 #include "shared/settingsprovider.h"
 
@@ -340,16 +340,16 @@ void QueueModel::Private::applyFirstTargetSettings(const VideoItemPtr &item)
 {
     const SettingsProvider *settings = SettingsProvider::instance();
     const QString format = settings ? settings->lastClickedFormat() : QStringLiteral("MP4");
-    const FormatTables *tables = appServices().formatTables;
     const QSharedPointer<CodecInfo> target = item->targetCodecInfo();
 
     const bool hasVideo = !item->sourceCodecInfo()->resolution().isEmpty();
-    const bool audioFormat = tables
-            && tables->outputAudioFormats().contains(format, Qt::CaseInsensitive);
-    if (hasVideo || audioFormat)
+    if (hasVideo || ContainerFormats::isAudioOnly(format))
         target->setFormat(format);
-    target->setVideoCodecName(tables ? tables->videoEncoderForFormat(format) : QString());
-    target->setAudioCodecName(tables ? tables->audioEncoderForFormat(format) : QString());
+    // Written whether or not setFormat changed the format, as it writes them
+    // only on a change; with the format unset they stand until one is chosen.
+    const ContainerFormats::Container *container = ContainerFormats::find(format);
+    target->setVideoCodecName(container ? QLatin1String(container->videoEncoder) : QString());
+    target->setAudioCodecName(container ? QLatin1String(container->audioEncoder) : QString());
 }
 
 void QueueModel::Private::onPausedChanged(const VideoItemPtr &item, bool paused)

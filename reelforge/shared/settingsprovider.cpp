@@ -76,9 +76,7 @@ SettingsProvider::~SettingsProvider() = default;
 
 SettingsProvider *SettingsProvider::instance()
 {
-    if (auto app = kelApplication())
-        return qobject_cast<SettingsProvider *>(app->settings());
-    return nullptr;
+    return qobject_cast<SettingsProvider *>(kelSettings());
 }
 
 void SettingsProvider::load()

@@ -40,12 +40,6 @@ QString lastTabKey(const QString &objectName)
     return objectName + QStringLiteral("_LastTab");
 }
 
-KelSettings *frameworkSettings()
-{
-    auto *app = kelApplication();
-    return app ? app->settings() : nullptr;
-}
-
 Ui *ui()
 {
     return dynamic_cast<Ui *>(kelUi());
@@ -236,7 +230,7 @@ void ServiceModeWindow::restoreSavedGeometry()
 {
     const bool firstOpen = !hasSavedGeometry();
     if (m_tabs) {
-        KelSettings *settings = frameworkSettings();
+        KelSettings *settings = kelSettings();
         const int index = settings ? settings->value(lastTabKey(objectName()), 0).toInt() : 0;
         m_tabs->setCurrentIndex(index >= 0 && index < m_tabs->count() ? index : 0);
         // The window's least size shows two rows of a page; the first
@@ -252,7 +246,7 @@ void ServiceModeWindow::saveWindowGeometry()
     KelWindow::saveWindowGeometry();
     if (!m_tabs)
         return;
-    if (KelSettings *settings = frameworkSettings())
+    if (KelSettings *settings = kelSettings())
         settings->setValue(lastTabKey(objectName()), m_tabs->currentIndex());
 }
 

@@ -1,8 +1,7 @@
 #include "ui/targetcodecdialog.h"
 
-#include "core/appservices.h"
+#include "core/containerformats.h"
 #include "datamodel/codecinfo.h"
-#include "shared/formattables.h"
 #include "styles/kelstyle.h"
 #include "ui/style.h"
 #include "ui/widgets/badgedbutton.h"
@@ -26,12 +25,6 @@ constexpr int ComboStyle = KelStyle::WT_ComboBox;
 QString translate(const char *text)
 {
     return QCoreApplication::translate("Dialog_Codec", text);
-}
-
-bool isAudioFormat(const QString &format)
-{
-    const FormatTables *tables = appServices().formatTables;
-    return tables && tables->outputAudioFormats().contains(format);
 }
 
 } // namespace
@@ -129,7 +122,7 @@ void TargetCodecDialog::followFormat(const QString &format)
     // An audio file has no frame size, nor has any output of a source without
     // a picture: the box shows none, as the card does; Save then keeps the
     // stored one.
-    const bool sizeless = isAudioFormat(format)
+    const bool sizeless = ContainerFormats::isAudioOnly(format)
             || d->item->sourceCodecInfo()->resolution().isEmpty();
     sizes->setEnabled(!sizeless);
     if (sizeless) {

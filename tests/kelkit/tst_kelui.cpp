@@ -617,8 +617,7 @@ void tst_KelUi::lastOpenFilePath()
             static_cast<QDialog *>(dialog)->reject();
             return;
         }
-        dialog->selectFile(file);
-        static_cast<QDialog *>(dialog)->accept();
+        FileDialogInput::choose(dialog, file);
     });
     // Translations write the filter's parentheses full-width.
     const QString filter = QStringLiteral("Videos \uFF08*.mp4\uFF09");

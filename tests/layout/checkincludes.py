@@ -28,15 +28,20 @@ CORE_LISTS_FILE = 'reelforge/CMakeLists.txt'
 LAYERS = [
     ('kelbase', ['kelbase/src/'], []),
     ('kelkit/utils', ['kelkit/src/utils/'], ['kelbase']),
+    # The windows' requests to the window system, below the windows that
+    # make them.
+    ('kelkit/windows/platform', ['kelkit/src/windows/platform/'], ['kelbase', 'kelkit/utils']),
     # The framework's styles, painting, animators, widgets, event filters,
     # windows and application object reach each other through their global
     # accessors, so they form one layer.
-    ('kelkit', ['kelkit/src/'], ['kelbase', 'kelkit/utils']),
-    ('kelkit/layouts', ['kelkit/src/layouts/'], ['kelbase', 'kelkit/utils', 'kelkit']),
+    ('kelkit', ['kelkit/src/'], ['kelbase', 'kelkit/utils', 'kelkit/windows/platform']),
+    ('kelkit/layouts', ['kelkit/src/layouts/'],
+     ['kelbase', 'kelkit/utils', 'kelkit/windows/platform', 'kelkit']),
     ('kelkit/itemviews', ['kelkit/src/itemviews/'],
-     ['kelbase', 'kelkit/utils', 'kelkit', 'kelkit/layouts']),
+     ['kelbase', 'kelkit/utils', 'kelkit/windows/platform', 'kelkit', 'kelkit/layouts']),
     ('kelkit/servicepages', ['kelkit/src/servicepages/'],
-     ['kelbase', 'kelkit/utils', 'kelkit', 'kelkit/layouts', 'kelkit/itemviews']),
+     ['kelbase', 'kelkit/utils', 'kelkit/windows/platform', 'kelkit', 'kelkit/layouts',
+      'kelkit/itemviews']),
     # The media time unit and its conversions: one header of plain arithmetic
     # that every layer of the media code reads, the overlays' SRT times too.
     ('mediatime', ['reelforge/core/mediatime.h'], []),

@@ -47,18 +47,12 @@ const PaintSwitch Switches[] = {
 
 const int RowLabelStyleId = KelStyle::WT_Label_Row;
 
-KelSettings *settings()
-{
-    auto *app = kelApplication();
-    return app ? app->settings() : nullptr;
-}
-
 } // namespace
 
 KelServicePage_Painting::KelServicePage_Painting(QWidget *parent) : KelServicePage(parent)
 {
     setObjectName(QStringLiteral("Painting"));
-    if (KelSettings *store = settings()) {
+    if (KelSettings *store = kelSettings()) {
         for (const PaintSwitch &paintSwitch : Switches)
             paintSwitch.set(store->value(QLatin1String(paintSwitch.key), false).toBool());
     }
@@ -76,7 +70,7 @@ KelServicePage_Painting::KelServicePage_Painting(QWidget *parent) : KelServicePa
         addCheckBoxRow(group, QLatin1String(paintSwitch.text), paintSwitch.get(),
                        [paintSwitch](bool on) {
                            paintSwitch.set(on);
-                           if (KelSettings *store = settings())
+                           if (KelSettings *store = kelSettings())
                                store->setValue(QLatin1String(paintSwitch.key), on);
                        });
     }

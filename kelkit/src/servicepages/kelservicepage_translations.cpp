@@ -23,7 +23,7 @@ KelServicePage_Translations::KelServicePage_Translations(QWidget *parent) : KelS
 {
     setObjectName(QStringLiteral("Translations"));
     auto *app = kelApplication();
-    KelSettings *settings = app ? app->settings() : nullptr;
+    KelSettings *settings = kelSettings();
 
     auto label = [this](const QString &text) {
         auto *label = new KelLabel(ValueStyleId, widget());

@@ -19,12 +19,6 @@ namespace {
 
 const QString LastStyleIdKey = QStringLiteral("lastStyleId");
 
-KelSettings *frameworkSettings()
-{
-    auto app = kelApplication();
-    return app ? app->settings() : nullptr;
-}
-
 void switchOffOvershoot()
 {
     const QVariant off = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff);
@@ -62,7 +56,7 @@ KelStyle *KelStyleManager::Private::findStyle(const QString &styleId) const
 
 void KelStyleManager::Private::saveStyleId(const QString &styleId)
 {
-    KelSettings *settings = frameworkSettings();
+    KelSettings *settings = kelSettings();
     if (!settings)
         return;
     const QVariant value(styleId);
@@ -156,7 +150,7 @@ bool KelStyleManager::setCurrentStyle(const QString &styleId)
 bool KelStyleManager::applySavedStyle(const QString &defaultStyleId)
 {
     QString styleId;
-    if (KelSettings *settings = frameworkSettings()) {
+    if (KelSettings *settings = kelSettings()) {
         settings->beginGroup(QString());
         styleId = settings->value(LastStyleIdKey, QString()).toString();
         settings->endGroup();

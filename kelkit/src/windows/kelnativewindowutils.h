@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/platform/hitzone.h"
+
 #include <QList>
 #include <QObject>
 #include <QSize>
@@ -18,27 +20,12 @@ class QWidget;
 // system, the custom shadow. The static operations take any widget and act
 // on its window.
 // A child and event filter of the window; GUI thread only.
-class KelNativeWindowUtils : public QObject
+// The zones it answers are those of windows/platform/hitzone.h.
+class KelNativeWindowUtils : public QObject, public KelPlatform::HitZones
 {
     Q_OBJECT
 
 public:
-    // The zone under a point of the window.
-    enum HitZone {
-        HitNone = 0,
-        HitClient = 1,
-        HitCaption = 2,
-        HitLeft = 3,
-        HitTop = 4,
-        HitRight = 5,
-        HitBottom = 6,
-        HitTopLeft = 7,
-        HitTopRight = 8,
-        HitBottomLeft = 9,
-        HitBottomRight = 10,
-    };
-    Q_ENUM(HitZone)
-
     explicit KelNativeWindowUtils(QWidget *window);
     ~KelNativeWindowUtils() override;
 

@@ -1,10 +1,9 @@
 #include "ui/mainwindow/cardmetainfo.h"
 
-#include "core/appservices.h"
+#include "core/containerformats.h"
 #include "datamodel/codecinfo.h"
 #include "painting/kelpaintcontext.h"
 #include "painting/kelpainting.h"
-#include "shared/formattables.h"
 #include "shared/formatters.h"
 #include "styles/kelstyle.h"
 #include "ui/mainwindow/cardresources.h"
@@ -27,12 +26,6 @@ const QString MusicIcon = QStringLiteral(":/svg/meta-format-music.svg");
 const QString Blank = QStringLiteral(" ");
 
 constexpr int CellStyle = Style::WT_Card_Cell;
-
-bool isAudioFormat(const QString &format)
-{
-    const FormatTables *tables = appServices().formatTables;
-    return tables && tables->outputAudioFormats().contains(format);
-}
 
 bool hasAudio(const CodecInfo &codec)
 {
@@ -78,7 +71,7 @@ void CardMetainfo::Private::showTargetFormat(const QString &format)
 // without one.
 void CardMetainfo::Private::showTargetIcon(const QString &format, const CodecInfo &source)
 {
-    const bool picture = !isAudioFormat(format) && !source.resolution().isEmpty();
+    const bool picture = !ContainerFormats::isAudioOnly(format) && !source.resolution().isEmpty();
     formatCell()->setIcon(picture ? FormatIcon : MusicIcon);
 }
 
@@ -164,7 +157,7 @@ void CardMetainfo::videoItemAttached(VideoItemPtr item)
                 connect(source, &CodecInfo::resolutionChanged, this, &CardMetainfo::updateTexts));
         addConnection(connect(source, &CodecInfo::bitrateChanged, this, &CardMetainfo::updateTexts));
     } else {
-        const bool audio = isAudioFormat(target->format());
+        const bool audio = ContainerFormats::isAudioOnly(target->format());
         // A source without a picture gives none to size or compress.
         const bool sized = !audio && !source->resolution().isEmpty();
         d->compression->setEnabled(sized);
@@ -281,7 +274,7 @@ void CardMetainfo::onTargetFormatChanged(const QString &format)
     const VideoItemPtr item = videoItem();
     if (!item)
         return;
-    const bool audio = isAudioFormat(format);
+    const bool audio = ContainerFormats::isAudioOnly(format);
     const bool noVideoSource = item->sourceCodecInfo()->resolution().isEmpty();
     const bool noVideoCodec = item->targetCodecInfo()->videoCodecName().isEmpty();
     d->showTargetIcon(format, *item->sourceCodecInfo());

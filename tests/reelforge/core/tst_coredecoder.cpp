@@ -96,7 +96,6 @@ private:
 
 void TestCoreDecoder::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false"));
     MediaFixtures::Clip clip;
     clip.frames = 75; // 3 s at 25 fps
     clip.gop = 25;

@@ -127,6 +127,7 @@ private slots:
     void imageOfOneBitPicture_data();
     void imageOfOneBitPicture();
     void reopenReadsFromTheStart();
+    void reopenAsksTheDecodersInterrupt();
 
     void durationFallbacks_data();
     void durationFallbacks();
@@ -592,6 +593,24 @@ void tst_decoderprivate::reopenReadsFromTheStart()
     QCOMPARE(again.result, AVERROR_EOF);
     QCOMPARE(again.videoPts, first.videoPts);
     QCOMPARE(again.audioSamples, first.audioSamples);
+}
+
+// The interrupt set after the first open is the one the reopened input
+// asks: the decoder holds it, whatever the input it replaces was opened with.
+void tst_decoderprivate::reopenAsksTheDecodersInterrupt()
+{
+    const QString path = m_fixtures.make(QStringLiteral("reopened.mkv"), clip());
+    QVERIFY(!path.isEmpty());
+    decoderprivate decoder;
+    QCOMPARE(openWithBestStreams(decoder, path), 0);
+
+    int asked = 0;
+    decoder.setInterrupt([&asked] {
+        ++asked;
+        return false;
+    });
+    QCOMPARE(decoder.reopen(), 0);
+    QVERIFY(asked > 0);
 }
 
 void tst_decoderprivate::durationFallbacks_data()

@@ -306,9 +306,14 @@ void tst_PresetsRepo::icons_data()
     QTest::newRow("Audio") << "Audio"
                            << ":/svg/presets/group-audio.svg"
                            << ":/svg/presets/video.svg";
-    for (const char *format : {"MP3", "WAV", "WMA", "M4A"})
+    for (const char *format : {"MP3", "WAV", "WMA", "M4A", "mp3"})
         QTest::newRow(format) << format << ""
                               << ":/svg/presets/audio.svg";
+    // Only a whole name of an audio container is audio.
+    for (const char *name : {"", "MP", "4A"})
+        QTest::newRow(qPrintable(QStringLiteral("'%1'").arg(QLatin1String(name))))
+                << name << ""
+                << ":/svg/presets/video.svg";
     for (const char *format : {"MP4", "MOV", "AVI", "WEBM", "MKV", "MPEG"})
         QTest::newRow(format) << format << ""
                               << ":/svg/presets/video.svg";

@@ -66,7 +66,6 @@ private:
 
 void tst_DialogChrome::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false"));
     FakeAudioDevices::install();
     Style::registerThemes(kelUi());
     QVERIFY(KelStyleManager::instance()->setCurrentStyle(QStringLiteral("LightStyle")));

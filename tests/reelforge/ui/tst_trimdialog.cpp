@@ -64,7 +64,6 @@ private:
 
 void tst_TrimDialog::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false"));
     FakeAudioDevices::install();
     Style::registerThemes(kelUi());
     QVERIFY(KelStyleManager::instance()->setCurrentStyle(QStringLiteral("LightStyle")));

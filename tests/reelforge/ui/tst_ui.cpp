@@ -498,8 +498,7 @@ void tst_Ui::videoFilesFilterAndFolder()
         title = dialog->windowTitle();
         filters = dialog->nameFilters();
         start = dialog->directory().absolutePath();
-        dialog->selectFile(chosen);
-        static_cast<QDialog *>(dialog)->accept();
+        FileDialogInput::choose(dialog, chosen);
     });
     QCOMPARE(ui()->selectVideoFiles(), QStringList{chosen});
     QCOMPARE(title, inContext("FileDialogs", "Select video files"));
@@ -575,8 +574,7 @@ void tst_Ui::subtitlesAndWatermarkFolders()
             dialog->reject();
             return;
         }
-        dialog->selectFile(chosen);
-        static_cast<QDialog *>(dialog)->accept();
+        FileDialogInput::choose(dialog, chosen);
     });
     const QString result = subtitles ? ui()->selectSubtitlesFile(absolute(currentPath))
                                      : ui()->selectWatermarkFile(absolute(currentPath));
@@ -618,8 +616,7 @@ void tst_Ui::outputFolder()
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(root.filePath(QStringLiteral("other")));
-            static_cast<QDialog *>(dialog)->accept();
+            FileDialogInput::choose(dialog, root.filePath(QStringLiteral("other")));
         });
         const QString result = ui()->selectOutputFolder();
         QCOMPARE(start, root.filePath(QStringLiteral("target")));

@@ -81,7 +81,6 @@ private:
 
 void tst_VideoDialogBase::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false"));
     // No sound device: the player runs on its own clock.
     FakeAudioDevices::install();
     Style::registerThemes(kelUi());

@@ -1,6 +1,6 @@
 #include "windows/platform/systemmoveresize.h"
 
-#include "windows/kelnativewindowutils.h"
+#include "windows/platform/hitzone.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -20,7 +20,7 @@
 
 namespace {
 
-using Zone = KelNativeWindowUtils::HitZone;
+using Zone = KelPlatform::HitZones::HitZone;
 
 // How often the pointer is asked whether the window manager's move or
 // resize has ended.

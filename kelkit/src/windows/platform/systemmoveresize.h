@@ -45,7 +45,7 @@ class SystemMoveResize : public QObject
     Q_OBJECT
 
 public:
-    // Answers a zone of KelNativeWindowUtils::HitZone for a position in
+    // Answers a zone of HitZones::HitZone (hitzone.h) for a position in
     // physical screen pixels.
     using ZoneFunction = std::function<int(const QPoint &nativePos)>;
 

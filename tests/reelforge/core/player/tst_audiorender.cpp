@@ -40,7 +40,6 @@ private:
 
 void TestAudioRender::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false"));
     MediaFixtures::Clip clip;
     clip.video = false;
     clip.frames = 75;

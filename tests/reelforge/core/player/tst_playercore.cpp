@@ -65,7 +65,6 @@ private:
 
 void TestPlayerCore::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("reel.*.debug=false"));
     MediaFixtures::Clip clip;
     clip.frames = 75; // 3 s
     clip.gop = 25;

@@ -215,6 +215,12 @@ void tst_CardMetainfo::audioFormatDisablesTheVideoCombos()
     QVERIFY(!resolutions->isEnabled());
     QVERIFY(!compression->isEnabled());
 
+    // A stored format may be in upper case, as the last clicked one is.
+    item->targetCodecInfo()->setFormat(QStringLiteral("WAV"));
+    QCOMPARE(formats->icon()->path(), MusicIcon);
+    QVERIFY(!resolutions->isEnabled());
+    QVERIFY(!compression->isEnabled());
+
     item->targetCodecInfo()->setFormat(QStringLiteral("mkv"));
     QCOMPARE(formats->icon()->path(), FormatIcon);
     QVERIFY(resolutions->isEnabled());

@@ -219,10 +219,8 @@ void tst_MainBars::addFile()
     QList<int> order;
     connect(header, &MainHeader::viewModeToggled, this, [&order] { order << 1; });
     connect(header, &MainHeader::addFiles, this, [&order] { order << 2; });
-    FileDialogInput::whenShown([path](QFileDialog *dialog) {
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
+    FileDialogInput::whenShown(
+            [path](QFileDialog *dialog) { FileDialogInput::choose(dialog, path); });
     WindowInput::click(header->addButton());
     QTRY_COMPARE(adds.count(), 1);
     QCOMPARE(adds.first().at(0).value<QList<QUrl>>(), QList<QUrl>{QUrl::fromLocalFile(path)});

@@ -44,8 +44,8 @@ bool opens(const QAudioDeviceInfo &device)
     return opened;
 }
 
-QString firstOutputThatOpens(const QAudioDeviceInfo &qtDefault,
-                             const QList<QAudioDeviceInfo> &outputs)
+QAudioDeviceInfo firstOutputThatOpens(const QAudioDeviceInfo &qtDefault,
+                                      const QList<QAudioDeviceInfo> &outputs)
 {
     QList<QAudioDeviceInfo> candidates;
     if (isNamed(qtDefault))
@@ -63,13 +63,27 @@ QString firstOutputThatOpens(const QAudioDeviceInfo &qtDefault,
         tried << identity(device);
         if (opens(device)) {
             qCInfo(lcAudioOutput).noquote() << "Sound plays through" << identity(device);
-            return device.deviceName();
+            return device;
         }
         qCWarning(lcAudioOutput).noquote() << "Cannot open the sound output" << identity(device);
     }
     if (!tried.isEmpty())
         qCWarning(lcAudioOutput) << "No sound output opens";
-    return QString();
+    return QAudioDeviceInfo();
+}
+
+// The output of that name: the chosen one where it bears the name, as
+// another sound system may list a device of the same name that does not
+// open; otherwise the first listed.
+QAudioDeviceInfo deviceNamed(const QString &name, const QAudioDeviceInfo &chosen)
+{
+    if (isNamed(chosen) && chosen.deviceName() == name)
+        return chosen;
+    for (const QAudioDeviceInfo &device : namedOutputs()) {
+        if (device.deviceName() == name)
+            return device;
+    }
+    return QAudioDeviceInfo();
 }
 
 } // namespace
@@ -99,18 +113,21 @@ QString QtAudioSystem::defaultOutputDeviceName() const
         m_chosenFrom = devices;
         m_chosen = firstOutputThatOpens(qtDefault, outputs);
     }
-    return m_chosen;
+    return m_chosen.deviceName();
 }
 
 std::unique_ptr<AudioOutput> QtAudioSystem::createOutput(const QString &deviceName,
                                                          AudioSessionGain gain) const
 {
-    const QList<QAudioDeviceInfo> devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
-    for (const QAudioDeviceInfo &device : devices) {
-        if (!device.isNull() && device.deviceName() == deviceName)
-            return std::make_unique<QtAudioOutput>(device, std::move(gain));
+    QAudioDeviceInfo chosen;
+    {
+        QMutexLocker locker(&m_lock);
+        chosen = m_chosen;
     }
-    return nullptr;
+    const QAudioDeviceInfo device = deviceNamed(deviceName, chosen);
+    if (device.isNull())
+        return nullptr;
+    return std::make_unique<QtAudioOutput>(device, std::move(gain));
 }
 
 extern "C" Q_DECL_EXPORT AudioSystem *reelAudioSystem()

@@ -2,6 +2,7 @@
 
 #include "core/player/platform/audiosystem.h"
 
+#include <QAudioDeviceInfo>
 #include <QMutex>
 
 // The audio module's system: the sound devices as Qt Multimedia lists them,
@@ -15,6 +16,7 @@ public:
     // is not running (PulseAudio's libraries installed, no server). Chosen
     // again, and the choice logged, when Qt's default or the list changes.
     QString defaultOutputDeviceName() const override;
+    // On the default output's name, a stream on the very device chosen.
     std::unique_ptr<AudioOutput> createOutput(const QString &deviceName,
                                               AudioSessionGain gain) const override;
 
@@ -22,5 +24,5 @@ private:
     mutable QMutex m_lock;
     // Guarded by m_lock: the devices the choice was made from, and the choice.
     mutable QStringList m_chosenFrom;
-    mutable QString m_chosen;
+    mutable QAudioDeviceInfo m_chosen;
 };
