@@ -69,12 +69,12 @@ window_ratio() {
     grep -o 'initial pixel ratio: [0-9.]*' "$DEMO_LOG" | tail -n1 | awk '{ print $4 }'
 }
 
-# The screen position of a place given as "X Y" in the main window's
-# logical pixels.
+# The screen position of a place given as "X Y" in the logical pixels of
+# the main window's content.
 screen_at() {
     local lx ly x y w h
     read -r lx ly <<<"$1"
-    read -r x y w h <<<"$(geometry "$WINDOW")"
+    read -r x y w h <<<"$(content_geometry "$WINDOW")"
     awk -v x="$x" -v y="$y" -v w="$w" -v lx="$lx" -v ly="$ly" -v r="$RATIO" \
         'BEGIN { px = lx < 0 ? x + w + lx * r : x + lx * r; printf "%d %d\n", px, y + ly * r }'
 }
