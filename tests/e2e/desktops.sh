@@ -117,7 +117,7 @@ start_session_wm() {
         WM_PID=$!
         wait_until "the window manager" wm_settled
         kill -0 "$WM_PID" 2>/dev/null && break
-        grep -q "cannot open display" "$WORK_DIR/wm.log" \
+        grep -qE "cannot open display|could not connect to display" "$WORK_DIR/wm.log" \
             || fail "$1 ended: $(cat "$WORK_DIR/wm.log")"
         [ "$attempt" -lt 3 ] || exit "$DisplayLost"
         echo "== $1 could not open $DISPLAY; again"
@@ -275,9 +275,9 @@ check_clicks_at_main_edge() {
     wait_until "the shadow beside the main window" shadow_beside_main
     before=$(presses)
     wait_until "the pointer to be free" pointer_free
-    xdotool mousemove $((x + 12)) $((cy + ch / 2)) click 1
+    click_screen $((x + 12)) $((cy + ch / 2))
     wait_until "the main window to take the click inside its edge" main_window_active
-    xdotool mousemove $((x - 3)) $((cy + ch / 2)) click 1
+    click_screen $((x - 3)) $((cy + ch / 2))
     wait_until "the other program to get the click beside the main window" \
         presses_above "$before"
     [ "$(presses)" -eq $((before + 1)) ] \
@@ -297,7 +297,7 @@ check_click_beside_trim() {
     [ "$empty_y" -gt "$y" ] && [ "$empty_y" -lt $((y + h)) ] \
         || fail "the main window's empty place is not level with Trim"
     wait_until "the pointer to be free" pointer_free
-    xdotool mousemove $((x - 20)) "$empty_y" click 1
+    click_screen $((x - 20)) "$empty_y"
     wait_until "the main window to get the click beside Trim" main_window_active
 }
 
@@ -444,6 +444,8 @@ screenshot() { # name
 eval "scenario_$(declare -f fail)"
 fail() {
     screenshot failure 2>/dev/null || true
+    echo "the pointer: $(xdotool getmouselocation 2>&1)" >&2
+    [ -z "${COUNTER:-}" ] || echo "the other program's window: $(counter_geometry)" >&2
     echo "the stacking order, bottom first:" >&2
     stack_lines >&2 2>/dev/null || true
     if [ -s "${COUNTER_LOG:-}" ]; then
@@ -481,7 +483,13 @@ scenario() {
     wait_until "the other program's window" grep -q '^ready' "$COUNTER_LOG"
     COUNTER=$(awk '/^ready/ { print $2 }' "$COUNTER_LOG")
     wait_until "the other program's window to be shown" window_shown "$COUNTER"
-    xdotool mousemove $((x - 60)) $((y + 240)) click 1
+    # Drawn whole: a window manager that animates a new window (KWin) loses
+    # a press it gets while it does.
+    wait_until "the other program's window to be drawn" counter_untouched
+    local cx cy cw ch
+    read -r cx cy cw ch <<<"$(counter_geometry)"
+    wait_until "the pointer to be free" pointer_free
+    click_screen $((cx + cw / 4)) $((cy + ch / 2))
     wait_until "the other program to get a click" presses_above 0
     raise_main_window
 

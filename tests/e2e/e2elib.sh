@@ -82,7 +82,18 @@ screen_at() {
 click_at() {
     local x y
     read -r x y <<<"$(screen_at "$1")"
-    xdotool mousemove "$x" "$y" click 1
+    click_screen "$x" "$y"
+}
+
+pointer_at() { # x y
+    [ "$(xdotool getmouselocation | awk '{ print $1, $2 }')" = "x:$1 y:$2" ]
+}
+
+# Clicks at a screen position once the pointer is there.
+click_screen() { # x y
+    xdotool mousemove "$1" "$2"
+    wait_until "the pointer at $1 $2" pointer_at "$1" "$2"
+    xdotool click 1
 }
 
 # Pixels within 40 of the colour "R G B" in a box "X Y WIDTH HEIGHT" of the
