@@ -12,7 +12,7 @@ packages=(
     libswresample-dev libavfilter-dev
     ffmpeg fonts-dejavu-core
     libqt5x11extras5-dev libxcb1-dev libxcb-xfixes0-dev
-    xvfb xauth openbox xcompmgr picom xfwm4 mutter xdotool x11-utils dbus-daemon python3 bc
+    xvfb xauth openbox xcompmgr picom xfwm4 mutter metacity xdotool x11-utils dbus-daemon python3 bc
 )
 
 missing=()

@@ -153,10 +153,12 @@ QScrollArea *shownPage(QWidget *window)
 // screen's free area; a page taller than that gets room for its vertical
 // scroll bar beside it. A page's rows may wrap: its height is the one it
 // takes at the width it gets.
-QSize sizeShowingPage(QWidget *window, QScrollArea *page)
+// The content's size; the window is larger by its shadow's margin.
+QSize sizeShowingPage(KelWindow *window, QScrollArea *page)
 {
     KelUtils::activateLayoutsRecursively(window);
-    QSize size = window->sizeHint();
+    const QMargins margins = window->shadowMargins();
+    QSize size = window->sizeHint().shrunkBy(margins);
     if (page && page->widget()) {
         QWidget *content = page->widget();
         const int frame = 2 * page->frameWidth();
@@ -172,7 +174,7 @@ QSize sizeShowingPage(QWidget *window, QScrollArea *page)
     const QSize room = screen->availableGeometry().size() * MaxScreenShare;
     if (page && size.height() > room.height())
         size.rwidth() += page->verticalScrollBar()->sizeHint().width();
-    return size.boundedTo(room).expandedTo(window->minimumSize());
+    return size.boundedTo(room).expandedTo(window->minimumSize().shrunkBy(margins));
 }
 
 } // namespace
@@ -236,7 +238,7 @@ void ServiceModeWindow::restoreSavedGeometry()
         // The window's least size shows two rows of a page; the first
         // opening shows the page.
         if (firstOpen && isHidden())
-            resize(sizeShowingPage(this, shownPage(this)));
+            resize(sizeShowingPage(this, shownPage(this)).grownBy(shadowMargins()));
     }
     KelWindow::restoreSavedGeometry();
 }

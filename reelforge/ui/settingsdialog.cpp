@@ -311,7 +311,7 @@ bool SettingsDialog::onAccept()
 
 void SettingsDialog::translateUi()
 {
-    const QRect before = geometry();
+    const QRect before = contentGeometry();
 
     setTitle(translate("Settings"));
     d->languageLabel->setText(translate("Language:"));
@@ -342,7 +342,7 @@ void SettingsDialog::translateUi()
 
     if (isVisible()) {
         KelUtils::activateLayoutsRecursively(this);
-        QRect fitted(QPoint(), sizeHint());
+        QRect fitted(QPoint(), sizeHint().shrunkBy(shadowMargins()));
         fitted.moveCenter(before.center());
         animateGeometry(fitted, true);
     }

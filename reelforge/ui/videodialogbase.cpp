@@ -176,16 +176,18 @@ VideoDialogBase::VideoDialogBase(int mode, VideoItemPtr item, QWidget *parent,
     setObjectName(objectName);
     if (objectName.isEmpty() || !hasSavedGeometry()) {
         // At its minimum width the slider of a trim window has no room.
-        resize(sizeHint().expandedTo(QSize(UnsavedMinimumWidth, 0)));
+        resize(sizeHint().expandedTo(QSize(UnsavedMinimumWidth, 0).grownBy(shadowMargins())));
     } else {
         restoreSavedGeometry();
         if (!isMaximized()) {
-            QScreen *screen = QGuiApplication::screenAt(geometry().center());
+            const QRect content = contentGeometry();
+            QScreen *screen = QGuiApplication::screenAt(content.center());
             if (!screen)
                 screen = QGuiApplication::primaryScreen();
             const QRect available = screen ? screen->availableGeometry() : QRect();
-            if (available.isValid() && !available.contains(geometry()))
-                setGeometry(KelUtils::scaledRectInside(geometry(), available, Qt::KeepAspectRatio));
+            if (available.isValid() && !available.contains(content))
+                setContentGeometry(
+                        KelUtils::scaledRectInside(content, available, Qt::KeepAspectRatio));
         }
     }
 

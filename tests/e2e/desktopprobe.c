@@ -8,13 +8,23 @@
  *       the window the window manager framed (the child itself when
  *       unframed) and NAME its WM_NAME;
  *   desktopprobe compositor
- *       succeeds while a compositing manager owns its selection. */
+ *       succeeds while a compositing manager owns its selection;
+ *   desktopprobe idle SECONDS
+ *       prints how many windows the root window saw configured (moved,
+ *       resized or restacked) in that time;
+ *   desktopprobe ungrabbed
+ *       succeeds when no client holds the pointer;
+ *   desktopprobe ping WINDOW
+ *       asks the window manager to put WINDOW in and out of a harmless state
+ *       and returns once it answered both: the window manager has handled
+ *       every request the X server took before. */
 #include <xcb/xcb.h>
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 static xcb_atom_t intern(xcb_connection_t *c, const char *name)
 {
@@ -32,7 +42,8 @@ static int counter(xcb_connection_t *c, xcb_screen_t *screen, char **argv)
     const int16_t x = (int16_t)atoi(argv[0]), y = (int16_t)atoi(argv[1]);
     const uint16_t w = (uint16_t)atoi(argv[2]), h = (uint16_t)atoi(argv[3]);
     xcb_window_t window = xcb_generate_id(c);
-    const uint32_t values[] = {0x4a7f4a, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_EXPOSURE};
+    /* White: a shadow over it shows, and anything painted over it. */
+    const uint32_t values[] = {0xffffff, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_EXPOSURE};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, x, y, w, h, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -131,6 +142,97 @@ static int compositor(xcb_connection_t *c, int screen_number)
     return running ? 0 : 1;
 }
 
+static double now(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+static int idle(xcb_connection_t *c, xcb_screen_t *screen, double seconds)
+{
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    const double end = now() + seconds;
+    int configured = 0;
+    while (now() < end) {
+        xcb_generic_event_t *event = xcb_poll_for_event(c);
+        if (!event) {
+            struct timespec pause = {0, 10 * 1000 * 1000};
+            nanosleep(&pause, NULL);
+            continue;
+        }
+        if ((event->response_type & ~0x80) == XCB_CONFIGURE_NOTIFY)
+            ++configured;
+        free(event);
+    }
+    printf("%d\n", configured);
+    return 0;
+}
+
+static int ungrabbed(xcb_connection_t *c, xcb_screen_t *screen)
+{
+    xcb_grab_pointer_reply_t *r = xcb_grab_pointer_reply(
+            c,
+            xcb_grab_pointer(c, 0, screen->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                             XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+            NULL);
+    const int free_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    free(r);
+    if (free_)
+        xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    return free_ ? 0 : 1;
+}
+
+static int has_state(xcb_connection_t *c, xcb_window_t window, xcb_atom_t state, xcb_atom_t value)
+{
+    xcb_get_property_reply_t *r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 64), NULL);
+    int found = 0;
+    if (r) {
+        const xcb_atom_t *atoms = xcb_get_property_value(r);
+        const int n = xcb_get_property_value_length(r) / (int)sizeof(xcb_atom_t);
+        for (int i = 0; i < n; ++i)
+            found |= atoms[i] == value;
+    }
+    free(r);
+    return found;
+}
+
+static void request_state(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window,
+                          xcb_atom_t state, xcb_atom_t value, int on)
+{
+    xcb_client_message_event_t e;
+    memset(&e, 0, sizeof e);
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = window;
+    e.type = state;
+    e.data.data32[0] = on ? 1 : 0;
+    e.data.data32[1] = value;
+    e.data.data32[3] = 2;
+    xcb_send_event(c, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   (const char *)&e);
+    xcb_flush(c);
+}
+
+static int ping(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window)
+{
+    const xcb_atom_t state = intern(c, "_NET_WM_STATE");
+    const xcb_atom_t value = intern(c, "_NET_WM_STATE_SKIP_PAGER");
+    for (int on = 1; on >= 0; --on) {
+        request_state(c, screen, window, state, value, on);
+        while (has_state(c, window, state, value) != on) {
+            struct timespec pause = {0, 10 * 1000 * 1000};
+            nanosleep(&pause, NULL);
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     int screen_number = 0;
@@ -150,8 +252,15 @@ int main(int argc, char **argv)
         status = stack(c, screen);
     else if (argc == 2 && strcmp(argv[1], "compositor") == 0)
         status = compositor(c, screen_number);
+    else if (argc == 3 && strcmp(argv[1], "idle") == 0)
+        status = idle(c, screen, atof(argv[2]));
+    else if (argc == 2 && strcmp(argv[1], "ungrabbed") == 0)
+        status = ungrabbed(c, screen);
+    else if (argc == 3 && strcmp(argv[1], "ping") == 0)
+        status = ping(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
     else
-        fprintf(stderr, "usage: desktopprobe counter X Y W H | stack | compositor\n");
+        fprintf(stderr, "usage: desktopprobe counter X Y W H | stack | compositor | idle SECONDS"
+                        " | ungrabbed | ping WINDOW\n");
     xcb_disconnect(c);
     return status;
 }

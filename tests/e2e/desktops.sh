@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # The program's windows work on each common desktop: a window manager with
 # or without a compositing manager. Beside the main window lies a plain
-# window of another program, under its left edge, that counts the presses
-# it gets. At start, after maximise and restore, after minimise and
+# white window of another program, under its left edge, that counts the
+# presses it gets. At start, after maximise and restore, after minimise and
 # restore, and after a move, of the main window and of the Trim editor over
 # it:
 # - Add file opens the file chooser;
-# - a click 20 pixels outside the main window's edge, or Trim's, reaches
-#   the window below it: a shadow never takes a click;
-# - each shadow lies directly below its window in the stacking order, and a
-#   click on the main window leaves Trim's with Trim.
-# Where the compositing manager is a program of its own, stopping it while
-# Trim is open leaves nothing opaque around Trim, and starting it again
-# brings the shadows back.
+# - a click just outside the main window's content, or Trim's, reaches the
+#   window below it, and one just inside reaches the program: the shadow's
+#   margin, which _GTK_FRAME_EXTENTS names, never takes a click;
+# - with a compositing manager the shadow darkens the other program's window
+#   beside the content; raised above, that window shows nothing of ours;
+# - left alone, the program costs nothing and restacks nothing.
+# A maximise the window manager refuses leaves the title bar and the shadow
+# as they were. Where the compositing manager is a program of its own,
+# stopping it while Trim is open leaves nothing black around Trim and no
+# window moved, and starting it again brings the shadows back.
 #   desktops.sh DESKTOP REELFORGE DESKTOPPROBE
 # DESKTOP is one of the rows of start_desktop below.
 set -euo pipefail
@@ -25,15 +28,23 @@ SCENARIO_DIR=$(dirname "$SCENARIO_SCRIPT")
 source "$SCENARIO_DIR/../kelkit/x11/x11lib.sh"
 source "$SCENARIO_DIR/e2elib.sh"
 
-# Places in the main window, in its logical pixels: from its left edge, or
-# from its right edge when negative. CAPTION is an empty stretch of the
-# title bar.
+# Places in the main window's content, in its logical pixels: from its left
+# edge, or from its right edge when negative. CAPTION is an empty stretch
+# of the title bar.
 CAPTION="400 20"
 MINIMIZE_BUTTON="-100 20"
 MAXIMIZE_BUTTON="-60 20"
 # Places in Trim, in its logical pixels.
 TRIM_MINIMIZE="-100 20"
+TRIM_MAXIMIZE="-60 20"
 TRIM_CLOSE="-20 20"
+# The window-button box around a place, as "X Y WIDTH HEIGHT" from it.
+BUTTON_BOX="-12 -12 24 24"
+# Where the pointer waits while pictures are compared: on no window.
+PARK="1880 1040"
+# At most this share of a core, in percent, while the program is idle.
+IDLE_CPU_PERCENT=5
+IDLE_SECONDS=5
 
 # The desktops: a window manager, and the compositing manager beside it
 # when it is a program of its own (COMPOSITOR is then its command line).
@@ -51,8 +62,11 @@ start_desktop() {
         COMPOSITOR=(picom --backend xrender --config /dev/null)
         start_compositor
         ;;
-    xfwm4) start_session_wm xfwm4 --compositor=on ;;
-    mutter) start_session_wm mutter --x11 --replace ;;
+    xfwm4) start_session_wm composited xfwm4 --compositor=on ;;
+    mutter) start_session_wm composited mutter --x11 --replace ;;
+    metacity-compositor) start_session_wm composited metacity --compositor=xrender ;;
+    metacity) start_session_wm plain metacity --compositor=none ;;
+    kwin) start_session_wm composited kwin_x11 --replace ;;
     *) fail "no such desktop: $DESKTOP" ;;
     esac
     HAS_COMPOSITOR=0
@@ -80,30 +94,49 @@ stop_compositor() {
     wait_until "the compositing manager to stop" compositor_stopped
 }
 
-# A window manager of a desktop session: it gets a session bus of its own,
-# which the program never sees.
+# A window manager of a desktop session, composited or plain: it gets a
+# session bus and settings of its own, which the program never sees.
 start_session_wm() {
+    local kind=$1
+    shift
+    SESSION_WM=("$@")
     local bus=$WORK_DIR/wm-bus
     mkdir -p "$WORK_DIR/wm-home"
-    dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" \
-        >"$WORK_DIR/dbus.log" 2>&1 &
-    wait_until "the window manager's session bus" test -S "$bus"
+    if [ ! -S "$bus" ]; then
+        dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" \
+            >"$WORK_DIR/dbus.log" 2>&1 &
+        wait_until "the window manager's session bus" test -S "$bus"
+    fi
     # As start_wm: a freshly started X server under load can refuse the
     # first connection.
     local attempt
     for attempt in 1 2 3; do
         env DBUS_SESSION_BUS_ADDRESS="unix:path=$bus" HOME="$WORK_DIR/wm-home" \
-            XDG_CONFIG_HOME="$WORK_DIR/wm-home/.config" "$@" >"$WORK_DIR/wm.log" 2>&1 &
+            XDG_CONFIG_HOME="$WORK_DIR/wm-home/.config" GSETTINGS_BACKEND=memory \
+            "$@" >>"$WORK_DIR/wm.log" 2>&1 &
         WM_PID=$!
         wait_until "the window manager" wm_settled
         kill -0 "$WM_PID" 2>/dev/null && break
-        grep -q "cannot open display" "$WORK_DIR/wm.log" \
+        grep -qE "cannot open display|could not connect to display" "$WORK_DIR/wm.log" \
             || fail "$1 ended: $(cat "$WORK_DIR/wm.log")"
         [ "$attempt" -lt 3 ] || exit "$DisplayLost"
         echo "== $1 could not open $DISPLAY; again"
     done
     # A compositing window manager owns the selection once it paints.
-    wait_until "$1's compositing manager" compositor_running
+    if [ "$kind" = composited ]; then
+        wait_until "$1's compositing manager" compositor_running
+    fi
+}
+
+# The window by which the running window manager names itself.
+supporting_wm() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '{ print $NF }'
+}
+
+wm_replaced() { # the former window manager's window
+    local now
+    now=$(supporting_wm)
+    [ -n "$now" ] && [ "$now" != "$1" ]
 }
 
 # The root window's children, bottom first, as desktopprobe prints them.
@@ -111,49 +144,52 @@ stack_lines() {
     "$PROBE" stack
 }
 
-# The line of the top-level window (a frame, or the window itself) that
-# holds the window, and of the one directly below it.
-frame_line() {
-    stack_lines | awk -v c="$1" '$8 == c { print; exit }'
+# No client holds the pointer: a move or resize the window manager ran is
+# over, and the next click goes where it is sent.
+pointer_free() {
+    "$PROBE" ungrabbed
 }
 
-line_below_frame() {
-    stack_lines | awk -v c="$1" '$8 == c { print previous; exit } { previous = $0 }'
+# The window manager has handled every request the X server took before.
+window_manager_caught_up() {
+    timeout "$X11_TIMEOUT" "$PROBE" ping "$COUNTER" \
+        || fail "the window manager did not answer a request"
 }
 
-mapped_shadows() {
-    stack_lines | awk '$2 == 1 && $3 == 1 && $9 == "KelCustomShadowWindow"' | wc -l
+# "LEFT RIGHT TOP BOTTOM" of the window's _GTK_FRAME_EXTENTS; empty without.
+frame_extents() {
+    xprop -id "$1" _GTK_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ','
 }
 
-no_mapped_shadow() {
-    [ "$(mapped_shadows)" -eq 0 ]
-}
-
-# With a compositing manager the window's shadow, mapped, unmanaged and
-# larger than the frame on every side, lies directly below its frame;
-# without one there is no shadow.
-shadow_by() { # window
-    if [ "$HAS_COMPOSITOR" -eq 0 ]; then
-        no_mapped_shadow
+# With a compositing manager a window that is neither maximised nor full
+# screen has a shadow margin, the same on every side, and names it;
+# otherwise it names none.
+margin_named() { # window
+    local extents left right top bottom
+    extents=$(frame_extents "$1")
+    if [ "$HAS_COMPOSITOR" -eq 0 ] || maximized "$1"; then
+        [ -z "$extents" ]
         return
     fi
-    local frame below
-    frame=$(frame_line "$1")
-    below=$(line_below_frame "$1")
-    [ -n "$frame" ] && [ -n "$below" ] || return 1
-    local fx fy fw fh
-    read -r _ _ _ fx fy fw fh _ <<<"$frame"
-    local id override mapped sx sy sw sh _client name
-    read -r id override mapped sx sy sw sh _client name <<<"$below"
-    [ "$override" = 1 ] && [ "$mapped" = 1 ] && [ "$name" = KelCustomShadowWindow ] \
-        && [ "$sx" -lt "$fx" ] && [ "$sy" -lt "$fy" ] \
-        && [ $((sx + sw)) -gt $((fx + fw)) ] && [ $((sy + sh)) -gt $((fy + fh)) ]
+    [ -n "$extents" ] || return 1
+    read -r left right top bottom <<<"$extents"
+    [ "$left" -gt 0 ] && [ "$left" = "$right" ] && [ "$left" = "$top" ] \
+        && [ "$left" = "$bottom" ]
 }
 
-check_shadow_by() { # window, what
+check_margin() { # window, what
+    wait_until "$2's margin to be named as it is" margin_named "$1"
+}
+
+content_is() { # window, "X Y WIDTH HEIGHT"
+    [ "$(content_geometry "$1")" = "$2" ]
+}
+
+wait_for_content() { # window, "X Y WIDTH HEIGHT", what
     local deadline=$((SECONDS + X11_TIMEOUT))
-    until shadow_by "$1"; do
-        [ $SECONDS -lt $deadline ] || fail "$2's shadow is not directly below it"
+    until content_is "$1" "$2"; do
+        [ $SECONDS -lt $deadline ] || fail "$3's content is at $(content_geometry "$1")" \
+            "(window $(geometry "$1"), margin $(frame_extents "$1")), not at $2"
         sleep 0.05
     done
 }
@@ -175,50 +211,125 @@ main_above_counter() {
 # Clicks the main window's empty place, which every window manager here
 # answers by focusing and raising it.
 raise_main_window() {
+    wait_until "the pointer to be free" pointer_free
     click_at "$EMPTY_PLACE"
     wait_until "the main window to be active" main_window_active
     wait_until "the main window above the other program" main_above_counter
 }
 
-# A click 20 pixels left of the main window's edge, beside the middle of
-# the other program's window, counts there. The other program rises with
-# it; a click on the main window puts it back below.
-check_click_beside_main() {
+# "R G B" pixels of a screen box "X Y WIDTH HEIGHT", one a line.
+screen_pixels() {
+    "$PYTHON" - "$FRAMEBUFFER_DIR" "$X11_FB_DIR/Xvfb_screen0" $1 <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import framebuffer
+x, y, w, h = (int(v) for v in sys.argv[3:7])
+for row in framebuffer.rgb_rows(framebuffer.load(sys.argv[2]), x, y, w, h):
+    for pixel in row:
+        print(*pixel)
+PY
+}
+
+# "X Y WIDTH HEIGHT" of the other program's window on the screen, inside
+# the frame its window manager gave it.
+counter_geometry() {
+    xwininfo -id "$COUNTER" | awk -F: '
+        /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+        /Width/ { w = $2 } /Height/ { h = $2 }
+        END { print x + 0, y + 0, w + 0, h + 0 }'
+}
+
+# Pixels of a screen box that are not white.
+not_white() { # "X Y WIDTH HEIGHT"
+    screen_pixels "$1" | awk '$1 < 250 || $2 < 250 || $3 < 250 { n++ } END { print n + 0 }'
+}
+
+# With a compositing manager the pixel 3 pixels left of the main window's
+# content, over the other program's white window, is darkened by the
+# shadow; without one it is the other program's white.
+shadow_beside_main() {
+    local x y w h cx cy cw ch dark
+    read -r x y w h <<<"$(content_geometry "$WINDOW")"
+    read -r cx cy cw ch <<<"$(counter_geometry)"
+    dark=$(not_white "$((x - 3)) $((cy + ch / 2)) 1 1")
+    [ "$dark" -eq "$HAS_COMPOSITOR" ]
+}
+
+# Raised above our windows, the other program's window is white all over:
+# nothing of ours is painted over it.
+counter_untouched() {
+    local cx cy cw ch
+    read -r cx cy cw ch <<<"$(counter_geometry)"
+    [ "$(not_white "$cx $cy $cw $ch")" -eq 0 ]
+}
+
+# With the main window above the other program, a click 12 pixels inside
+# its content, past the resize band, reaches it, and a click 3 pixels left
+# of its content, beside the middle of the other program's window, counts
+# there. The other program rises above both of ours with nothing of them
+# over it; the main window is raised again at the end.
+check_clicks_at_main_edge() {
     local before x y w h cx cy cw ch
+    read -r x y w h <<<"$(content_geometry "$WINDOW")"
+    read -r cx cy cw ch <<<"$(counter_geometry)"
+    wait_until "the shadow beside the main window" shadow_beside_main
     before=$(presses)
-    read -r x y w h <<<"$(geometry "$WINDOW")"
-    read -r cx cy cw ch <<<"$(geometry "$COUNTER")"
-    xdotool mousemove $((x - 20)) $((cy + ch / 2)) click 1
+    wait_until "the pointer to be free" pointer_free
+    click_screen $((x + 12)) $((cy + ch / 2))
+    wait_until "the main window to take the click inside its edge" main_window_active
+    click_screen $((x - 3)) $((cy + ch / 2))
     wait_until "the other program to get the click beside the main window" \
         presses_above "$before"
+    [ "$(presses)" -eq $((before + 1)) ] \
+        || fail "a click inside the main window reached the other program"
+    xdotool mousemove $PARK
+    wait_until "the other program's window, raised, to show nothing of ours" counter_untouched
+    screenshot "${SHOT:-main}-other-above"
     raise_main_window
 }
 
-# A click 20 pixels left of Trim's edge, level with the empty place of the
-# main window, reaches the main window, which takes the focus.
+# A click 20 pixels left of Trim's content, level with the empty place of
+# the main window, reaches the main window, which takes the focus.
 check_click_beside_trim() {
     local x y w h empty_x empty_y
-    read -r x y w h <<<"$(geometry "$TRIM")"
+    read -r x y w h <<<"$(content_geometry "$TRIM")"
     read -r empty_x empty_y <<<"$(screen_at "$EMPTY_PLACE")"
     [ "$empty_y" -gt "$y" ] && [ "$empty_y" -lt $((y + h)) ] \
         || fail "the main window's empty place is not level with Trim"
-    xdotool mousemove $((x - 20)) "$empty_y" click 1
+    wait_until "the pointer to be free" pointer_free
+    click_screen $((x - 20)) "$empty_y"
     wait_until "the main window to get the click beside Trim" main_window_active
 }
 
 check_add_file_opens_chooser() {
     wait_until "the main window to be active" activate_main_window
+    wait_until "the pointer to be free" pointer_free
     click_at "$ADD_FILE"
     wait_until "the file chooser" chooser_active
     xdotool key Escape
     wait_until "the file chooser to close" chooser_gone
 }
 
+# Left alone for a while, the program sends the X server nothing that
+# configures a window, and takes almost no processor time.
+check_idle() {
+    xdotool mousemove $PARK
+    local before after configured used
+    before=$(awk '{ print $14 + $15 }' "/proc/$DEMO_PID/stat")
+    configured=$("$PROBE" idle "$IDLE_SECONDS")
+    after=$(awk '{ print $14 + $15 }' "/proc/$DEMO_PID/stat")
+    used=$(((after - before) * 100 / $(getconf CLK_TCK)))
+    echo "   idle $IDLE_SECONDS s: $configured windows configured, $used/100 s of processor"
+    [ "$configured" -eq 0 ] || fail "left idle, windows were configured $configured times"
+    [ "$used" -le $((IDLE_SECONDS * IDLE_CPU_PERCENT)) ] \
+        || fail "left idle, the program used $used/100 s of processor in $IDLE_SECONDS s"
+}
+
 check_main_window() { # when
-    echo "   $1: main window at $(geometry "$WINDOW")"
+    echo "   $1: main window's content at $(content_geometry "$WINDOW")"
+    check_margin "$WINDOW" "the main window"
     check_add_file_opens_chooser
-    check_click_beside_main
-    check_shadow_by "$WINDOW" "the main window"
+    check_clicks_at_main_edge
 }
 
 window_shown() {
@@ -248,20 +359,18 @@ trim_gone() {
 }
 
 check_trim() { # when
-    echo "   $1: Trim at $(geometry "$TRIM")"
-    check_shadow_by "$TRIM" "Trim"
+    echo "   $1: Trim's content at $(content_geometry "$TRIM")"
+    check_margin "$TRIM" "Trim"
     check_click_beside_trim
-    # The click raised the main window; Trim stays above it, shadow and all.
-    check_shadow_by "$TRIM" "Trim"
-    check_shadow_by "$WINDOW" "the main window"
-    check_click_beside_main
+    # The click raised the main window; Trim stays above it.
+    SHOT=trim check_clicks_at_main_edge
 }
 
 # Pixels of the black a clear pixel shows without a compositing manager, in
 # the band 4 to 24 pixels around Trim.
 black_around_trim() {
     local x y w h
-    read -r x y w h <<<"$(geometry "$TRIM")"
+    read -r x y w h <<<"$(content_geometry "$TRIM")"
     "$PYTHON" - "$FRAMEBUFFER_DIR" "$X11_FB_DIR/Xvfb_screen0" "$x" "$y" "$w" "$h" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
@@ -281,6 +390,48 @@ nothing_black_around_trim() {
     [ "$(black_around_trim)" -lt 20 ]
 }
 
+# A digest of the pixels of a window button of Trim.
+trim_button_picture() { # place
+    local bx by
+    read -r bx by <<<"$(WINDOW=$TRIM screen_at "$1")"
+    "$PYTHON" "$FRAMEBUFFER_DIR/framebuffer.py" region "$X11_FB_DIR/Xvfb_screen0" \
+        $((bx - 12)) $((by - 12)) 24 24 | awk '{ print $2 }'
+}
+
+trim_button_shows() { # place, digest
+    [ "$(trim_button_picture "$1")" = "$2" ]
+}
+
+# Trim's maximise button: a window manager that grants it maximises Trim
+# without a margin, and its restore button brings it back as it was; one
+# that refuses it leaves the button and the margin as they were.
+check_trim_maximize() {
+    local content picture asked
+    content=$(content_geometry "$TRIM")
+    xdotool mousemove $PARK
+    picture=$(trim_button_picture "$TRIM_MAXIMIZE")
+    asked=$(grep -c "Asked the window manager for" "$DEMO_LOG" || true)
+    wait_until "the pointer to be free" pointer_free
+    WINDOW=$TRIM click_at "$TRIM_MAXIMIZE"
+    wait_until "the maximise request" count_logged "Asked the window manager for" $((asked + 1))
+    window_manager_caught_up
+    if maximized "$TRIM"; then
+        echo "   the window manager maximised Trim"
+        check_margin "$TRIM" "maximised Trim"
+        WINDOW=$TRIM click_at "$TRIM_MAXIMIZE"
+        wait_until "Trim to be restored" not_maximized "$TRIM"
+        check_margin "$TRIM" "restored Trim"
+        wait_for_content "$TRIM" "$content" "restored Trim"
+    else
+        echo "   the window manager refused to maximise Trim"
+        check_margin "$TRIM" "Trim"
+        xdotool mousemove $PARK
+        wait_until "Trim's maximise button as it was" \
+            trim_button_shows "$TRIM_MAXIMIZE" "$picture"
+        content_is "$TRIM" "$content" || fail "a refused maximise moved Trim"
+    fi
+}
+
 screenshot() { # name
     [ -n "${REEL_SCENARIO_SHOTS:-}" ] || return 0
     mkdir -p "$REEL_SCENARIO_SHOTS"
@@ -293,11 +444,17 @@ screenshot() { # name
 eval "scenario_$(declare -f fail)"
 fail() {
     screenshot failure 2>/dev/null || true
+    echo "the pointer: $(xdotool getmouselocation 2>&1)" >&2
+    [ -z "${COUNTER:-}" ] || echo "the other program's window: $(counter_geometry)" >&2
     echo "the stacking order, bottom first:" >&2
     stack_lines >&2 2>/dev/null || true
     if [ -s "${COUNTER_LOG:-}" ]; then
         echo "the other program:" >&2
         tail -n 40 "$COUNTER_LOG" >&2
+    fi
+    if [ -s "$WORK_DIR/wm.log" ]; then
+        echo "the window manager, last 20 lines:" >&2
+        tail -n 20 "$WORK_DIR/wm.log" >&2
     fi
     scenario_fail "$@"
 }
@@ -320,41 +477,65 @@ scenario() {
     # The other program, under the main window's left edge: mapped after
     # it, clicked, then put below it by a click on the main window.
     local x y w h
-    read -r x y w h <<<"$(geometry "$WINDOW")"
+    read -r x y w h <<<"$(content_geometry "$WINDOW")"
     COUNTER_LOG=$WORK_DIR/counter.log
     "$PROBE" counter $((x - 120)) $((y + 120)) 240 240 >"$COUNTER_LOG" 2>&1 &
     wait_until "the other program's window" grep -q '^ready' "$COUNTER_LOG"
     COUNTER=$(awk '/^ready/ { print $2 }' "$COUNTER_LOG")
     wait_until "the other program's window to be shown" window_shown "$COUNTER"
-    xdotool mousemove $((x - 60)) $((y + 240)) click 1
+    # Drawn whole: a window manager that animates a new window (KWin) loses
+    # a press it gets while it does.
+    wait_until "the other program's window to be drawn" counter_untouched
+    local cx cy cw ch
+    read -r cx cy cw ch <<<"$(counter_geometry)"
+    wait_until "the pointer to be free" pointer_free
+    click_screen $((cx + cw / 4)) $((cy + ch / 2))
     wait_until "the other program to get a click" presses_above 0
     raise_main_window
 
     step "1. at start"
+    local start
+    start=$(content_geometry "$WINDOW")
     check_main_window "at start"
     screenshot start
+    check_idle
 
     step "2. after maximise and restore"
     click_at "$MAXIMIZE_BUTTON"
     wait_until "the main window to be maximised" maximized "$WINDOW"
-    wait_until "no shadow while maximised" no_mapped_shadow
+    check_margin "$WINDOW" "the maximised main window"
     # Restored by the same place: the restore button takes the maximise
     # button's place.
+    wait_until "the pointer to be free" pointer_free
     click_at "$MAXIMIZE_BUTTON"
     wait_until "the main window to be restored" not_maximized "$WINDOW"
+    wait_for_content "$WINDOW" "$start" "the main window"
     check_main_window "after maximise and restore"
 
     step "3. after minimise and restore"
     click_at "$MINIMIZE_BUTTON"
     wait_until "the main window to be minimised" minimized "$WINDOW"
-    wait_until "no shadow while minimised" no_mapped_shadow
     restore "$WINDOW"
+    wait_for_content "$WINDOW" "$start" "the main window"
     check_main_window "after minimise and restore"
+    if [ "$DESKTOP" = xfwm4 ]; then
+        # A window manager that starts again maps the window as it is now,
+        # not as it once asked to start.
+        step "3b. after the window manager starts again"
+        local before
+        before=$(supporting_wm)
+        start_session_wm composited "${SESSION_WM[@]}" --replace
+        wait_until "the new window manager" wm_replaced "$before"
+        wait_until "the main window framed anew" main_above_counter
+        window_shown "$WINDOW" || fail "the window manager's restart minimised the main window"
+        check_main_window "after the window manager's restart"
+    fi
 
     step "4. after a move by the title bar"
     local px py moves
     read -r px py <<<"$(screen_at "$CAPTION")"
     moves=$(grep -c "System move started" "$DEMO_LOG" || true)
+    wait_until "the pointer to be free" pointer_free
     xdotool mousemove "$px" "$py" mousedown 1 mousemove $((px + 6)) "$py"
     wait_until "the move to start" count_logged "System move started" $((moves + 1))
     # The window manager moves the window from where the move began.
@@ -373,6 +554,7 @@ scenario() {
     TRIM=$(trim_window)
     check_trim "at start"
     screenshot trim
+    check_idle
 
     # mutter minimises a dialog only with its window.
     if minimize_allowed "$TRIM"; then
@@ -390,37 +572,58 @@ scenario() {
     click_at "$MINIMIZE_BUTTON"
     wait_until "the main window to be minimised" minimized "$WINDOW"
     restore "$WINDOW"
-    window_shown "$TRIM" || restore "$TRIM"
+    if minimize_allowed "$TRIM"; then
+        window_shown "$TRIM" || restore "$TRIM"
+    else
+        # A dialog that goes only with its window comes back with it.
+        wait_until "Trim to be shown with the main window" window_shown "$TRIM"
+    fi
     check_trim "after the main window's minimise and restore"
 
     step "8. the main window after maximise and restore, Trim over it"
+    wait_until "the pointer to be free" pointer_free
     click_at "$MAXIMIZE_BUTTON"
     wait_until "the main window to be maximised" maximized "$WINDOW"
+    wait_until "the pointer to be free" pointer_free
     click_at "$MAXIMIZE_BUTTON"
     wait_until "the main window to be restored" not_maximized "$WINDOW"
     check_trim "after the main window's maximise and restore"
 
+    step "9. Trim's maximise button"
+    check_trim_maximize
+
     if [ ${#COMPOSITOR[@]} -gt 0 ]; then
-        step "9. the compositing manager stops and starts again, Trim open"
+        step "10. the compositing manager stops and starts again, Trim open"
+        local main_content trim_content
+        main_content=$(content_geometry "$WINDOW")
+        trim_content=$(content_geometry "$TRIM")
         stop_compositor
         HAS_COMPOSITOR=0
-        wait_until "the shadows to go" no_mapped_shadow
+        check_margin "$TRIM" "Trim"
+        check_margin "$WINDOW" "the main window"
         wait_until "nothing black around Trim" nothing_black_around_trim
+        content_is "$WINDOW" "$main_content" || fail "the main window moved without a compositor"
+        content_is "$TRIM" "$trim_content" || fail "Trim moved without a compositor"
         screenshot nocompositor
         start_compositor
         HAS_COMPOSITOR=1
-        check_shadow_by "$TRIM" "Trim"
-        check_shadow_by "$WINDOW" "the main window"
+        check_margin "$TRIM" "Trim"
+        check_margin "$WINDOW" "the main window"
+        content_is "$WINDOW" "$main_content" || fail "the main window moved with a compositor"
+        content_is "$TRIM" "$trim_content" || fail "Trim moved with a compositor"
+        check_trim "with the compositing manager back"
     fi
 
-    step "10. Trim takes a click: its close button closes it"
+    step "11. Trim takes a click: its close button closes it"
     xdotool windowactivate "$TRIM" 2>/dev/null || true
+    wait_until "the pointer to be free" pointer_free
     WINDOW=$TRIM click_at "$TRIM_CLOSE"
     wait_until "Trim to close" trim_gone
     check_main_window "with Trim closed"
 }
 
-require_tools ffmpeg python3 xwininfo dbus-daemon xcompmgr picom xfwm4 mutter
+require_tools ffmpeg python3 xwininfo dbus-daemon xcompmgr picom xfwm4 mutter metacity getconf
+[ "$DESKTOP" != kwin ] || require_tools kwin_x11
 X11_START_DESKTOP=start_desktop
 # Wide enough that the other program's window fits left of the main window.
 X11_SCREEN=1920x1080x24

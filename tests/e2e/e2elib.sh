@@ -69,12 +69,12 @@ window_ratio() {
     grep -o 'initial pixel ratio: [0-9.]*' "$DEMO_LOG" | tail -n1 | awk '{ print $4 }'
 }
 
-# The screen position of a place given as "X Y" in the main window's
-# logical pixels.
+# The screen position of a place given as "X Y" in the logical pixels of
+# the main window's content.
 screen_at() {
     local lx ly x y w h
     read -r lx ly <<<"$1"
-    read -r x y w h <<<"$(geometry "$WINDOW")"
+    read -r x y w h <<<"$(content_geometry "$WINDOW")"
     awk -v x="$x" -v y="$y" -v w="$w" -v lx="$lx" -v ly="$ly" -v r="$RATIO" \
         'BEGIN { px = lx < 0 ? x + w + lx * r : x + lx * r; printf "%d %d\n", px, y + ly * r }'
 }
@@ -82,7 +82,18 @@ screen_at() {
 click_at() {
     local x y
     read -r x y <<<"$(screen_at "$1")"
-    xdotool mousemove "$x" "$y" click 1
+    click_screen "$x" "$y"
+}
+
+pointer_at() { # x y
+    [ "$(xdotool getmouselocation | awk '{ print $1, $2 }')" = "x:$1 y:$2" ]
+}
+
+# Clicks at a screen position once the pointer is there.
+click_screen() { # x y
+    xdotool mousemove "$1" "$2"
+    wait_until "the pointer at $1 $2" pointer_at "$1" "$2"
+    xdotool click 1
 }
 
 # Pixels within 40 of the colour "R G B" in a box "X Y WIDTH HEIGHT" of the

@@ -1,6 +1,7 @@
 #include "eventfilters/kelgeometrywatcher.h"
 
 #include "utils/kelkitlogging.h"
+#include "windows/kelwindow.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -39,8 +40,10 @@ void KelGeometryWatcher::updateGeometry()
         }
         break;
     case WindowGeometry: {
-        const QRect rect = w->isWindow() ? w->rect()
-                                         : QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+        // A framework window's own is its content, without its shadow.
+        const QRect rect = w->isWindow()
+                ? KelWindow::contentGeometryOf(w).translated(-w->geometry().topLeft())
+                : QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
         if (rect != m_windowGeometry) {
             m_windowGeometry = rect;
             emit windowGeometryChanged(rect);
@@ -48,7 +51,7 @@ void KelGeometryWatcher::updateGeometry()
         break;
     }
     case ScreenGeometry: {
-        const QRect rect = w->isWindow() ? w->geometry()
+        const QRect rect = w->isWindow() ? KelWindow::contentGeometryOf(w)
                                          : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
         if (rect != m_screenGeometry) {
             m_screenGeometry = rect;

@@ -9,7 +9,8 @@ class QWidget;
 // Follows one widget without subclassing it and reports changes of its
 // visibility, parent and geometry. Mode 0 reports the local geometry,
 // mode 1 the geometry in the coordinates of the widget's window, mode 2 the
-// geometry on the screen; modes 1 and 2 also watch the window. It reports
+// geometry on the screen (of a framework window, its content's); modes 1
+// and 2 also watch the window. It reports
 // nothing at construction, so the first change of any kind is reported, and
 // it consumes no event. A child of the watched widget; GUI thread only.
 class KelGeometryWatcher : public QObject

@@ -3,14 +3,11 @@
 #include "animators/kelprogressanimator.h"
 #include "windows/kelwindowframe.h"
 #include "windows/platform/compositingmanager.h"
-#include "windows/platform/layeredshadowwindow.h"
-#include "windows/platform/systemmoveresize.h"
+#include "windows/platform/shadowmargin.h"
 
 #include <QPainter>
 #include <QPointer>
-#include <QVector>
 #include <QWidget>
-#include <QWindow>
 
 // Qt Widgets' exported blur of the shadow filters.
 Q_DECL_IMPORT void qt_blurImage(QPainter *p, QImage &blurImage, qreal radius, bool quality,
@@ -20,180 +17,213 @@ namespace {
 
 constexpr int FadeInMs = 250;
 
+QMargins scaled(const QMargins &margins, double ratio)
+{
+    return QMargins(qRound(margins.left() * ratio), qRound(margins.top() * ratio),
+                    qRound(margins.right() * ratio), qRound(margins.bottom() * ratio));
+}
+
 } // namespace
 
 class KelCustomShadow::Private
 {
 public:
-    // What the shadow window shows now.
-    struct LayeredWindowInfo
+    explicit Private(QWidget *window) : shadowMargin(window) { }
+
+    // What the cached image was made for.
+    struct ImageKey
     {
-        bool visible = false;
-        double devicePixelRatio = 1.0;
+        QSize size;
+        double ratio = 0.0;
+        QColor color;
+        int radius = 0;
+        int offset = 0;
         QPair<int, int> anchorPlacement{0, 0};
-        QRect rect;
-        QImage image;
-        double fadeProgress = 0.0;
-        double windowOpacity = 1.0;
+
+        bool operator==(const ImageKey &other) const
+        {
+            return size == other.size && qFuzzyCompare(ratio, other.ratio)
+                    && color == other.color && radius == other.radius
+                    && offset == other.offset && anchorPlacement == other.anchorPlacement;
+        }
     };
 
-    QRect shadowRect() const;
-    void destroyShadowWindow();
-    void updateLayeredWindow(bool visible, const QRect &rect, double ratio);
-    void rebuild();
-    void reapply();
+    ImageKey currentKey() const;
+    double ratio() const;
+    void syncNativeMargins();
+    void repaintMargin();
 
+    KelCustomShadow *q = nullptr;
     QPointer<QWidget> window;
     QPointer<KelWindowFrame> frame;
     KelProgressAnimator *fade = nullptr;
-    // To the owner's opacity, visibility and state.
-    QVector<QMetaObject::Connection> ownerConnections;
-    QPointer<QWindow> owner;
-    std::unique_ptr<KelPlatform::LayeredShadowWindow> shadowWindow;
-    LayeredWindowInfo info;
+    KelPlatform::ShadowMargin shadowMargin;
+    QMargins margins;
+    // Whether the shadow is on screen: the window shows, with a margin.
+    bool shown = false;
+    QImage image;
+    ImageKey imageKey;
 };
 
-QRect KelCustomShadow::Private::shadowRect() const
+KelCustomShadow::Private::ImageKey KelCustomShadow::Private::currentKey() const
 {
-    const QRect windowRect = KelPlatform::nativeWindowRect(owner);
-    const int grow = frame ? qRound(frame->shadowRadius() * owner->devicePixelRatio()) : 0;
-    return windowRect.adjusted(-grow, -grow, grow, grow);
+    ImageKey key;
+    key.ratio = ratio();
+    key.size = QSize(qRound(window->width() * key.ratio), qRound(window->height() * key.ratio));
+    key.color = frame->shadowColor();
+    key.radius = frame->shadowRadius();
+    key.offset = frame->shadowOffset();
+    key.anchorPlacement = frame->anchorPlacement();
+    return key;
 }
 
-void KelCustomShadow::Private::destroyShadowWindow()
+double KelCustomShadow::Private::ratio() const
 {
-    for (const QMetaObject::Connection &connection : qAsConst(ownerConnections))
-        QObject::disconnect(connection);
-    ownerConnections.clear();
-    shadowWindow.reset();
-    owner = nullptr;
-    info = LayeredWindowInfo();
-    fade->jumpToStart();
+    return window ? window->devicePixelRatioF() : 1.0;
 }
 
-void KelCustomShadow::Private::updateLayeredWindow(bool visible, const QRect &rect, double ratio)
+void KelCustomShadow::Private::syncNativeMargins()
 {
-    const bool ratioChanged = !qFuzzyCompare(ratio, info.devicePixelRatio);
-    const QPair<int, int> anchor = frame ? frame->anchorPlacement() : qMakePair(0, 0);
-    const bool anchorChanged = anchor != info.anchorPlacement;
-    const bool moved = rect.topLeft() != info.rect.topLeft();
-    const bool resized = rect.size() != info.rect.size();
-    const bool shown = visible != info.visible;
-    if (!ratioChanged && !anchorChanged && !moved && !resized && !shown)
+    shadowMargin.setMargins(scaled(margins, ratio()));
+}
+
+void KelCustomShadow::Private::repaintMargin()
+{
+    if (!window || margins.isNull())
         return;
-    info.visible = visible;
-    info.devicePixelRatio = ratio;
-    info.anchorPlacement = anchor;
-    info.rect = rect;
-    if (visible && (shown || resized || info.image.isNull()))
-        rebuild();
-    else if (ratioChanged || anchorChanged)
-        rebuild();
-    else
-        reapply();
-}
-
-void KelCustomShadow::Private::rebuild()
-{
-    info.image = shadowImage(frame, info.rect.size(), info.devicePixelRatio);
-    if (shadowWindow)
-        shadowWindow->setImage(info.image);
-    reapply();
-}
-
-void KelCustomShadow::Private::reapply()
-{
-    if (!shadowWindow || info.image.isNull())
-        return;
-    shadowWindow->setNativeGeometry(info.rect);
-    shadowWindow->setAlpha(info.windowOpacity * info.fadeProgress);
+    const QRect all = window->rect();
+    window->update(QRegion(all).subtracted(QRegion(all.marginsRemoved(margins))));
 }
 
 KelCustomShadow::KelCustomShadow(QObject *parent, QWidget *window, KelWindowFrame *frame)
-    : QObject(parent), d(std::make_unique<Private>())
+    : QObject(parent), d(std::make_unique<Private>(window))
 {
+    d->q = this;
     d->window = window;
     d->frame = frame;
     d->fade = new KelProgressAnimator(this,
                                       {QEasingCurve::InQuad, FadeInMs, QEasingCurve::Linear, 0,
                                        QVariant(0.0), QVariant(1.0)});
-    connect(d->fade, &KelProgressAnimator::progressChanged, this, [this](double progress) {
-        d->info.fadeProgress = progress;
-        d->reapply();
-    });
+    connect(d->fade, &KelProgressAnimator::progressChanged, this, [this] { d->repaintMargin(); });
     if (frame) {
-        connect(frame, &KelWindowFrame::shadowColorChanged, this, [this] {
-            if (d->shadowWindow)
-                d->rebuild();
+        connect(frame, &KelWindowFrame::shadowRadiusChanged, this,
+                [this] { updateMargins(true); });
+        // A changed outline is drawn anew; the other parts of the image are
+        // compared at each paint.
+        connect(frame, &KelWindowFrame::outlineChanged, this, [this] {
+            d->image = QImage();
+            d->repaintMargin();
         });
     }
-    // Without a compositing manager a clear pixel shows black: the shadow
-    // window goes with it and comes back with the next one.
+    // Without a compositing manager a clear pixel shows black: the margin
+    // goes with it and comes back with the next one.
     if (auto *compositing = KelPlatform::CompositingManager::instance()) {
         connect(compositing, &KelPlatform::CompositingManager::runningChanged, this,
-                &KelCustomShadow::updateShadowWindow);
+                [this] { updateMargins(true); });
     }
-    if (window && window->windowHandle() && window->windowHandle()->handle())
-        updateShadowWindow();
 }
 
-KelCustomShadow::~KelCustomShadow()
+KelCustomShadow::~KelCustomShadow() = default;
+
+QMargins KelCustomShadow::margins() const
 {
-    for (const QMetaObject::Connection &connection : qAsConst(d->ownerConnections))
-        QObject::disconnect(connection);
+    return d->margins;
 }
 
-void KelCustomShadow::updateShadowWindow()
+QMargins KelCustomShadow::marginsFor(Qt::WindowStates states) const
 {
-    QWindow *handle = d->window ? d->window->windowHandle() : nullptr;
-    if (!KelPlatform::CompositingManager::isRunning() || !d->frame || !handle) {
-        if (d->shadowWindow)
-            d->destroyShadowWindow();
+    if (!d->window || !d->frame || d->frame->shadowRadius() <= 0)
+        return QMargins();
+    // A window made opaque shows its margin black.
+    if (!d->window->testAttribute(Qt::WA_TranslucentBackground)
+        || !KelPlatform::CompositingManager::isRunning())
+        return QMargins();
+    if (states & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return QMargins();
+    const int radius = d->frame->shadowRadius();
+    return QMargins(radius, radius, radius, radius);
+}
+
+QMargins KelCustomShadow::nativeMargins() const
+{
+    return d->shadowMargin.margins();
+}
+
+void KelCustomShadow::updateMargins(bool keepContent)
+{
+    if (!d->window)
         return;
-    }
-    if (handle != d->owner || !d->shadowWindow) {
-        d->destroyShadowWindow();
-        d->owner = handle;
-        d->ownerConnections = {
-                connect(handle, &QWindow::opacityChanged, this,
-                        [this](qreal opacity) {
-                            d->info.windowOpacity = opacity;
-                            d->reapply();
-                        }),
-                // The widget hears of a show before its native window is shown.
-                connect(handle, &QWindow::visibleChanged, this, &KelCustomShadow::updateVisibility),
-                connect(handle, &QWindow::windowStateChanged, this,
-                        &KelCustomShadow::updateVisibility),
-        };
-        d->shadowWindow = std::make_unique<KelPlatform::LayeredShadowWindow>(handle);
-        d->info.windowOpacity = handle->opacity();
+    const QMargins margins = marginsFor(d->window->windowState());
+    if (margins != d->margins) {
+        const QMargins previous = d->margins;
+        d->margins = margins;
+        // The window manager learns of the margin before the window's new
+        // geometry, so that it takes that geometry with the margin.
+        d->syncNativeMargins();
+        emit marginsChanged(margins, previous, keepContent);
+        d->window->update();
     }
     updateVisibility();
 }
 
+void KelCustomShadow::updateShadowWindow()
+{
+    d->syncNativeMargins();
+    d->shadowMargin.apply();
+}
+
 void KelCustomShadow::updateVisibility()
 {
-    if (!d->owner || !d->shadowWindow)
+    if (!d->window)
         return;
-    QWindow *owner = d->owner;
-    const Qt::WindowStates state = owner->windowStates();
-    const bool visible = owner->isVisible()
-            && !(state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-    d->updateLayeredWindow(visible, d->shadowRect(), owner->devicePixelRatio());
-    if (d->shadowWindow->isVisible() == visible)
+    const Qt::WindowStates hidden = Qt::WindowMinimized | Qt::WindowMaximized
+            | Qt::WindowFullScreen;
+    const bool shown = d->window->isVisible() && !(d->window->windowState() & hidden)
+            && !d->margins.isNull();
+    if (shown == d->shown)
         return;
-    if (visible) {
+    d->shown = shown;
+    if (shown) {
+        d->fade->jumpToStart();
         d->fade->animateForward();
-        d->shadowWindow->showBelowOwner();
     } else {
         d->fade->animateBackward();
-        d->shadowWindow->hide();
     }
 }
 
-KelPlatform::LayeredShadowWindow *KelCustomShadow::shadowWindow() const
+void KelCustomShadow::updateGeometry()
 {
-    return d->shadowWindow.get();
+    d->syncNativeMargins();
+    d->shadowMargin.refreshInputRegion();
+}
+
+double KelCustomShadow::fadeProgress() const
+{
+    return d->fade->progress();
+}
+
+void KelCustomShadow::paint(QPainter *painter)
+{
+    if (d->margins.isNull() || !d->frame || d->fade->progress() <= 0.0)
+        return;
+    const Private::ImageKey key = d->currentKey();
+    if (d->image.isNull() || !(key == d->imageKey)) {
+        d->image = shadowImage(d->frame, key.size, key.ratio);
+        d->image.setDevicePixelRatio(key.ratio);
+        d->imageKey = key;
+    }
+    if (d->image.isNull())
+        return;
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->setOpacity(painter->opacity() * d->fade->progress());
+    painter->drawImage(QRectF(QPointF(0, 0), QSizeF(d->window->size())), d->image);
+    painter->restore();
+}
+
+void KelCustomShadow::nativeEvent(const QByteArray &eventType, void *message)
+{
+    d->shadowMargin.nativeEvent(eventType, message);
 }
 
 QImage KelCustomShadow::shadowImage(KelWindowFrame *frame, const QSize &size, double ratio)

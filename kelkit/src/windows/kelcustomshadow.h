@@ -1,25 +1,27 @@
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QObject>
 
 #include <memory>
 
 class KelWindowFrame;
+class QPainter;
 class QWidget;
 
-namespace KelPlatform {
-class LayeredShadowWindow;
-}
-
-// The shadow of a frameless window whose frame the system does not draw:
-// a separate click-through window, as large as the window plus the shadow
-// on every side, showing a blurred, coloured image of the window's outline.
-// It follows the window's position, size, visibility, opacity and pixel
-// ratio, stays hidden while the window is hidden, minimized or maximized,
-// and fades in over 250 ms whenever it becomes visible. The shadow window
-// exists only while a compositing manager runs: it goes when one stops and
-// comes back when one starts.
+// The shadow of a frameless window whose frame the system does not draw,
+// painted by the window itself. While a compositing manager runs, the
+// window is translucent and neither maximized nor full screen, the window
+// is larger than its content by the frame's shadow radius on every side: a
+// clear margin that shows a blurred, coloured image of the content's
+// outline, lets every press through to what lies below, and is no part of
+// the window to the window manager (KelPlatform::ShadowMargin). The image
+// follows the window's size and pixel ratio and the frame's shadow colour,
+// radius, offset and outline, and fades in over 250 ms whenever the window
+// becomes visible. The window lays its content out inside the margin and
+// keeps the content in place when the margin comes or goes
+// (marginsChanged).
 // Made by the window's native utilities; GUI thread only.
 class KelCustomShadow : public QObject
 {
@@ -29,18 +31,41 @@ public:
     KelCustomShadow(QObject *parent, QWidget *window, KelWindowFrame *frame);
     ~KelCustomShadow() override;
 
-    // Follows the window's native window: makes, replaces or drops the
-    // shadow window.
+    // The clear margin around the content, in logical pixels; null while
+    // the window has no shadow.
+    QMargins margins() const;
+    // The margin the window would have in the given states.
+    QMargins marginsFor(Qt::WindowStates states) const;
+    // The margin in the physical pixels of the native window.
+    QMargins nativeMargins() const;
+
+    // Decides the margin again. keepContent: the content keeps its place and
+    // the window grows or shrinks around it; false when the window manager
+    // has placed the window for a new state.
+    void updateMargins(bool keepContent = true);
+    // Follows the window's native window: made anew, its region and extents
+    // are set again.
     void updateShadowWindow();
-    // Follows the window's geometry, visibility and state.
+    // Follows the window's visibility and state: fades in when it shows.
     void updateVisibility();
+    // The window's size or pixel ratio changed.
+    void updateGeometry();
 
-    // Null while there is none.
-    KelPlatform::LayeredShadowWindow *shadowWindow() const;
+    // 0 to 1: how far the shadow has faded in.
+    double fadeProgress() const;
 
-    // The shadow of the frame's outline for a shadow window of size
-    // (physical pixels) at the ratio: clear under the window itself.
+    // Paints the shadow over the window's whole rectangle, in its logical
+    // pixels; the content is painted over it.
+    void paint(QPainter *painter);
+
+    void nativeEvent(const QByteArray &eventType, void *message);
+
+    // The shadow of the frame's outline for a window of size (physical
+    // pixels, margin included) at the ratio: clear under the content.
     static QImage shadowImage(KelWindowFrame *frame, const QSize &size, double ratio);
+
+signals:
+    void marginsChanged(const QMargins &margins, const QMargins &previous, bool keepContent);
 
 private:
     class Private;

@@ -19,6 +19,9 @@ class KelNativeWindowUtils::Private
 public:
     QWindow *nativeWindow() const;
     bool isClientAreaWidget(const QWidget *widget) const;
+    // The content of the window in physical screen pixels: its native
+    // rectangle without the shadow's margin.
+    QRect contentRect() const;
     HitZone resizeZone(int x, int y) const;
     void updateFrame();
 
@@ -50,11 +53,17 @@ bool KelNativeWindowUtils::Private::isClientAreaWidget(const QWidget *widget) co
     return false;
 }
 
+QRect KelNativeWindowUtils::Private::contentRect() const
+{
+    const QRect rect = KelPlatform::nativeWindowRect(nativeWindow());
+    return customShadow ? rect.marginsRemoved(customShadow->nativeMargins()) : rect;
+}
+
 KelNativeWindowUtils::HitZone KelNativeWindowUtils::Private::resizeZone(int x, int y) const
 {
     if (!resizable || window->isMaximized() || window->isFullScreen())
         return HitNone;
-    const QRect r = KelPlatform::nativeWindowRect(nativeWindow());
+    const QRect r = contentRect();
     const int left = r.x();
     const int top = r.y();
     const int right = r.x() + r.width();
@@ -95,14 +104,17 @@ KelNativeWindowUtils::HitZone KelNativeWindowUtils::Private::resizeZone(int x, i
 
 void KelNativeWindowUtils::Private::updateFrame()
 {
-    if (!dwmFrame && nativeWindow()) {
-        if (!customShadow)
-            customShadow = new KelCustomShadow(q, window, frame);
-        else
-            customShadow->updateShadowWindow();
+    if (dwmFrame) {
+        delete customShadow;
         return;
     }
-    delete customShadow;
+    if (!customShadow) {
+        customShadow = new KelCustomShadow(q, window, frame);
+        QObject::connect(customShadow, &KelCustomShadow::marginsChanged, q,
+                         &KelNativeWindowUtils::shadowMarginsChanged);
+    }
+    if (nativeWindow())
+        customShadow->updateShadowWindow();
 }
 
 KelNativeWindowUtils::KelNativeWindowUtils(QWidget *window)
@@ -129,6 +141,7 @@ KelNativeWindowUtils::KelNativeWindowUtils(QWidget *window)
         qCInfo(lcKelApp) << "System resize finished";
         emit resizeByUserFinished();
     });
+    d->updateFrame();
     if (window)
         window->installEventFilter(this);
 }
@@ -150,8 +163,7 @@ void KelNativeWindowUtils::setUseDwmShadow(bool on)
     if (d->dwmFrame == on)
         return;
     d->dwmFrame = on;
-    if (d->nativeWindow())
-        d->updateFrame();
+    d->updateFrame();
 }
 
 bool KelNativeWindowUtils::usesDwmShadow() const
@@ -222,7 +234,7 @@ KelNativeWindowUtils::HitZone KelNativeWindowUtils::hitTest(int x, int y) const
         return child && d->isClientAreaWidget(child) ? HitClient : HitCaption;
     }
 
-    const QRect r = KelPlatform::nativeWindowRect(handle);
+    const QRect r = d->contentRect();
     const bool inside = r.x() < x && x < r.x() + r.width() && r.y() < y && y < r.y() + r.height();
     return inside ? HitClient : HitNone;
 }
@@ -230,10 +242,11 @@ KelNativeWindowUtils::HitZone KelNativeWindowUtils::hitTest(int x, int y) const
 bool KelNativeWindowUtils::nativeEvent(const QByteArray &eventType, void *message, long *result)
 {
     // The X11 window manager asks the window nothing; moves and resizes
-    // are requested from the mouse events (SystemMoveResize).
-    Q_UNUSED(eventType)
-    Q_UNUSED(message)
+    // are requested from the mouse events (SystemMoveResize). The shadow
+    // hears of the window being mapped and framed.
     Q_UNUSED(result)
+    if (d->customShadow)
+        d->customShadow->nativeEvent(eventType, message);
     return false;
 }
 
@@ -258,14 +271,21 @@ bool KelNativeWindowUtils::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Show:
         d->moveResize->attach();
         if (d->customShadow)
-            d->customShadow->updateShadowWindow();
+            d->customShadow->updateVisibility();
         break;
     case QEvent::Hide:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::WindowStateChange:
         if (d->customShadow)
             d->customShadow->updateVisibility();
+        break;
+    case QEvent::Resize:
+    case QEvent::ScreenChangeInternal:
+        if (d->customShadow)
+            d->customShadow->updateGeometry();
+        break;
+    case QEvent::WindowStateChange:
+        // The window manager placed the window for its new state.
+        if (d->customShadow)
+            d->customShadow->updateMargins(false);
         break;
     default:
         break;

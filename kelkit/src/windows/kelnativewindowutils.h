@@ -3,6 +3,7 @@
 #include "windows/platform/hitzone.h"
 
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QSize>
 
@@ -14,10 +15,10 @@ class QWidget;
 
 // Gives a frameless window the behaviour of one with a native frame: the
 // window moves, resizes and maximizes through zones computed from its title
-// bar, its size limits and a resize band along its edges, and the start
-// and end of moves and resizes made by the user are reported. It owns the
-// window's frame description and, when the window has no frame drawn by the
-// system, the custom shadow. The static operations take any widget and act
+// bar, its size limits and a resize band along the edges of its content,
+// and the start and end of moves and resizes made by the user are
+// reported. It owns the window's frame description and, when the window has
+// no frame drawn by the system, the custom shadow. The static operations take any widget and act
 // on its window.
 // A child and event filter of the window; GUI thread only.
 // The zones it answers are those of windows/platform/hitzone.h.
@@ -42,7 +43,7 @@ public:
     void addClientAreaWidgets(const QList<QWidget *> &widgets);
 
     KelWindowFrame *windowFrame() const;
-    // Null unless a shadow window is shown for the window.
+    // Null when the system draws the window's frame and shadow.
     KelCustomShadow *customShadow() const;
     // The client area in physical pixels.
     QSize clientSize() const;
@@ -76,6 +77,8 @@ signals:
     void moveByUserFinished();
     void resizeByUserStarted();
     void resizeByUserFinished();
+    // The custom shadow's margin changed (KelCustomShadow::marginsChanged).
+    void shadowMarginsChanged(const QMargins &margins, const QMargins &previous, bool keepContent);
 
 private:
     class Private;

@@ -181,7 +181,8 @@ int KelNotificationManager::Private::stackTop(int bottom) const
         // shown in quick succession do not overlap. Its window's position is
         // no measure: while the window manager takes the window in, it can
         // report one far from the toast's.
-        top = std::min(top, notification->place.isValid() ? notification->place.top() : window->y());
+        top = std::min(top, notification->place.isValid() ? notification->place.top()
+                                                          : window->contentGeometry().y());
     }
     return top;
 }
@@ -192,7 +193,7 @@ void KelNotificationManager::Private::show(Notification *notification)
     if (!window || window->isVisible())
         return;
     qCDebug(lcKelApp) << "Notification id:" << notification->id << "Show";
-    window->resize(window->preferredShowSize());
+    window->resize(window->preferredShowSize().grownBy(window->shadowMargins()));
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen) {
         window->showAnimated();
@@ -200,11 +201,11 @@ void KelNotificationManager::Private::show(Notification *notification)
     }
     const QRect available = screen->availableGeometry();
     const QMargins margins = kelStyle()->margins(ScreenDistanceMarginsId);
-    QRect place(QPoint(), window->size());
+    QRect place(QPoint(), window->contentGeometry().size());
     place.moveRight(available.right() - margins.right());
     place.moveBottom(stackTop(available.bottom()) - margins.bottom());
     notification->place = place;
-    window->setGeometry(place.translated(0, SlideDistance));
+    window->setContentGeometry(place.translated(0, SlideDistance));
     window->showAnimated();
     window->animateGeometry(place, true);
 }

@@ -5,6 +5,7 @@
 #include "widgets/kelbutton.h"
 #include "widgets/keliconwidget.h"
 #include "widgets/kellabel.h"
+#include "windows/platform/windowhints.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -152,22 +153,26 @@ KelTitleBar::KelTitleBar(QWidget *window) : KelFrame(-1, window), d(std::make_un
         if (d->window)
             d->window->close();
     });
+    // The buttons show the state the window manager grants, not the one
+    // asked for.
     connect(d->restoreButton, &KelButton::clicked, this, [this] {
         if (d->window)
-            d->window->showNormal();
+            KelPlatform::requestWindowState(d->window, d->window->windowState()
+                                                               & ~(Qt::WindowMaximized
+                                                                   | Qt::WindowFullScreen));
     });
     connect(d->maximizeButton, &KelButton::clicked, this, [this] {
         if (d->window)
-            d->window->showMaximized();
+            KelPlatform::requestWindowState(d->window,
+                                            d->window->windowState() | Qt::WindowMaximized);
     });
     connect(d->minimizeButton, &KelButton::clicked, this, [this] {
         if (!d->window)
             return;
         // A modal window takes its whole application down with it.
-        if (d->window->isModal())
-            KelUtils::topLevelOwnerWindow(d->window)->showMinimized();
-        else
-            d->window->showMinimized();
+        QWidget *window = d->window->isModal() ? KelUtils::topLevelOwnerWindow(d->window)
+                                               : d->window.data();
+        KelPlatform::requestWindowState(window, window->windowState() | Qt::WindowMinimized);
     });
 
     if (window)

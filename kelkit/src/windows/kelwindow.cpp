@@ -14,11 +14,13 @@
 #include "utils/kelmaskutils.h"
 #include "widgets/kelbutton.h"
 #include "widgets/kellabel.h"
+#include "windows/kelcustomshadow.h"
 #include "windows/kelnativewindowutils.h"
 #include "windows/keltitlebar.h"
 #include "windows/kelwindowblockedoverlay.h"
 #include "windows/kelwindowframe.h"
 #include "windows/platform/compositingmanager.h"
+#include "windows/platform/windowhints.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -32,6 +34,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <optional>
 
 namespace {
 
@@ -80,12 +84,6 @@ bool isModifierKey(int key)
     default:
         return false;
     }
-}
-
-KelSettings *frameworkSettings()
-{
-    auto *app = kelApplication();
-    return app ? app->settings() : nullptr;
 }
 
 QString geometryKey(const QString &objectName)
@@ -144,6 +142,53 @@ QRect storedFrameGeometry(const QByteArray &geometry)
     return frame;
 }
 
+// A QWidget::saveGeometry() value with its rectangles shrunk by the
+// margins: frameMargins for the window as it is, normalMargins for its
+// normal geometry. Unchanged when it cannot be read.
+QByteArray geometryWithoutMargins(const QByteArray &geometry, const QMargins &frameMargins,
+                                  const QMargins &normalMargins)
+{
+    if (frameMargins.isNull() && normalMargins.isNull())
+        return geometry;
+    QDataStream in(geometry);
+    in.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    QRect normal;
+    qint32 screen = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+    qint32 screenWidth = 0;
+    QRect client;
+    in >> magic >> major >> minor >> frame >> normal >> screen >> maximized >> fullScreen;
+    if (major > 1)
+        in >> screenWidth;
+    if (major > 2)
+        in >> client;
+    if (in.status() != QDataStream::Ok || magic != 0x1D9D0CB || major > 3)
+        return geometry;
+
+    QByteArray result;
+    QDataStream out(&result, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_0);
+    out << magic << major << minor << frame.marginsRemoved(frameMargins)
+        << normal.marginsRemoved(normalMargins) << screen << maximized << fullScreen;
+    if (major > 1)
+        out << screenWidth;
+    if (major > 2)
+        out << client.marginsRemoved(frameMargins);
+    return result;
+}
+
+// Whether a margin is larger than another across or down.
+bool isWider(const QMargins &margins, const QMargins &than)
+{
+    return margins.left() + margins.right() > than.left() + than.right()
+            || margins.top() + margins.bottom() > than.top() + than.bottom();
+}
+
 bool intersectsSomeScreen(const QRect &rect)
 {
     const QList<QScreen *> screens = QGuiApplication::screens();
@@ -185,6 +230,16 @@ public:
     bool needsOutline() const;
     void updateOutlineMask();
     void placeByStrategy(ShowStrategy strategy);
+    // Decides translucency and shadow margin before the window shows.
+    void prepareToShow();
+    QMargins shadowMargins() const;
+    void applyShadowMargins(const QMargins &margins, const QMargins &previous, bool keepContent);
+    void setLayoutMargins(const QMargins &margins);
+    // Takes a margin that came with a new state once the window manager
+    // has sized the window for it.
+    void takePendingMargins();
+    // Whether the content lies where the constructor put the window.
+    bool movedAway() const;
     void passActivationToModal();
     KelOpacityAnimator *opacityAnimator();
     KelGeometryAnimator *geometryAnimator();
@@ -216,6 +271,14 @@ public:
     KelGeometryAnimator *geometry = nullptr;
     bool outlineMasked = false;
     bool outlineMaskPending = false;
+    // The margin the content is laid out in, and one waiting for the
+    // window manager (takePendingMargins).
+    QMargins appliedMargins;
+    std::optional<QMargins> pendingMargins;
+    // The last size of the window maximized or full screen, and its size
+    // when it became so.
+    QSize fullScreenSize;
+    QSize sizeBeforeFullScreen;
 };
 
 void KelWindow::Private::restoreGeometryEarly(const QString &objectName)
@@ -245,7 +308,7 @@ void KelWindow::Private::restoreGeometryEarly(const QString &objectName)
         qCWarning(lcKelApp) << "    " << screen->name() << "dpr:" << screen->devicePixelRatio()
                             << "geom:" << screen->geometry();
     qCWarning(lcKelApp) << "Clear saved geometry";
-    if (KelSettings *settings = frameworkSettings())
+    if (KelSettings *settings = kelSettings())
         settings->remove(geometryKey(objectName));
     q->setGeometry(previous);
     // setGeometry() marks the window moved; it was not.
@@ -260,7 +323,7 @@ void KelWindow::Private::placeOnParentScreen()
     QScreen *screen = parentWindow ? parentWindow->screen() : nullptr;
     if (!screen)
         return;
-    placementReference = parentWindow->pos();
+    placementReference = KelWindow::contentGeometryOf(parentWindow).topLeft();
     // So that the native window is made on the parent's screen.
     q->move(screen->geometry().topLeft());
 }
@@ -334,6 +397,78 @@ void KelWindow::Private::onScreenChanged(QScreen *newScreen)
     }
 }
 
+QMargins KelWindow::Private::shadowMargins() const
+{
+    return appliedMargins;
+}
+
+void KelWindow::Private::applyShadowMargins(const QMargins &margins, const QMargins &previous,
+                                            bool keepContent)
+{
+    Q_UNUSED(previous)
+    pendingMargins.reset();
+    if (!keepContent && isWider(margins, appliedMargins)) {
+        // The window manager sizes the window for its new state, and grows
+        // it for the margin once it reads the margin: the layout's larger
+        // minimum would resize it first, where the window manager has not
+        // put it. The margin waits until the window holds it.
+        pendingMargins = margins;
+        // Still the size of the state the window left, which the window
+        // manager gave it: it has not sized it for the new one yet.
+        if (q->size() != fullScreenSize || fullScreenSize == sizeBeforeFullScreen)
+            takePendingMargins();
+        return;
+    }
+    const QRect content = q->geometry().marginsRemoved(appliedMargins);
+    setLayoutMargins(margins);
+    if (!keepContent)
+        return;
+    // The layout's new limits first, or they would bound the new geometry.
+    if (QLayout *layout = q->layout())
+        layout->activate();
+    const bool moved = q->testAttribute(Qt::WA_Moved);
+    const bool resized = q->testAttribute(Qt::WA_Resized);
+    q->setGeometry(content.marginsAdded(margins));
+    // The content was not placed anew: the window only grew around it.
+    q->setAttribute(Qt::WA_Moved, moved);
+    q->setAttribute(Qt::WA_Resized, resized);
+}
+
+void KelWindow::Private::setLayoutMargins(const QMargins &margins)
+{
+    appliedMargins = margins;
+    if (QLayout *layout = q->layout())
+        layout->setContentsMargins(margins);
+    if (blockedOverlay)
+        blockedOverlay->setMargins(margins);
+    q->update();
+}
+
+void KelWindow::Private::takePendingMargins()
+{
+    if (!pendingMargins)
+        return;
+    QLayout *layout = q->layout();
+    const QSize content = layout ? layout->totalMinimumSize().shrunkBy(appliedMargins) : QSize();
+    const QSize needed = content.grownBy(*pendingMargins);
+    if (q->width() < needed.width() || q->height() < needed.height())
+        return;
+    setLayoutMargins(*pendingMargins);
+    pendingMargins.reset();
+}
+
+void KelWindow::Private::prepareToShow()
+{
+    checkTranslucentBackground();
+    if (KelCustomShadow *shadow = nativeUtils->customShadow())
+        shadow->updateMargins(true);
+}
+
+bool KelWindow::Private::movedAway() const
+{
+    return q->testAttribute(Qt::WA_Moved) && q->contentGeometry().topLeft() != placementReference;
+}
+
 bool KelWindow::Private::needsOutline() const
 {
     if (nativeUtils->usesDwmShadow())
@@ -344,13 +479,15 @@ bool KelWindow::Private::needsOutline() const
 
 void KelWindow::Private::checkTranslucentBackground()
 {
-    // The translucency of a native window is fixed when it is made: a
-    // compositing manager that starts or stops later changes only the mask.
-    // Without one, a clear pixel shows black, so the window is made opaque
-    // and its outline is cut by a mask instead.
+    // The translucency of a native window is fixed when it is made, and a
+    // compositing manager may start or stop at any time: a window with an
+    // outline or a shadow is made translucent whatever runs now. Without a
+    // compositing manager it has no margin and its outline is cut by a mask,
+    // so that no clear pixel shows black.
     if (q->testAttribute(Qt::WA_WState_Created))
         return;
-    const bool translucent = needsOutline() && KelPlatform::CompositingManager::isRunning();
+    const bool translucent = needsOutline()
+            || (!nativeUtils->usesDwmShadow() && nativeUtils->windowFrame()->shadowRadius() > 0);
     if (q->testAttribute(Qt::WA_TranslucentBackground) == translucent)
         return;
     qCInfo(lcKelApp) << describe(q) << "Turn Qt::WA_TranslucentBackground"
@@ -380,16 +517,18 @@ void KelWindow::Private::updateOutlineMask()
 void KelWindow::Private::placeByStrategy(ShowStrategy strategy)
 {
     QWidget *parentWindow = q->parentWidget() ? q->parentWidget()->window() : nullptr;
-    QRect geometry = q->geometry();
-    geometry.setWidth(qMax(geometry.width(), q->minimumWidth()));
-    geometry.setHeight(qMax(geometry.height(), q->minimumHeight()));
+    const QMargins margins = shadowMargins();
+    const QSize minimum = q->minimumSize().shrunkBy(margins);
+    QRect geometry = q->contentGeometry();
+    geometry.setWidth(qMax(geometry.width(), minimum.width()));
+    geometry.setHeight(qMax(geometry.height(), minimum.height()));
     switch (strategy) {
     case CenteredOnParent:
         if (parentWindow) {
-            geometry.moveCenter(parentWindow->geometry().center());
+            geometry.moveCenter(KelWindow::contentGeometryOf(parentWindow).center());
         } else {
             const QList<QScreen *> screens = QGuiApplication::screens();
-            KelSettings *settings = frameworkSettings();
+            KelSettings *settings = kelSettings();
             const int index = settings ? settings->lastScreen() : 0;
             QScreen *target = index >= 0 && index < screens.size()
                     ? screens.at(index)
@@ -408,8 +547,8 @@ void KelWindow::Private::placeByStrategy(ShowStrategy strategy)
     case NoChange:
         break;
     }
-    if (geometry != q->geometry())
-        q->setGeometry(KelUtils::placeOnScreen(geometry, 1));
+    if (geometry != q->contentGeometry())
+        q->setContentGeometry(KelUtils::placeOnScreen(geometry, 1));
 }
 
 void KelWindow::Private::passActivationToModal()
@@ -468,6 +607,10 @@ KelWindow::KelWindow(int styleId, WindowParams params, QWidget *parent, ShadowTy
             &KelWindow::resizeByUserFinished);
     connect(d->nativeUtils->windowFrame(), &KelWindowFrame::outlineChanged, this,
             [this] { d->updateOutlineMask(); });
+    connect(d->nativeUtils, &KelNativeWindowUtils::shadowMarginsChanged, this,
+            [this](const QMargins &margins, const QMargins &previous, bool keepContent) {
+                d->applyShadowMargins(margins, previous, keepContent);
+            });
     // The edge is drawn differently with and without a compositing manager.
     if (auto *compositing = KelPlatform::CompositingManager::instance()) {
         connect(compositing, &KelPlatform::CompositingManager::runningChanged, this, [this] {
@@ -561,6 +704,29 @@ void KelWindow::setForceActivation(bool on)
     d->forceActivation = on;
 }
 
+QMargins KelWindow::shadowMargins() const
+{
+    return d->shadowMargins();
+}
+
+QRect KelWindow::contentGeometry() const
+{
+    return geometry().marginsRemoved(d->shadowMargins());
+}
+
+void KelWindow::setContentGeometry(const QRect &geometry)
+{
+    setGeometry(geometry.marginsAdded(d->shadowMargins()));
+}
+
+QRect KelWindow::contentGeometryOf(const QWidget *window)
+{
+    if (!window)
+        return QRect();
+    const auto *kelWindow = qobject_cast<const KelWindow *>(window);
+    return kelWindow ? kelWindow->contentGeometry() : window->geometry();
+}
+
 bool KelWindow::isInSizeMoveLoop() const
 {
     return d->nativeUtils->isInSizeMoveLoop();
@@ -570,6 +736,7 @@ void KelWindow::setBlocked(bool on)
 {
     if (on && !d->blockedOverlay) {
         d->blockedOverlay = new KelWindowBlockedOverlay(this);
+        d->blockedOverlay->setMargins(d->shadowMargins());
         d->blockedOverlay->setVisible(d->blocked);
     } else if (!on && d->blockedOverlay) {
         d->blockedOverlay->hide();
@@ -580,13 +747,13 @@ void KelWindow::setBlocked(bool on)
 
 bool KelWindow::hasSavedGeometry() const
 {
-    KelSettings *settings = frameworkSettings();
+    KelSettings *settings = kelSettings();
     return !objectName().isEmpty() && settings && settings->contains(geometryKey(objectName()));
 }
 
 QByteArray KelWindow::savedGeometry() const
 {
-    KelSettings *settings = frameworkSettings();
+    KelSettings *settings = kelSettings();
     if (objectName().isEmpty() || !settings)
         return QByteArray();
     return settings->value(geometryKey(objectName())).toByteArray();
@@ -596,18 +763,33 @@ void KelWindow::restoreSavedGeometry()
 {
     if (d->geometryRestoredEarly)
         return;
-    const bool restored = hasSavedGeometry() && restoreGeometry(savedGeometry());
+    bool restored = false;
+    if (hasSavedGeometry()) {
+        // The stored geometry is the content's: Qt places and bounds it on the
+        // screen as it is, and the margin goes round it after.
+        const QMargins margins = d->shadowMargins();
+        if (!margins.isNull())
+            d->applyShadowMargins(QMargins(), margins, true);
+        restored = restoreGeometry(savedGeometry());
+        const QMargins now = d->shadowMargins();
+        if (!now.isNull())
+            d->applyShadowMargins(now, QMargins(), true);
+    }
     if (!restored && isHidden())
         centerOnScreen();
 }
 
 void KelWindow::saveWindowGeometry()
 {
-    KelSettings *settings = frameworkSettings();
+    KelSettings *settings = kelSettings();
     if (!settings || !d->everShown)
         return;
-    if (!objectName().isEmpty())
-        settings->setValue(geometryKey(objectName()), saveGeometry());
+    if (!objectName().isEmpty()) {
+        KelCustomShadow *shadow = d->nativeUtils->customShadow();
+        const QMargins normal = shadow ? shadow->marginsFor(Qt::WindowNoState) : QMargins();
+        settings->setValue(geometryKey(objectName()),
+                           geometryWithoutMargins(saveGeometry(), d->shadowMargins(), normal));
+    }
     if (isMainWindow(this))
         settings->setLastScreen(QGuiApplication::screens().indexOf(screen()));
 }
@@ -620,14 +802,14 @@ void KelWindow::centerOnScreen()
         adjustSize();
         resize(minimumSize().isEmpty() ? sizeHint() : minimumSize());
     }
-    if (testAttribute(Qt::WA_Moved) && pos() != d->placementReference)
+    if (d->movedAway())
         return;
     QScreen *target = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!target)
         return;
-    QRect geometry = this->geometry();
+    QRect geometry = contentGeometry();
     geometry.moveCenter(target->availableGeometry().center());
-    setGeometry(geometry);
+    setContentGeometry(geometry);
 }
 
 void KelWindow::showWithStrategy(ShowStrategy strategy)
@@ -642,16 +824,17 @@ void KelWindow::showWithStrategy(ShowStrategy strategy)
         }
     }
     if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
+        KelPlatform::requestWindowState(this, windowState() & ~Qt::WindowMinimized);
 
     if (isHidden()) {
+        d->prepareToShow();
         if (!(d->params & Resizable)) {
             if (!testAttribute(Qt::WA_WState_Created) && !parentWidget() && hasHeightForWidth()) {
                 d->checkTranslucentBackground();
                 winId();
             }
             if (!testAttribute(Qt::WA_Resized))
-                resize(preferredShowSize());
+                resize(preferredShowSize().grownBy(d->shadowMargins()));
         } else if (strategy != NoChange) {
             // The size show() would settle on, so that the window is centred
             // on what it shows.
@@ -685,8 +868,7 @@ void KelWindow::showAnimated()
 {
     if (isHidden()) {
         setWindowOpacity(0.01);
-        const bool movedAway = testAttribute(Qt::WA_Moved) && pos() != d->placementReference;
-        showWithStrategy(parentWidget() && !movedAway ? CenteredOnParent : NoChange);
+        showWithStrategy(parentWidget() && !d->movedAway() ? CenteredOnParent : NoChange);
     }
     d->opacityAnimator()->animateOpacity(1.0, true, kelStyle()->metric(FadeDurationMetric));
 }
@@ -698,8 +880,7 @@ void KelWindow::setVisibleAnimated(bool visible, bool animated, int durationMs)
     if (visible && isHidden()) {
         if (animated)
             setWindowOpacity(0.01);
-        const bool movedAway = testAttribute(Qt::WA_Moved) && pos() != d->placementReference;
-        showWithStrategy(parentWidget() && !movedAway ? CenteredOnParent : NoChange);
+        showWithStrategy(parentWidget() && !d->movedAway() ? CenteredOnParent : NoChange);
     }
     d->opacityAnimator()->animateOpacity(visible ? 1.0 : 0.0, animated, qMax(0, durationMs));
 }
@@ -713,7 +894,8 @@ void KelWindow::animateGeometry(const QRect &geometry, bool animated, int durati
 {
     if (durationMs < 0 && animated)
         durationMs = kelStyle()->metric(GeometryDurationMetric);
-    d->geometryAnimator()->animateGeometry(geometry, animated, qMax(0, durationMs));
+    d->geometryAnimator()->animateGeometry(geometry.marginsAdded(d->shadowMargins()), animated,
+                                           qMax(0, durationMs));
 }
 
 int KelWindow::placeBesideRect(const QRect &anchor, int edge, int alignment, bool animated,
@@ -759,7 +941,9 @@ int KelWindow::placeBesideRect(const QRect &anchor, int edge, int alignment, boo
     if (isVisible()) {
         animateGeometry(rect, true, kelStyle()->metric(GeometryDurationMetric));
     } else {
-        setGeometry(rect);
+        // The margin is known once the window is about to show.
+        d->prepareToShow();
+        setContentGeometry(rect);
         setVisibleAnimated(true, animated);
     }
     return fits ? edge : opposite;
@@ -776,7 +960,8 @@ QSize KelWindow::preferredShowSize()
     const QSize hint = sizeHint();
     const int width = qBound(minimumWidth(), hint.width(), maximumWidth());
     const int height = hasHeightForWidth() ? heightForWidth(width) : hint.height();
-    return QSize(width, qBound(minimumHeight(), height, maximumHeight()));
+    const QSize size(width, qBound(minimumHeight(), height, maximumHeight()));
+    return size.shrunkBy(d->shadowMargins());
 }
 
 void KelWindow::translateUi()
@@ -788,9 +973,8 @@ void KelWindow::translateUi()
 
 void KelWindow::setVisible(bool visible)
 {
-    // The translucency of a native window is fixed when it is made.
-    if (visible && !testAttribute(Qt::WA_WState_Created))
-        d->checkTranslucentBackground();
+    if (visible && !isVisible())
+        d->prepareToShow();
     KelWidget::setVisible(visible);
 }
 
@@ -839,6 +1023,17 @@ bool KelWindow::event(QEvent *event)
     case QEvent::WindowStateChange:
         if (d->titleBar)
             d->titleBar->setVisible(true);
+        if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            && !(static_cast<QWindowStateChangeEvent *>(event)->oldState()
+                 & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            d->sizeBeforeFullScreen = size();
+            d->fullScreenSize = size();
+        }
+        // A window manager restarting maps a window by the state it asked
+        // for first; a window back from minimized asks for none.
+        if ((static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized)
+            && !isMinimized())
+            KelPlatform::clearIconicStart(this);
         break;
     case QEvent::Show:
         d->everShown = true;
@@ -946,6 +1141,11 @@ void KelWindow::paintEvent(QPaintEvent *)
         rect.setRight(rect.right() - 1.0 / ratio);
     if (client.height() < rect.bottom() * ratio)
         rect.setBottom(rect.bottom() - 1.0 / ratio);
+    const QMargins margins = d->shadowMargins();
+    if (!margins.isNull()) {
+        d->nativeUtils->customShadow()->paint(&ctx);
+        rect = rect.marginsRemoved(QMarginsF(margins));
+    }
 
     QPen pen(Qt::NoPen);
     if (borderWidth > 0)
@@ -978,6 +1178,9 @@ void KelWindow::paintEvent(QPaintEvent *)
 void KelWindow::resizeEvent(QResizeEvent *event)
 {
     KelWidget::resizeEvent(event);
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        d->fullScreenSize = size();
+    d->takePendingMargins();
     d->updateOutlineMask();
 }
 

@@ -3,6 +3,8 @@
 #include "styles/kelstyleable.h"
 #include "widgets/kelwidget.h"
 
+#include <QMargins>
+
 #include <memory>
 
 class KelNativeWindowUtils;
@@ -94,12 +96,24 @@ public:
     // A move or resize by the user is running.
     bool isInSizeMoveLoop() const;
 
+    // The clear margin around the content in which the window paints its
+    // shadow, in logical pixels: null without a shadow, a compositing
+    // manager or translucency, and while maximized or full screen.
+    QMargins shadowMargins() const;
+    // The window as the user sees it: its geometry without the shadow's
+    // margin. The framework places, saves and restores windows by it.
+    QRect contentGeometry() const;
+    void setContentGeometry(const QRect &geometry);
+    // contentGeometry() of a framework window, geometry() of another.
+    static QRect contentGeometryOf(const QWidget *window);
+
     // Covers the window with the blocked overlay while a modal child blocks
     // it; off removes the overlay.
     void setBlocked(bool on);
 
     bool hasSavedGeometry() const;
-    // Empty without an object name or a stored value.
+    // Empty without an object name or a stored value. The stored geometry
+    // is the content's.
     QByteArray savedGeometry() const;
     virtual void restoreSavedGeometry();
     // Stores nothing for a window that was never shown.
@@ -113,7 +127,8 @@ public:
     // durationMs -1: the style's fade duration.
     void setVisibleAnimated(bool visible, bool animated, int durationMs = -1);
     void fadeOut();
-    // durationMs -1: the style's geometry animation duration.
+    // To a content geometry; durationMs -1: the style's geometry animation
+    // duration.
     void animateGeometry(const QRect &geometry, bool animated, int durationMs = -1);
     // Places the window beside anchor on edge (a Qt::Edge), aligned along
     // it, and shows it; when there is no room there it takes the opposite
@@ -123,8 +138,9 @@ public:
     // else the opposite.
     int placeBesideRect(const QRect &anchor, int edge, int alignment, bool animated,
                         const QPoint &offset = QPoint(), int step = 1);
-    // The size the window takes when shown: its settled size hint within
-    // its limits, the height following the width when it depends on it.
+    // The size the content takes when shown: the window's settled size hint
+    // within its limits, the height following the width when it depends on
+    // it, without the shadow's margin.
     QSize preferredShowSize();
 
     virtual void translateUi();

@@ -172,6 +172,7 @@ void KelWindowFrame::setShadowRadius(int radius)
     if (d->shadowRadius == radius)
         return;
     d->shadowRadius = radius;
+    emit shadowRadiusChanged();
     d->repaintWindow();
 }
 

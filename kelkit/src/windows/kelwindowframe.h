@@ -27,7 +27,7 @@ class KelWindowFrame : public QObject
     Q_PROPERTY(bool dimInactiveBorder READ dimInactiveBorder WRITE setDimInactiveBorder)
     Q_PROPERTY(int borderWidth READ borderWidth WRITE setBorderWidth)
     Q_PROPERTY(QColor shadowColor READ shadowColor WRITE setShadowColor NOTIFY shadowColorChanged)
-    Q_PROPERTY(int shadowRadius READ shadowRadius WRITE setShadowRadius)
+    Q_PROPERTY(int shadowRadius READ shadowRadius WRITE setShadowRadius NOTIFY shadowRadiusChanged)
     Q_PROPERTY(int shadowOffset READ shadowOffset WRITE setShadowOffset)
 
 public:
@@ -91,6 +91,8 @@ public:
 
 signals:
     void shadowColorChanged(QColor c);
+    // The shadow reaches another distance beyond the window.
+    void shadowRadiusChanged();
     // The corner radii or the shape function changed.
     void outlineChanged();
 

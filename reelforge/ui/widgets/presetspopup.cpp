@@ -252,8 +252,9 @@ KelWindowBlockedOverlay *PresetsCombo::PresetsPopup::overlay() const
 
 QRect PresetsCombo::PresetsPopup::targetGeometry() const
 {
-    const QPoint topLeft = d->chooser->mapToGlobal(QPoint(-8, -SlideDistance - height()));
-    return QRect(topLeft, size());
+    const QSize size = contentGeometry().size();
+    const QPoint topLeft = d->chooser->mapToGlobal(QPoint(-8, -SlideDistance - size.height()));
+    return QRect(topLeft, size);
 }
 
 void PresetsCombo::PresetsPopup::open()
@@ -261,15 +262,19 @@ void PresetsCombo::PresetsPopup::open()
     if (isVisible())
         return;
     const QRect target = targetGeometry();
-    setGeometry(target.translated(0, SlideDistance));
+    setContentGeometry(target.translated(0, SlideDistance));
     showAnimated();
     animateGeometry(target, true);
 
     QWidget *window = d->chooser->window();
     if (!d->overlay || d->overlay->parentWidget() != window)
         d->overlay = new KelWindowBlockedOverlay(window);
+    // Over the window's content down to the popup's bottom.
+    const auto *kelWindow = qobject_cast<KelWindow *>(window);
+    const QMargins shadow = kelWindow ? kelWindow->shadowMargins() : QMargins();
     const int bottom = window->mapFromGlobal(QPoint(0, target.top() + target.height())).y();
-    d->overlay->setMargins(QMargins(0, 0, 0, window->height() - bottom));
+    d->overlay->setMargins(
+            QMargins(shadow.left(), shadow.top(), shadow.right(), window->height() - bottom));
     d->overlay->setGeometry(window->rect());
     d->overlay->raise();
     d->overlay->show();

@@ -1,15 +1,17 @@
 #include "kelapplication.h"
+#include "kelsettings.h"
 #include "waitbound.h"
 #include "windows/kelcustomshadow.h"
 #include "windows/kelnativewindowutils.h"
 #include "windows/kelwindow.h"
 #include "windows/kelwindowframe.h"
 #include "windows/platform/compositingmanager.h"
-#include "windows/platform/layeredshadowwindow.h"
 
 #include "../offscreenleak.h"
 #include "manualanimationdriver.h"
+#include "paintprobe.h"
 
+#include <QLayout>
 #include <QScreen>
 #include <QtTest>
 
@@ -17,15 +19,18 @@
 
 namespace {
 
-KelPlatform::LayeredShadowWindow *shadowOf(KelWindow *window)
-{
-    KelCustomShadow *shadow = window->nativeWindowUtils()->customShadow();
-    return shadow ? shadow->shadowWindow() : nullptr;
-}
+constexpr int Radius = 10;
+const QRect Content(100, 100, 300, 200);
+const QMargins Margins(Radius, Radius, Radius, Radius);
 
 int alphaAt(const QImage &image, const QPoint &p)
 {
     return qAlpha(image.pixel(p));
+}
+
+KelCustomShadow *shadowOf(KelWindow *window)
+{
+    return window->nativeWindowUtils()->customShadow();
 }
 
 } // namespace
@@ -42,14 +47,15 @@ private slots:
     void shadowImageAlpha();
     void shadowFadesOutwardsAndShiftsDown();
     void shadowImageTakesTheShadowColour();
-    void shadowFollowsWindowOpacity();
-    void moveDoesNotRebuildTheImage();
+    void windowPaintsItsShadowInAMarginAroundTheContent();
+    void marginFollowsTheWindowState_data();
+    void marginFollowsTheWindowState();
+    void marginFollowsTheCompositingManagerAndTheRadius();
     void restoringFromMaximizedFadesIn();
-    void noShadowWindowWithoutCompositing();
-    void shadowFollowsTheCompositingManager();
+    void savedGeometryIsTheContents();
 
 private:
-    std::unique_ptr<KelWindow> showWindow();
+    std::unique_ptr<KelWindow> showWindow(const QString &name = QString());
 
     std::unique_ptr<ManualAnimationDriver> m_driver;
 };
@@ -66,14 +72,19 @@ void tst_KelCustomShadow::cleanup()
     KelPlatform::CompositingManager::setOverride(-1);
 }
 
-std::unique_ptr<KelWindow> tst_KelCustomShadow::showWindow()
+std::unique_ptr<KelWindow> tst_KelCustomShadow::showWindow(const QString &name)
 {
     auto window = std::make_unique<KelWindow>(KelWindow::Movable | KelWindow::Resizable
-                                              | KelWindow::WindowButtons
-                                              | KelWindow::MaximizeButton);
-    window->windowFrame()->setShadowRadius(10);
-    window->windowFrame()->setShadowColor(QColor(0, 0, 0, 200));
-    window->setGeometry(100, 100, 300, 200);
+                                                      | KelWindow::WindowButtons
+                                                      | KelWindow::MaximizeButton,
+                                              nullptr, KelWindow::Default, false, name);
+    KelWindowFrame *frame = window->windowFrame();
+    frame->setShadowRadius(Radius);
+    frame->setShadowColor(QColor(0, 0, 0, 200));
+    frame->setBackground(QColor(Qt::white));
+    frame->setCornerRadius(0);
+    frame->setBorderWidth(0);
+    window->setGeometry(Content);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get(), WaitBound::ms()))
         return nullptr;
@@ -150,101 +161,144 @@ void tst_KelCustomShadow::shadowImageTakesTheShadowColour()
             && qAbs(beside.blue() - 200) <= 3);
 }
 
-void tst_KelCustomShadow::shadowFollowsWindowOpacity()
+// The window grows round its content by the radius on every side; the
+// margin shows the shadow, fading to clear at its outer edge, and the
+// content is
+// painted as before.
+void tst_KelCustomShadow::windowPaintsItsShadowInAMarginAroundTheContent()
 {
     auto window = showWindow();
     QVERIFY(window);
-    KelPlatform::LayeredShadowWindow *shadow = shadowOf(window.get());
-    QVERIFY(shadow);
+    QCOMPARE(window->shadowMargins(), Margins);
+    QCOMPARE(window->contentGeometry(), Content);
+    QCOMPARE(window->geometry(), Content.marginsAdded(Margins));
+    QCOMPARE(window->layout()->contentsMargins(), Margins);
+    QCOMPARE(window->centralWidget()->window(), window.get());
+    QVERIFY(window->rect().marginsRemoved(Margins).contains(
+            window->centralWidget()->geometry()));
+
     m_driver->advance(250);
-    QCOMPARE(shadow->alpha(), 1.0);
-
-    window->setWindowOpacity(0.5);
-
-    QCOMPARE(shadow->alpha(), 0.5);
+    const QImage shot = window->grab().toImage();
+    const int outer = alphaAt(shot, QPoint(0, 110));
+    const int inner = alphaAt(shot, QPoint(Radius - 2, 110));
+    QVERIFY(inner > 0 && inner < 255);
+    QVERIFY(outer < inner / 4);
+    QVERIFY(PaintProbe::pixelIs(shot, Radius, 110, QColor(Qt::white)));
+    QVERIFY(PaintProbe::pixelIs(shot, Radius + 150, Radius + 100, QColor(Qt::white)));
 }
 
-void tst_KelCustomShadow::moveDoesNotRebuildTheImage()
+void tst_KelCustomShadow::marginFollowsTheWindowState_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("margin");
+    QTest::newRow("maximized: none") << int(Qt::WindowMaximized) << false;
+    QTest::newRow("full screen: none") << int(Qt::WindowFullScreen) << false;
+    // Nothing of it shows, and the window keeps its place for its return.
+    QTest::newRow("minimized: kept") << int(Qt::WindowMinimized) << true;
+}
+
+// A state the window manager placed the window for takes the margin away or
+// keeps it without moving the window; back to normal, the margin returns.
+void tst_KelCustomShadow::marginFollowsTheWindowState()
+{
+    QFETCH(int, state);
+    QFETCH(bool, margin);
+    auto window = showWindow();
+    QVERIFY(window);
+
+    window->setWindowState(Qt::WindowStates(state));
+    QTRY_COMPARE(window->windowState(), Qt::WindowStates(state));
+    QCOMPARE(window->shadowMargins(), margin ? Margins : QMargins());
+    QCOMPARE(window->layout()->contentsMargins(), window->shadowMargins());
+    QCOMPARE(window->contentGeometry(), window->geometry().marginsRemoved(window->shadowMargins()));
+
+    // Laid out in the margin once the window has the size of its new state.
+    window->setWindowState(Qt::WindowNoState);
+    QTRY_COMPARE(window->windowState(), Qt::WindowNoState);
+    QTRY_COMPARE(window->shadowMargins(), Margins);
+    QCOMPARE(window->layout()->contentsMargins(), Margins);
+    QCOMPARE(window->contentGeometry(), Content);
+}
+
+// A compositing manager that stops takes the margin away and one that starts
+// brings it back, as a changed radius changes it: the content stays where it
+// is, the window grows or shrinks around it.
+void tst_KelCustomShadow::marginFollowsTheCompositingManagerAndTheRadius()
 {
     auto window = showWindow();
     QVERIFY(window);
-    KelPlatform::LayeredShadowWindow *shadow = shadowOf(window.get());
-    QVERIFY(shadow);
-    const qint64 image = shadow->image().cacheKey();
-    const QRect before = shadow->nativeGeometry();
-    QCOMPARE(before, QRect(90, 90, 320, 220));
+    m_driver->advance(250);
 
-    window->move(150, 120);
-    QTRY_COMPARE(shadow->nativeGeometry(), before.translated(50, 20));
-    QCOMPARE(shadow->image().cacheKey(), image);
+    KelPlatform::CompositingManager::setOverride(0);
+    QCOMPARE(window->shadowMargins(), QMargins());
+    QCOMPARE(window->geometry(), Content);
+    QCOMPARE(window->layout()->contentsMargins(), QMargins());
+    QCOMPARE(shadowOf(window.get())->fadeProgress(), 0.0);
 
-    window->resize(310, 200);
-    QTRY_COMPARE(shadow->nativeGeometry().size(), QSize(330, 220));
-    QVERIFY(shadow->image().cacheKey() != image);
-    QCOMPARE(shadow->image().size(), QSize(330, 220));
+    KelPlatform::CompositingManager::setOverride(1);
+    QCOMPARE(window->shadowMargins(), Margins);
+    QCOMPARE(window->contentGeometry(), Content);
+    QCOMPARE(window->geometry(), Content.marginsAdded(Margins));
+
+    window->windowFrame()->setShadowRadius(16);
+    QCOMPARE(window->shadowMargins(), QMargins(16, 16, 16, 16));
+    QCOMPARE(window->contentGeometry(), Content);
+
+    window->windowFrame()->setShadowRadius(0);
+    QCOMPARE(window->shadowMargins(), QMargins());
+    QCOMPARE(window->geometry(), Content);
 }
 
 void tst_KelCustomShadow::restoringFromMaximizedFadesIn()
 {
     auto window = showWindow();
     QVERIFY(window);
-    KelPlatform::LayeredShadowWindow *shadow = shadowOf(window.get());
-    QVERIFY(shadow);
+    KelCustomShadow *shadow = shadowOf(window.get());
     m_driver->advance(250);
+    QCOMPARE(shadow->fadeProgress(), 1.0);
 
     window->showMaximized();
-    QTRY_VERIFY(!shadow->isVisible());
+    QTRY_VERIFY(window->isMaximized());
+    QCOMPARE(shadow->fadeProgress(), 0.0);
 
     window->showNormal();
-    QTRY_VERIFY(shadow->isVisible());
-    QCOMPARE(shadow->alpha(), 0.0);
+    QTRY_VERIFY(!window->isMaximized());
+    QCOMPARE(shadow->fadeProgress(), 0.0);
     m_driver->advance(125);
     // An ease-in: a quarter of the way at half the time.
-    QVERIFY(qAbs(shadow->alpha() - 0.25) < 0.05);
+    QVERIFY(qAbs(shadow->fadeProgress() - 0.25) < 0.05);
     m_driver->advance(125);
-    QCOMPARE(shadow->alpha(), 1.0);
+    QCOMPARE(shadow->fadeProgress(), 1.0);
 }
 
-void tst_KelCustomShadow::noShadowWindowWithoutCompositing()
+// What is stored is the content's geometry, which a later start restores
+// around the margin it has then, or without one.
+void tst_KelCustomShadow::savedGeometryIsTheContents()
 {
-    KelPlatform::CompositingManager::setOverride(0);
-    auto window = showWindow();
-    QVERIFY(window);
-    QVERIFY(!shadowOf(window.get()));
-    const QList<QWindow *> windows = QGuiApplication::allWindows();
-    for (QWindow *w : windows)
-        QVERIFY(w->objectName() != QLatin1String("KelCustomShadowWindow"));
-}
+    QTemporaryDir dir;
+    KelSettings settings(dir.filePath(QStringLiteral("kel.ini")), QSettings::IniFormat);
+    static_cast<KelApplication *>(QCoreApplication::instance())->setSettings(&settings);
+    {
+        auto window = showWindow(QStringLiteral("Tools"));
+        QVERIFY(window);
+        window->saveWindowGeometry();
+    }
+    QWidget plain;
+    QVERIFY(plain.restoreGeometry(settings.value(QStringLiteral("Tools_Geometry")).toByteArray()));
+    QCOMPARE(plain.geometry(), Content);
 
-// A compositing manager that stops takes the shadow window with it, one
-// that starts brings it back, fading in; the window manager never manages
-// it and it takes no click.
-void tst_KelCustomShadow::shadowFollowsTheCompositingManager()
-{
-    auto window = showWindow();
-    QVERIFY(window);
-    KelPlatform::LayeredShadowWindow *first = shadowOf(window.get());
-    QVERIFY(first);
-    const Qt::WindowFlags unmanaged = Qt::BypassWindowManagerHint | Qt::WindowTransparentForInput
-            | Qt::WindowDoesNotAcceptFocus;
-    QCOMPARE(first->flags() & unmanaged, unmanaged);
-    QCOMPARE(first->owner(), window->windowHandle());
-    m_driver->advance(250);
-
-    KelPlatform::CompositingManager::setOverride(0);
-    QVERIFY(!shadowOf(window.get()));
-    for (QWindow *w : QGuiApplication::allWindows())
-        QVERIFY(w->objectName() != QLatin1String("KelCustomShadowWindow"));
-
-    KelPlatform::CompositingManager::setOverride(1);
-    KelPlatform::LayeredShadowWindow *again = shadowOf(window.get());
-    QVERIFY(again);
-    QTRY_VERIFY(again->isVisible());
-    QCOMPARE(again->alpha(), 0.0);
-    QCOMPARE(again->nativeGeometry(), QRect(90, 90, 320, 220));
-    m_driver->advance(250);
-    QCOMPARE(again->alpha(), 1.0);
-    QVERIFY(!again->image().isNull());
+    for (int compositing : {1, 0}) {
+        KelPlatform::CompositingManager::setOverride(compositing);
+        KelWindow window(KelWindow::Movable | KelWindow::Resizable, nullptr, KelWindow::Default,
+                         false, QStringLiteral("Tools"));
+        window.windowFrame()->setShadowRadius(Radius);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
+        QCOMPARE(window.contentGeometry(), Content);
+        window.restoreSavedGeometry();
+        QCOMPARE(window.contentGeometry(), Content);
+    }
+    static_cast<KelApplication *>(QCoreApplication::instance())->setSettings(nullptr);
 }
 
 int main(int argc, char **argv)

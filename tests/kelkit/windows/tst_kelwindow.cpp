@@ -430,20 +430,24 @@ void tst_KelWindow::hairlineWithoutCompositor()
         window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+    // The content's edge: with a compositing manager a margin with the
+    // shadow lies around it.
     const QImage shot = window.grab().toImage();
-    const int y = shot.height() / 2;
+    const QRect content = shot.rect().marginsRemoved(window.shadowMargins());
+    QCOMPARE(window.shadowMargins().isNull(), !compositing || maximized);
+    const int y = content.center().y();
     const QColor expected = border ? QColor(200, 0, 0) : QColor(Qt::white);
-    QVERIFY(PaintProbe::pixelIs(shot, 0, y, expected, 40));
-    QVERIFY(PaintProbe::pixelIs(shot, shot.width() - 1, y, expected, 40));
-    QVERIFY(PaintProbe::pixelIs(shot, shot.width() / 2, shot.height() - 1, expected, 40));
-    QVERIFY(PaintProbe::pixelIs(shot, 2, y, QColor(Qt::white), 8));
+    QVERIFY(PaintProbe::pixelIs(shot, content.left(), y, expected, 40));
+    QVERIFY(PaintProbe::pixelIs(shot, content.right(), y, expected, 40));
+    QVERIFY(PaintProbe::pixelIs(shot, content.center().x(), content.bottom(), expected, 40));
+    QVERIFY(PaintProbe::pixelIs(shot, content.left() + 2, y, QColor(Qt::white), 8));
 }
 
 void tst_KelWindow::roundedOutline_data()
 {
     QTest::addColumn<bool>("compositing");
-    QTest::newRow("with a compositing manager: translucent") << true;
-    QTest::newRow("without: opaque and masked") << false;
+    QTest::newRow("with a compositing manager: blended") << true;
+    QTest::newRow("without: masked") << false;
 }
 
 void tst_KelWindow::roundedOutline()
@@ -457,9 +461,10 @@ void tst_KelWindow::roundedOutline()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
 
-    // Decided before the native window was made, so nothing is logged as
-    // critical.
-    QCOMPARE(window.testAttribute(Qt::WA_TranslucentBackground), compositing);
+    // Translucent whatever runs, for a compositing manager that starts
+    // later; decided before the native window was made, so nothing is
+    // logged as critical.
+    QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
     const QRegion mask = window.mask();
     QCOMPARE(mask.isEmpty(), compositing);
     if (!compositing) {

@@ -22,6 +22,7 @@
 #include "widgets/kellabel.h"
 #include "windows/kelcombobox.h"
 #include "windows/kelcustomshadow.h"
+#include "windows/kelnativewindowutils.h"
 #include "windows/kelmessagebox.h"
 #include "windows/kelnotificationmanager.h"
 #include "windows/kelpopupmenu.h"
@@ -90,25 +91,20 @@ void setCompositing(bool on)
     KelPlatform::CompositingManager::setOverride(on ? 1 : 0);
 }
 
-// The window over a backdrop, cut to its outline: with its shadow on grey,
-// or on white, where only its own border shows its edge, without a
-// compositing manager.
+// The window over a backdrop as it paints itself: with the shadow in its
+// margin on grey, or on white, where only its own border shows its edge,
+// without a compositing manager.
 QImage composed(KelWindow *window)
 {
     window->show();
     settle(window);
-    KelWindowFrame *frame = window->windowFrame();
-    const int grow = frame->shadowRadius();
-    const QSize size = window->size() + QSize(2 * grow, 2 * grow);
-    QImage image(size + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+    KelCustomShadow *shadow = window->nativeWindowUtils()->customShadow();
+    for (int round = 0; shadow && shadow->fadeProgress() < 1.0 && round < 100; ++round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QImage image(window->size() + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
     image.fill(compositing ? QColor(0xD8, 0xDC, 0xE2) : QColor(Qt::white));
     QPainter painter(&image);
-    const QPoint origin(20, 20);
-    if (compositing)
-        painter.drawImage(origin, KelCustomShadow::shadowImage(frame, size, 1.0));
-    const QPoint windowAt = origin + QPoint(grow, grow);
-    painter.setClipPath(frame->outline(window->size(), 1.0).translated(windowAt));
-    painter.drawPixmap(windowAt, window->grab());
+    painter.drawPixmap(QPoint(20, 20), window->grab());
     return image;
 }
 

@@ -158,6 +158,20 @@ geometry() {
         END { print x, y, w, h }'
 }
 
+# "X Y WIDTH HEIGHT" of a window's content: its geometry without the clear
+# margin that its _GTK_FRAME_EXTENTS names (left, right, top, bottom).
+content_geometry() {
+    local x y w h extents left right top bottom
+    read -r x y w h <<<"$(geometry "$1")"
+    extents=$(xprop -id "$1" _GTK_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
+    if [ -z "$extents" ]; then
+        echo "$x $y $w $h"
+        return
+    fi
+    read -r left right top bottom <<<"$extents"
+    echo "$((x + left)) $((y + top)) $((w - left - right)) $((h - top - bottom))"
+}
+
 geometry_is() {
     [ "$(geometry "$1")" = "$2" ]
 }

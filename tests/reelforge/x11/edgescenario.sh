@@ -50,7 +50,7 @@ PY
 # its height, and of a column a few pixels inside.
 edge_and_inside() {
     local x y w h
-    read -r x y w h <<<"$(geometry "$DIALOG")"
+    read -r x y w h <<<"$(content_geometry "$DIALOG")"
     local edge inside
     edge=$(pixel "$x" $((y + h / 2)) | awk '{ print $1 + $2 + $3 }')
     inside=$(pixel $((x + 4)) $((y + h / 2)) | awk '{ print $1 + $2 + $3 }')
@@ -70,8 +70,7 @@ edge_plain() {
     [ "$inside" -gt 720 ] && [ $((inside - edge)) -lt 15 ]
 }
 
-# The dialog's own window, found by its title: with a compositor its shadow
-# is a wider window of the program, and may be mapped first.
+# The dialog's own window, found by its title.
 dialog_window() {
     xdotool search --all --onlyvisible --pid "$DEMO_PID" --name "^Output video file settings" \
         2>/dev/null | head -n1 || true

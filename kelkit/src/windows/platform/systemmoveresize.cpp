@@ -1,6 +1,7 @@
 #include "windows/platform/systemmoveresize.h"
 
 #include "windows/platform/hitzone.h"
+#include "windows/platform/windowhints.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -347,10 +348,7 @@ void SystemMoveResize::Private::toggleMaximized()
 {
     if (!window || !(window->windowFlags() & Qt::WindowMaximizeButtonHint))
         return;
-    if (window->isMaximized())
-        window->showNormal();
-    else
-        window->showMaximized();
+    requestWindowState(window, window->windowState() ^ Qt::WindowMaximized);
 }
 
 SystemMoveResize::SystemMoveResize(QWidget *window, ZoneFunction zoneAt, QObject *parent)

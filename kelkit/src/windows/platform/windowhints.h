@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Qt>
+
 class QWidget;
 
 // Window-level requests to the window manager, made through the window's
@@ -16,5 +18,13 @@ void setShowInTaskbar(QWidget *widget, bool on);
 // grants it, the window asks for the user's attention. False when the
 // window has no native window yet.
 bool forceActivate(QWidget *widget);
+// Asks the window manager to minimize, maximize, restore or show full
+// screen a shown window; the window takes the state when the window manager
+// grants it, and keeps its own when it refuses. A window not shown takes the
+// state at once, as Qt sets it.
+void requestWindowState(QWidget *widget, Qt::WindowStates states);
+// A window once minimized asks the window manager for an iconic start no
+// more: a window manager that starts again maps it as it is.
+void clearIconicStart(QWidget *widget);
 
 } // namespace KelPlatform

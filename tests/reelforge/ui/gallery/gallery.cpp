@@ -19,6 +19,7 @@
 //   reelgallery --show <window> [clip]
 // opens one window for the X11 scenarios instead (showmode.h).
 
+#include "windows/platform/compositingmanager.h"
 #include "animators/kelwidgetstateanimator.h"
 #include "core/appservices.h"
 #include "datamodel/codecinfo.h"
@@ -662,6 +663,9 @@ int main(int argc, char **argv)
         qWarning("usage: reelgallery <output folder>");
         return 2;
     }
+    // The pictures show a desktop with a compositing manager: windows paint
+    // their shadows in their margins.
+    KelPlatform::CompositingManager::setOverride(1);
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(dir.path());
     KelAnimatedIcons::create();

@@ -12,7 +12,6 @@
 #include "widgets/kelbutton.h"
 #include "widgets/kelexclusivebuttongroup.h"
 #include "widgets/keltabwidget.h"
-#include "windows/kelcustomshadow.h"
 #include "windows/kelwindowframe.h"
 
 #include "appservicesfixture.h"
@@ -36,21 +35,15 @@ void runEventsFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// The window with its shadow over a band of the current theme's darker
-// background.
+// The window over a band of the current theme's darker background, with
+// the shadow it paints in its margin (the gallery shows a desktop with a
+// compositing manager).
 QImage composed(KelWindow *window)
 {
-    KelWindowFrame *frame = window->windowFrame();
-    const int grow = frame->shadowRadius();
-    const QSize size = window->size() + QSize(2 * grow, 2 * grow);
-    QImage image(size + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+    QImage image(window->size() + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
     image.fill(kelStyle()->color(Style::CL_Gray_5));
     QPainter painter(&image);
-    const QPoint origin(20, 20);
-    painter.drawImage(origin, KelCustomShadow::shadowImage(frame, size, 1.0));
-    const QPoint windowAt = origin + QPoint(grow, grow);
-    painter.setClipPath(frame->outline(window->size(), 1.0).translated(windowAt));
-    painter.drawPixmap(windowAt, window->grab());
+    painter.drawPixmap(QPoint(20, 20), window->grab());
     return image;
 }
 
