@@ -42,8 +42,9 @@ TRIM_CLOSE="-20 20"
 BUTTON_BOX="-12 -12 24 24"
 # Where the pointer waits while pictures are compared: on no window.
 PARK="1880 1040"
-# At most this share of a core, in percent, while the program is idle.
-IDLE_CPU_PERCENT=5
+# At most this share of a core, in percent, while the program is idle: the
+# repaint that follows the last click counts, a loop does not fit.
+IDLE_CPU_PERCENT=10
 IDLE_SECONDS=5
 
 # The desktops: a window manager, and the compositing manager beside it
@@ -181,6 +182,17 @@ check_margin() { # window, what
     wait_until "$2's margin to be named as it is" margin_named "$1"
 }
 
+# Maximised, without a margin, and placed over the whole work area: the
+# window manager is done with it.
+fills_work_area() { # window
+    local area
+    area=$(xprop -root _NET_WORKAREA | sed -n 's/.*= *//p' | tr -d ',' | awk '{ print $1, $2, $3, $4 }')
+    # KWin names no work area without panels: the screen is.
+    [ -n "$area" ] || area=$(xwininfo -root | awk -F: '/Width/ { w = $2 } /Height/ { h = $2 }
+                                                    END { print 0, 0, w + 0, h + 0 }')
+    maximized "$1" && [ -z "$(frame_extents "$1")" ] && [ "$(content_geometry "$1")" = "$area" ]
+}
+
 content_is() { # window, "X Y WIDTH HEIGHT"
     [ "$(content_geometry "$1")" = "$2" ]
 }
@@ -313,6 +325,9 @@ check_add_file_opens_chooser() {
 # Left alone for a while, the program sends the X server nothing that
 # configures a window, and takes almost no processor time.
 check_idle() {
+    # After the work of its start: FFmpeg's libraries load once the main
+    # window shows.
+    wait_until "FFmpeg's libraries to be loaded" logged "FFmpeg loaded in"
     xdotool mousemove $PARK
     local before after configured used
     before=$(awk '{ print $14 + $15 }' "/proc/$DEMO_PID/stat")
@@ -417,7 +432,7 @@ check_trim_maximize() {
     window_manager_caught_up
     if maximized "$TRIM"; then
         echo "   the window manager maximised Trim"
-        check_margin "$TRIM" "maximised Trim"
+        wait_until "Trim to fill the work area" fills_work_area "$TRIM"
         WINDOW=$TRIM click_at "$TRIM_MAXIMIZE"
         wait_until "Trim to be restored" not_maximized "$TRIM"
         check_margin "$TRIM" "restored Trim"
@@ -502,8 +517,7 @@ scenario() {
 
     step "2. after maximise and restore"
     click_at "$MAXIMIZE_BUTTON"
-    wait_until "the main window to be maximised" maximized "$WINDOW"
-    check_margin "$WINDOW" "the maximised main window"
+    wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
     # Restored by the same place: the restore button takes the maximise
     # button's place.
     wait_until "the pointer to be free" pointer_free
@@ -583,7 +597,7 @@ scenario() {
     step "8. the main window after maximise and restore, Trim over it"
     wait_until "the pointer to be free" pointer_free
     click_at "$MAXIMIZE_BUTTON"
-    wait_until "the main window to be maximised" maximized "$WINDOW"
+    wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
     wait_until "the pointer to be free" pointer_free
     click_at "$MAXIMIZE_BUTTON"
     wait_until "the main window to be restored" not_maximized "$WINDOW"

@@ -35,8 +35,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <optional>
-
 namespace {
 
 // Typed with exactly Ctrl+Alt held, it toggles the maintenance mode.
@@ -182,13 +180,6 @@ QByteArray geometryWithoutMargins(const QByteArray &geometry, const QMargins &fr
     return result;
 }
 
-// Whether a margin is larger than another across or down.
-bool isWider(const QMargins &margins, const QMargins &than)
-{
-    return margins.left() + margins.right() > than.left() + than.right()
-            || margins.top() + margins.bottom() > than.top() + than.bottom();
-}
-
 bool intersectsSomeScreen(const QRect &rect)
 {
     const QList<QScreen *> screens = QGuiApplication::screens();
@@ -235,9 +226,11 @@ public:
     QMargins shadowMargins() const;
     void applyShadowMargins(const QMargins &margins, const QMargins &previous, bool keepContent);
     void setLayoutMargins(const QMargins &margins);
-    // Takes a margin that came with a new state once the window manager
-    // has sized the window for it.
-    void takePendingMargins();
+    // The layout's limits, left while the window manager sizes the window
+    // for a margin that came with a new state, are taken again once the
+    // window is large enough for them.
+    void restoreLimits();
+    void takeLimitsWhenLargeEnough();
     // Whether the content lies where the constructor put the window.
     bool movedAway() const;
     void passActivationToModal();
@@ -271,14 +264,9 @@ public:
     KelGeometryAnimator *geometry = nullptr;
     bool outlineMasked = false;
     bool outlineMaskPending = false;
-    // The margin the content is laid out in, and one waiting for the
-    // window manager (takePendingMargins).
+    // The margin the content is laid out in.
     QMargins appliedMargins;
-    std::optional<QMargins> pendingMargins;
-    // The last size of the window maximized or full screen, and its size
-    // when it became so.
-    QSize fullScreenSize;
-    QSize sizeBeforeFullScreen;
+    bool limitsPending = false;
 };
 
 void KelWindow::Private::restoreGeometryEarly(const QString &objectName)
@@ -406,26 +394,32 @@ void KelWindow::Private::applyShadowMargins(const QMargins &margins, const QMarg
                                             bool keepContent)
 {
     Q_UNUSED(previous)
-    pendingMargins.reset();
-    if (!keepContent && isWider(margins, appliedMargins)) {
-        // The window manager sizes the window for its new state, and grows
-        // it for the margin once it reads the margin: the layout's larger
-        // minimum would resize it first, where the window manager has not
-        // put it. The margin waits until the window holds it.
-        pendingMargins = margins;
-        // Still the size of the state the window left, which the window
-        // manager gave it: it has not sized it for the new one yet.
-        if (q->size() != fullScreenSize || fullScreenSize == sizeBeforeFullScreen)
-            takePendingMargins();
+    const QRect content = q->geometry().marginsRemoved(appliedMargins);
+    QLayout *layout = q->layout();
+    const QSize contentMinimum = layout ? layout->totalMinimumSize().shrunkBy(appliedMargins)
+                                        : QSize();
+    setLayoutMargins(margins);
+    if (!layout)
+        return;
+    if (!keepContent) {
+        // The window manager sizes the window for its new state, and one
+        // that reads the margin grows it for the margin: the layout must not
+        // resize it first, where the window manager has not put it. Its
+        // limits are taken now while the window is large enough for them,
+        // else once the window manager made it so.
+        const QSize minimum = contentMinimum.grownBy(margins);
+        if (q->width() >= minimum.width() && q->height() >= minimum.height()) {
+            restoreLimits();
+            layout->activate();
+        } else {
+            limitsPending = true;
+            layout->setSizeConstraint(QLayout::SetNoConstraint);
+        }
         return;
     }
-    const QRect content = q->geometry().marginsRemoved(appliedMargins);
-    setLayoutMargins(margins);
-    if (!keepContent)
-        return;
+    restoreLimits();
     // The layout's new limits first, or they would bound the new geometry.
-    if (QLayout *layout = q->layout())
-        layout->activate();
+    layout->activate();
     const bool moved = q->testAttribute(Qt::WA_Moved);
     const bool resized = q->testAttribute(Qt::WA_Resized);
     q->setGeometry(content.marginsAdded(margins));
@@ -444,17 +438,23 @@ void KelWindow::Private::setLayoutMargins(const QMargins &margins)
     q->update();
 }
 
-void KelWindow::Private::takePendingMargins()
+void KelWindow::Private::restoreLimits()
 {
-    if (!pendingMargins)
+    if (!limitsPending)
         return;
+    limitsPending = false;
+    if (QLayout *layout = q->layout())
+        layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+}
+
+void KelWindow::Private::takeLimitsWhenLargeEnough()
+{
     QLayout *layout = q->layout();
-    const QSize content = layout ? layout->totalMinimumSize().shrunkBy(appliedMargins) : QSize();
-    const QSize needed = content.grownBy(*pendingMargins);
-    if (q->width() < needed.width() || q->height() < needed.height())
+    if (!limitsPending || !layout)
         return;
-    setLayoutMargins(*pendingMargins);
-    pendingMargins.reset();
+    const QSize minimum = layout->totalMinimumSize();
+    if (q->width() >= minimum.width() && q->height() >= minimum.height())
+        restoreLimits();
 }
 
 void KelWindow::Private::prepareToShow()
@@ -1023,12 +1023,6 @@ bool KelWindow::event(QEvent *event)
     case QEvent::WindowStateChange:
         if (d->titleBar)
             d->titleBar->setVisible(true);
-        if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-            && !(static_cast<QWindowStateChangeEvent *>(event)->oldState()
-                 & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-            d->sizeBeforeFullScreen = size();
-            d->fullScreenSize = size();
-        }
         // A window manager restarting maps a window by the state it asked
         // for first; a window back from minimized asks for none.
         if ((static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized)
@@ -1178,9 +1172,7 @@ void KelWindow::paintEvent(QPaintEvent *)
 void KelWindow::resizeEvent(QResizeEvent *event)
 {
     KelWidget::resizeEvent(event);
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        d->fullScreenSize = size();
-    d->takePendingMargins();
+    d->takeLimitsWhenLargeEnough();
     d->updateOutlineMask();
 }
 

@@ -4,6 +4,8 @@
 #include "windows/kelnativewindowutils.h"
 #include "windows/keltitlebar.h"
 #include "windows/kelwindow.h"
+#include "windows/kelwindowframe.h"
+#include "windows/platform/compositingmanager.h"
 
 #include "../offscreenleak.h"
 #include "windowinput.h"
@@ -25,9 +27,13 @@ const KelWindow::WindowParams Framed = KelWindow::Movable | KelWindow::Resizable
 // Band width at ratio 1: round(4 + 4 * 1).
 constexpr int Band = 8;
 
-std::unique_ptr<KelWindow> shownWindow(KelWindow::WindowParams params, const QRect &geometry)
+// shadowRadius: the window's shadow, painted in a margin around the content
+// while a compositing manager runs.
+std::unique_ptr<KelWindow> shownWindow(KelWindow::WindowParams params, const QRect &geometry,
+                                       int shadowRadius = 0)
 {
     auto window = std::make_unique<KelWindow>(params);
+    window->windowFrame()->setShadowRadius(shadowRadius);
     window->setGeometry(geometry);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get(), WaitBound::ms()))
@@ -67,6 +73,7 @@ class tst_KelNativeWindowUtils : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void hitTest_data();
     void hitTest();
     void captionDragMovesByTheMouse();
@@ -76,6 +83,11 @@ private slots:
     void captionDoubleClickMaximizesOnlyWithTheHint();
     void dragOnTheWindowBackgroundMoves();
 };
+
+void tst_KelNativeWindowUtils::cleanup()
+{
+    KelPlatform::CompositingManager::setOverride(-1);
+}
 
 void tst_KelNativeWindowUtils::hitTest_data()
 {
@@ -109,6 +121,15 @@ void tst_KelNativeWindowUtils::hitTest_data()
             << "maximized" << QPoint(200, 16) << int(Zone::HitCaption);
     QTest::newRow("maximized: close button")
             << "maximized" << QPoint(-1, -1) << int(Zone::HitClient);
+
+    // With a shadow's margin the zones are the content's; the margin is
+    // no part of the window.
+    QTest::newRow("shadow: the margin") << "shadowed" << QPoint(-4, 100) << int(Zone::HitNone);
+    QTest::newRow("shadow: left band") << "shadowed" << QPoint(2, 100) << int(Zone::HitLeft);
+    QTest::newRow("shadow: top-left square") << "shadowed" << QPoint(2, 2) << int(Zone::HitTopLeft);
+    QTest::newRow("shadow: bottom-right square")
+            << "shadowed" << QPoint(297, 197) << int(Zone::HitBottomRight);
+    QTest::newRow("shadow: title bar") << "shadowed" << QPoint(150, 16) << int(Zone::HitCaption);
 }
 
 void tst_KelNativeWindowUtils::hitTest()
@@ -118,8 +139,13 @@ void tst_KelNativeWindowUtils::hitTest()
     QFETCH(int, expected);
 
     const QRect geometry(100, 100, kind == "narrow" ? 12 : 300, 200);
+    KelPlatform::CompositingManager::setOverride(kind == "shadowed" ? 1 : 0);
     std::unique_ptr<KelWindow> window;
-    if (kind == "narrow") {
+    if (kind == "shadowed") {
+        window = shownWindow(Framed, geometry, 10);
+        QVERIFY(window);
+        QCOMPARE(window->shadowMargins(), QMargins(10, 10, 10, 10));
+    } else if (kind == "narrow") {
         window = shownWindow(KelWindow::Resizable, geometry);
     } else {
         window = shownWindow(Framed, geometry);
@@ -136,9 +162,9 @@ void tst_KelNativeWindowUtils::hitTest()
     if (kind == "fixedWidth")
         QTRY_COMPARE(window->maximumWidth(), 300);
     else if (kind != "maximized")
-        QCOMPARE(window->geometry(), geometry);
+        QCOMPARE(window->contentGeometry(), geometry);
 
-    QPoint point = window->geometry().topLeft() + offset;
+    QPoint point = window->contentGeometry().topLeft() + offset;
     if (offset == QPoint(-1, -1))
         point = centreOf(window->titleBar()->button(KelTitleBar::CloseButton));
     QCOMPARE(int(window->nativeWindowUtils()->hitTest(point.x(), point.y())), expected);
