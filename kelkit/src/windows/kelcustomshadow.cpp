@@ -42,9 +42,9 @@ public:
 
         bool operator==(const ImageKey &other) const
         {
-            return size == other.size && qFuzzyCompare(ratio, other.ratio)
-                    && color == other.color && radius == other.radius
-                    && offset == other.offset && anchorPlacement == other.anchorPlacement;
+            return size == other.size && qFuzzyCompare(ratio, other.ratio) && color == other.color
+                    && radius == other.radius && offset == other.offset
+                    && anchorPlacement == other.anchorPlacement;
         }
     };
 
@@ -106,8 +106,7 @@ KelCustomShadow::KelCustomShadow(QObject *parent, QWidget *window, KelWindowFram
                                        QVariant(0.0), QVariant(1.0)});
     connect(d->fade, &KelProgressAnimator::progressChanged, this, [this] { d->repaintMargin(); });
     if (frame) {
-        connect(frame, &KelWindowFrame::shadowRadiusChanged, this,
-                [this] { updateMargins(true); });
+        connect(frame, &KelWindowFrame::shadowRadiusChanged, this, [this] { updateMargins(true); });
         // A changed outline is drawn anew; the other parts of the image are
         // compared at each paint.
         connect(frame, &KelWindowFrame::outlineChanged, this, [this] {

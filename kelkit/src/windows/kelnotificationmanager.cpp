@@ -181,8 +181,9 @@ int KelNotificationManager::Private::stackTop(int bottom) const
         // shown in quick succession do not overlap. Its window's position is
         // no measure: while the window manager takes the window in, it can
         // report one far from the toast's.
-        top = std::min(top, notification->place.isValid() ? notification->place.top()
-                                                          : window->contentGeometry().y());
+        top = std::min(top,
+                       notification->place.isValid() ? notification->place.top()
+                                                     : window->contentGeometry().y());
     }
     return top;
 }

@@ -157,9 +157,9 @@ KelTitleBar::KelTitleBar(QWidget *window) : KelFrame(-1, window), d(std::make_un
     // asked for.
     connect(d->restoreButton, &KelButton::clicked, this, [this] {
         if (d->window)
-            KelPlatform::requestWindowState(d->window, d->window->windowState()
-                                                               & ~(Qt::WindowMaximized
-                                                                   | Qt::WindowFullScreen));
+            KelPlatform::requestWindowState(d->window,
+                                            d->window->windowState()
+                                                    & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     });
     connect(d->maximizeButton, &KelButton::clicked, this, [this] {
         if (d->window)

@@ -174,8 +174,7 @@ void tst_KelCustomShadow::windowPaintsItsShadowInAMarginAroundTheContent()
     QCOMPARE(window->geometry(), Content.marginsAdded(Margins));
     QCOMPARE(window->layout()->contentsMargins(), Margins);
     QCOMPARE(window->centralWidget()->window(), window.get());
-    QVERIFY(window->rect().marginsRemoved(Margins).contains(
-            window->centralWidget()->geometry()));
+    QVERIFY(window->rect().marginsRemoved(Margins).contains(window->centralWidget()->geometry()));
 
     m_driver->advance(250);
     const QImage shot = window->grab().toImage();

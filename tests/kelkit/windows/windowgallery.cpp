@@ -22,8 +22,8 @@
 #include "widgets/kellabel.h"
 #include "windows/kelcombobox.h"
 #include "windows/kelcustomshadow.h"
-#include "windows/kelnativewindowutils.h"
 #include "windows/kelmessagebox.h"
+#include "windows/kelnativewindowutils.h"
 #include "windows/kelnotificationmanager.h"
 #include "windows/kelpopupmenu.h"
 #include "windows/kelpopupmenubutton.h"
@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -98,8 +99,11 @@ QImage composed(KelWindow *window)
 {
     window->show();
     settle(window);
+    // The shadow fades in over a quarter of a second.
     KelCustomShadow *shadow = window->nativeWindowUtils()->customShadow();
-    for (int round = 0; shadow && shadow->fadeProgress() < 1.0 && round < 100; ++round)
+    QElapsedTimer fading;
+    fading.start();
+    while (shadow && shadow->fadeProgress() < 1.0 && fading.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QImage image(window->size() + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
     image.fill(compositing ? QColor(0xD8, 0xDC, 0xE2) : QColor(Qt::white));

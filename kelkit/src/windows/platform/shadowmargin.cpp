@@ -31,8 +31,10 @@ xcb_atom_t frameExtentsAtom(xcb_connection_t *connection)
     if (atom != XCB_NONE)
         return atom;
     static const char name[] = "_GTK_FRAME_EXTENTS";
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, false, sizeof name - 1, name), nullptr);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection,
+                                                           xcb_intern_atom(connection, false,
+                                                                           sizeof name - 1, name),
+                                                           nullptr);
     if (reply) {
         atom = reply->atom;
         std::free(reply);
@@ -91,8 +93,7 @@ void ShadowMargin::applyInputRegion()
     const xcb_window_t window = nativeWindowOf(m_window);
     if (m_margins.isNull()) {
         // Back to the window's whole shape.
-        xcb_xfixes_set_window_shape_region(connection, window, XCB_SHAPE_SK_INPUT, 0, 0,
-                                           XCB_NONE);
+        xcb_xfixes_set_window_shape_region(connection, window, XCB_SHAPE_SK_INPUT, 0, 0, XCB_NONE);
         return;
     }
     const QRect native = m_window->windowHandle()->handle()->geometry();

@@ -30,9 +30,11 @@ xcb_atom_t atom(const char *name)
     if (it != atoms.constEnd())
         return *it;
     xcb_connection_t *connection = QX11Info::connection();
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, false, uint16_t(key.size()), key.constData()),
-            nullptr));
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
+            xcb_intern_atom_reply(connection,
+                                  xcb_intern_atom(connection, false, uint16_t(key.size()),
+                                                  key.constData()),
+                                  nullptr));
     const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
     atoms.insert(key, value);
     return value;
@@ -199,11 +201,11 @@ void clearIconicStart(QWidget *widget)
         return;
     xcb_connection_t *connection = QX11Info::connection();
     const xcb_window_t window = xcb_window_t(handle->winId());
-    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> reply(xcb_get_property_reply(
-            connection,
-            xcb_get_property(connection, false, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0,
-                             WmHintsLength),
-            nullptr));
+    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> reply(
+            xcb_get_property_reply(connection,
+                                   xcb_get_property(connection, false, window, XCB_ATOM_WM_HINTS,
+                                                    XCB_ATOM_WM_HINTS, 0, WmHintsLength),
+                                   nullptr));
     if (!reply || reply->format != 32
         || xcb_get_property_value_length(reply.get()) < int(WmHintsLength * sizeof(uint32_t)))
         return;

@@ -19,7 +19,6 @@
 //   reelgallery --show <window> [clip]
 // opens one window for the X11 scenarios instead (showmode.h).
 
-#include "windows/platform/compositingmanager.h"
 #include "animators/kelwidgetstateanimator.h"
 #include "core/appservices.h"
 #include "datamodel/codecinfo.h"
@@ -46,6 +45,7 @@
 #include "windows/keldialog.h"
 #include "windows/kelsplash.h"
 #include "windows/kelwindow.h"
+#include "windows/platform/compositingmanager.h"
 
 #include "dialogspage.h"
 #include "editdialogspage.h"
