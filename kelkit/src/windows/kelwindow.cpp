@@ -123,33 +123,38 @@ Qt::WindowFlags windowFlagsFor(KelWindow::WindowParams params, const QWidget *pa
     return flags;
 }
 
-// The frame rectangle stored in a QWidget::saveGeometry() value; null when
-// it cannot be read. Qt moves a geometry that lies on no screen any more
-// onto one when restoring it, so the stored one tells where it was.
-QRect storedFrameGeometry(const QByteArray &geometry)
+// A QWidget::saveGeometry() value, field by field.
+struct SavedGeometry
 {
-    QDataStream stream(geometry);
-    stream.setVersion(QDataStream::Qt_4_0);
-    quint32 magic = 0;
-    quint16 major = 0;
-    quint16 minor = 0;
-    QRect frame;
-    stream >> magic >> major >> minor >> frame;
-    if (stream.status() != QDataStream::Ok || magic != 0x1D9D0CB || major > 3)
-        return QRect();
-    return frame;
-}
+    static constexpr quint32 Magic = 0x1D9D0CB;
+    static constexpr quint16 NewestMajor = 3;
 
-// A QWidget::saveGeometry() value with its rectangles shrunk by the
-// margins: frameMargins for the window as it is, normalMargins for its
-// normal geometry. Unchanged when it cannot be read.
-QByteArray geometryWithoutMargins(const QByteArray &geometry, const QMargins &frameMargins,
-                                  const QMargins &normalMargins)
-{
-    if (frameMargins.isNull() && normalMargins.isNull())
-        return geometry;
-    QDataStream in(geometry);
-    in.setVersion(QDataStream::Qt_4_0);
+    // False when the value cannot be read.
+    bool read(const QByteArray &value)
+    {
+        QDataStream in(value);
+        in.setVersion(QDataStream::Qt_4_0);
+        in >> magic >> major >> minor >> frame >> normal >> screen >> maximized >> fullScreen;
+        if (major > 1)
+            in >> screenWidth;
+        if (major > 2)
+            in >> client;
+        return in.status() == QDataStream::Ok && magic == Magic && major <= NewestMajor;
+    }
+
+    QByteArray written() const
+    {
+        QByteArray value;
+        QDataStream out(&value, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_0);
+        out << magic << major << minor << frame << normal << screen << maximized << fullScreen;
+        if (major > 1)
+            out << screenWidth;
+        if (major > 2)
+            out << client;
+        return value;
+    }
+
     quint32 magic = 0;
     quint16 major = 0;
     quint16 minor = 0;
@@ -160,24 +165,30 @@ QByteArray geometryWithoutMargins(const QByteArray &geometry, const QMargins &fr
     quint8 fullScreen = 0;
     qint32 screenWidth = 0;
     QRect client;
-    in >> magic >> major >> minor >> frame >> normal >> screen >> maximized >> fullScreen;
-    if (major > 1)
-        in >> screenWidth;
-    if (major > 2)
-        in >> client;
-    if (in.status() != QDataStream::Ok || magic != 0x1D9D0CB || major > 3)
-        return geometry;
+};
 
-    QByteArray result;
-    QDataStream out(&result, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_4_0);
-    out << magic << major << minor << frame.marginsRemoved(frameMargins)
-        << normal.marginsRemoved(normalMargins) << screen << maximized << fullScreen;
-    if (major > 1)
-        out << screenWidth;
-    if (major > 2)
-        out << client.marginsRemoved(frameMargins);
-    return result;
+// The frame rectangle stored in a QWidget::saveGeometry() value; null when
+// it cannot be read. Qt moves a geometry that lies on no screen any more
+// onto one when restoring it, so the stored one tells where it was.
+QRect storedFrameGeometry(const QByteArray &geometry)
+{
+    SavedGeometry saved;
+    return saved.read(geometry) ? saved.frame : QRect();
+}
+
+// A QWidget::saveGeometry() value with its rectangles shrunk by the
+// margins: frameMargins for the window as it is, normalMargins for its
+// normal geometry. Unchanged when it cannot be read.
+QByteArray geometryWithoutMargins(const QByteArray &geometry, const QMargins &frameMargins,
+                                  const QMargins &normalMargins)
+{
+    SavedGeometry saved;
+    if ((frameMargins.isNull() && normalMargins.isNull()) || !saved.read(geometry))
+        return geometry;
+    saved.frame = saved.frame.marginsRemoved(frameMargins);
+    saved.client = saved.client.marginsRemoved(frameMargins);
+    saved.normal = saved.normal.marginsRemoved(normalMargins);
+    return saved.written();
 }
 
 bool intersectsSomeScreen(const QRect &rect)

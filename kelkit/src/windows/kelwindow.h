@@ -51,7 +51,7 @@ public:
     Q_FLAG(WindowParams)
 
     enum ShadowType {
-        // A shadow window of our own.
+        // A shadow of our own, painted by the window.
         Custom_D2D_Compatible = 0,
         // The desktop draws frame and shadow, when it can.
         DWM_API = 1,

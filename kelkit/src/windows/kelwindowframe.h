@@ -85,7 +85,7 @@ public:
     void setAnchorPlacement(int edge, int alignment);
     void resetAnchorPlacement();
 
-    // Whether the shadow window is kept out of screen captures: never, as X11
+    // Whether the shadow is kept out of screen captures: never, as X11
     // has no way to exclude a window from capture.
     bool isDisplayProtected() const;
 
