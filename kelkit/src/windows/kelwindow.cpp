@@ -235,7 +235,7 @@ public:
     // Decides translucency and shadow margin before the window shows.
     void prepareToShow();
     QMargins shadowMargins() const;
-    void applyShadowMargins(const QMargins &margins, const QMargins &previous, bool keepContent);
+    void applyShadowMargins(const QMargins &margins, bool keepContent);
     void setLayoutMargins(const QMargins &margins);
     // The layout's limits, left while the window manager sizes the window
     // for a margin that came with a new state, are taken again once the
@@ -401,10 +401,8 @@ QMargins KelWindow::Private::shadowMargins() const
     return appliedMargins;
 }
 
-void KelWindow::Private::applyShadowMargins(const QMargins &margins, const QMargins &previous,
-                                            bool keepContent)
+void KelWindow::Private::applyShadowMargins(const QMargins &margins, bool keepContent)
 {
-    Q_UNUSED(previous)
     const QRect content = q->geometry().marginsRemoved(appliedMargins);
     QLayout *layout = q->layout();
     const QSize contentMinimum = layout ? layout->totalMinimumSize().shrunkBy(appliedMargins)
@@ -619,8 +617,8 @@ KelWindow::KelWindow(int styleId, WindowParams params, QWidget *parent, ShadowTy
     connect(d->nativeUtils->windowFrame(), &KelWindowFrame::outlineChanged, this,
             [this] { d->updateOutlineMask(); });
     connect(d->nativeUtils, &KelNativeWindowUtils::shadowMarginsChanged, this,
-            [this](const QMargins &margins, const QMargins &previous, bool keepContent) {
-                d->applyShadowMargins(margins, previous, keepContent);
+            [this](const QMargins &margins, const QMargins &, bool keepContent) {
+                d->applyShadowMargins(margins, keepContent);
             });
     // The edge is drawn differently with and without a compositing manager.
     if (auto *compositing = KelPlatform::CompositingManager::instance()) {
@@ -778,13 +776,13 @@ void KelWindow::restoreSavedGeometry()
     if (hasSavedGeometry()) {
         // The stored geometry is the content's: Qt places and bounds it on the
         // screen as it is, and the margin goes round it after.
-        const QMargins margins = d->shadowMargins();
-        if (!margins.isNull())
-            d->applyShadowMargins(QMargins(), margins, true);
+        if (!d->shadowMargins().isNull())
+            d->applyShadowMargins(QMargins(), true);
         restored = restoreGeometry(savedGeometry());
-        const QMargins now = d->shadowMargins();
-        if (!now.isNull())
-            d->applyShadowMargins(now, QMargins(), true);
+        KelCustomShadow *shadow = d->nativeUtils->customShadow();
+        const QMargins margins = shadow ? shadow->margins() : QMargins();
+        if (!margins.isNull())
+            d->applyShadowMargins(margins, true);
     }
     if (!restored && isHidden())
         centerOnScreen();

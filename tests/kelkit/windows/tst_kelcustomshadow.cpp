@@ -296,6 +296,8 @@ void tst_KelCustomShadow::savedGeometryIsTheContents()
         QCOMPARE(window.contentGeometry(), Content);
         window.restoreSavedGeometry();
         QCOMPARE(window.contentGeometry(), Content);
+        QCOMPARE(window.shadowMargins(), compositing ? Margins : QMargins());
+        QCOMPARE(window.layout()->contentsMargins(), window.shadowMargins());
     }
     static_cast<KelApplication *>(QCoreApplication::instance())->setSettings(nullptr);
 }
