@@ -6,6 +6,7 @@
 #include "windows/kelwindowframe.h"
 #include "windows/platform/systemmoveresize.h"
 #include "windows/platform/windowhints.h"
+#include "windows/platform/windowposition.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -242,9 +243,10 @@ KelNativeWindowUtils::HitZone KelNativeWindowUtils::hitTest(int x, int y) const
 bool KelNativeWindowUtils::nativeEvent(const QByteArray &eventType, void *message, long *result)
 {
     // The X11 window manager asks the window nothing; moves and resizes
-    // are requested from the mouse events (SystemMoveResize). The shadow
-    // hears of the window being mapped and framed.
+    // are requested from the mouse events (SystemMoveResize). The window's
+    // position and its shadow follow its being mapped and framed.
     Q_UNUSED(result)
+    KelPlatform::followMappedPosition(d->nativeWindow(), eventType, message);
     if (d->customShadow)
         d->customShadow->nativeEvent(eventType, message);
     return false;

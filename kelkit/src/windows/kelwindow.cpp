@@ -614,8 +614,14 @@ KelWindow::KelWindow(int styleId, WindowParams params, QWidget *parent, ShadowTy
             &KelWindow::resizeByUserStarted);
     connect(d->nativeUtils, &KelNativeWindowUtils::resizeByUserFinished, this,
             &KelWindow::resizeByUserFinished);
-    connect(d->nativeUtils->windowFrame(), &KelWindowFrame::outlineChanged, this,
-            [this] { d->updateOutlineMask(); });
+    // The translucency a native window is made with follows the outline and
+    // the shadow until it is made, however early that is.
+    connect(d->nativeUtils->windowFrame(), &KelWindowFrame::outlineChanged, this, [this] {
+        d->checkTranslucentBackground();
+        d->updateOutlineMask();
+    });
+    connect(d->nativeUtils->windowFrame(), &KelWindowFrame::shadowRadiusChanged, this,
+            [this] { d->checkTranslucentBackground(); });
     connect(d->nativeUtils, &KelNativeWindowUtils::shadowMarginsChanged, this,
             [this](const QMargins &margins, const QMargins &, bool keepContent) {
                 d->applyShadowMargins(margins, keepContent);

@@ -2,12 +2,23 @@
 # Popups under a real window manager: the combo's popup and its choice,
 # clicks outside that close it and still reach the window under them, a
 # caption drag that begins while it is open, and a menu whose submenu opens
-# when the pointer rests on its item.
-#   popupscenario.sh KELWINDOWDEMO
+# when the pointer rests on its item. With a compositing manager named,
+# every window and popup has its shadow's margin, and the clicks that pass
+# a popup's margin reach what lies below.
+#   popupscenario.sh KELWINDOWDEMO [COMPOSITOR]
 set -euo pipefail
+SCENARIO_ARGS=("$@")
 DEMO=$1
+COMPOSITOR=${2:-}
 SCENARIO_SCRIPT=$(readlink -f "$0")
 source "$(dirname "$SCENARIO_SCRIPT")/x11lib.sh"
+
+start_desktop() {
+    start_wm
+    [ -n "$COMPOSITOR" ] || return 0
+    "$COMPOSITOR" >"$WORK_DIR/compositor.log" 2>&1 &
+    wait_until "the compositing manager" compositor_running
+}
 
 # "X Y" on the screen of a part the demo named: its place in its window
 # plus where the X server has that window.
@@ -46,8 +57,12 @@ scenario() {
     MAIN=$(window_field main id)
     local second x y presses
     second=$(window_field second id)
-    wait_for_geometry "$MAIN" "100 100 400 300"
-    wait_for_geometry "$second" "600 100 360 160"
+    wait_for_content_geometry "$MAIN" "100 100 400 300"
+    wait_for_content_geometry "$second" "600 100 360 160"
+    if [ -n "$COMPOSITOR" ]; then
+        [ -n "$(xprop -id "$MAIN" _GTK_FRAME_EXTENTS | grep '=')" ] \
+            || fail "the main window has no shadow's margin"
+    fi
 
     step "1. the combo's popup opens on a click; a click on the third item chooses it"
     open_combo 1
@@ -110,4 +125,6 @@ scenario() {
     wait_for_line "popup menu hidden"
 }
 
+[ -z "$COMPOSITOR" ] || require_tools "$COMPOSITOR" python3
+X11_START_DESKTOP=start_desktop
 run_scenario scenario

@@ -172,6 +172,35 @@ content_geometry() {
     echo "$((x + left)) $((y + top)) $((w - left - right)) $((h - top - bottom))"
 }
 
+content_geometry_is() {
+    [ "$(content_geometry "$1")" = "$2" ]
+}
+
+wait_for_content_geometry() {
+    local deadline=$((SECONDS + X11_TIMEOUT))
+    until content_geometry_is "$1" "$2"; do
+        [ $SECONDS -lt $deadline ] \
+            || fail "window $1 has the content $(content_geometry "$1"), expected $2"
+        sleep 0.05
+    done
+}
+
+# Whether a compositing manager owns its selection on the display.
+compositor_running() {
+    "${PYTHON:-python3}" - <<'PY'
+import ctypes, sys
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XGetSelectionOwner.restype = ctypes.c_ulong
+x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+display = x11.XOpenDisplay(None)
+atom = x11.XInternAtom(display, b"_NET_WM_CM_S0", 0)
+sys.exit(0 if x11.XGetSelectionOwner(display, atom) else 1)
+PY
+}
+
 geometry_is() {
     [ "$(geometry "$1")" = "$2" ]
 }

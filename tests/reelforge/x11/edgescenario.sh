@@ -30,22 +30,6 @@ print(*next(framebuffer.rgb_rows(framebuffer.load(sys.argv[2]), x, y, 1, 1))[0])
 PY
 }
 
-# Whether the compositing manager's selection has an owner.
-compositor_running() {
-    "$PYTHON" - <<'PY'
-import ctypes, os, sys
-x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x11.XGetSelectionOwner.restype = ctypes.c_ulong
-x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-display = x11.XOpenDisplay(None)
-atom = x11.XInternAtom(display, b"_NET_WM_CM_S0", 0)
-sys.exit(0 if x11.XGetSelectionOwner(display, atom) else 1)
-PY
-}
-
 # The brightness (sum of R, G and B) of the dialog's first column at half
 # its height, and of a column a few pixels inside.
 edge_and_inside() {
