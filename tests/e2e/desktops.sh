@@ -118,7 +118,8 @@ start_session_wm() {
         WM_PID=$!
         wait_until "the window manager" wm_settled
         kill -0 "$WM_PID" 2>/dev/null && break
-        grep -qE "cannot open display|could not connect to display" "$WORK_DIR/wm.log" \
+        grep -qiE "cannot open display|could not connect to display|unable to open display" \
+            "$WORK_DIR/wm.log" \
             || fail "$1 ended: $(cat "$WORK_DIR/wm.log")"
         [ "$attempt" -lt 3 ] || exit "$DisplayLost"
         echo "== $1 could not open $DISPLAY; again"

@@ -297,6 +297,23 @@ cleanup_scenario() {
     local others
     others=$(jobs -p)
     [ -n "$others" ] && { kill $others 2>/dev/null || true; }
+    # A process that outlives its end request is a fault of its own: it is
+    # shown, with its threads' stacks, before it is ended for good.
+    local deadline=$((SECONDS + X11_TIMEOUT)) left
+    while left=$(jobs -pr) && [ -n "$left" ] && [ $SECONDS -lt $deadline ]; do
+        sleep 0.1
+    done
+    left=$(jobs -pr)
+    if [ -n "$left" ]; then
+        echo "== still running after the end request:" >&2
+        local pid
+        for pid in $left; do
+            ps -o pid=,stat=,etime=,args= -p "$pid" >&2 || true
+            command -v gdb >/dev/null \
+                && timeout 30 gdb -p "$pid" -batch -ex "thread apply all bt" >&2 2>/dev/null
+            kill -9 "$pid" 2>/dev/null || true
+        done
+    fi
     wait 2>/dev/null
     rm -rf "$WORK_DIR"
     return 0
