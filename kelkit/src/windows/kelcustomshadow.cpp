@@ -56,6 +56,8 @@ public:
     KelCustomShadow *q = nullptr;
     QPointer<QWidget> window;
     QPointer<KelWindowFrame> frame;
+    // Until it is first shown, the geometry set on a window is its content's.
+    bool prepared = false;
     KelProgressAnimator *fade = nullptr;
     KelPlatform::ShadowMargin shadowMargin;
     QMargins margins;
@@ -148,9 +150,15 @@ QMargins KelCustomShadow::nativeMargins() const
     return d->shadowMargin.margins();
 }
 
+void KelCustomShadow::prepareToShow()
+{
+    d->prepared = true;
+    updateMargins(true);
+}
+
 void KelCustomShadow::updateMargins(bool keepContent)
 {
-    if (!d->window)
+    if (!d->window || !d->prepared)
         return;
     const QMargins margins = marginsFor(d->window->windowState());
     if (margins != d->margins) {

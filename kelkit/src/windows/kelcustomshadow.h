@@ -39,7 +39,11 @@ public:
     // The margin in the physical pixels of the native window.
     QMargins nativeMargins() const;
 
-    // Decides the margin again. keepContent: the content keeps its place and
+    // Decides the margin for the window about to show. Until then it has
+    // none, so that a window made hidden is sized and placed as its content.
+    void prepareToShow();
+    // Decides the margin again, once the window has been prepared to show.
+    // keepContent: the content keeps its place and
     // the window grows or shrinks around it; false when the window manager
     // has placed the window for a new state.
     void updateMargins(bool keepContent = true);

@@ -470,7 +470,7 @@ void KelWindow::Private::prepareToShow()
 {
     checkTranslucentBackground();
     if (KelCustomShadow *shadow = nativeUtils->customShadow())
-        shadow->updateMargins(true);
+        shadow->prepareToShow();
 }
 
 bool KelWindow::Private::movedAway() const
