@@ -1,7 +1,11 @@
 /* What the desktop scenarios ask of the X server beside xdotool:
  *   desktopprobe counter X Y WIDTH HEIGHT
  *       maps a plain window of another program there, prints "ready ID",
- *       then "press N" for every button press it gets;
+ *       then "press N" for every button press it gets and, to explain a
+ *       failure, "configure WINDOW above SIBLING X Y WIDTH HEIGHT" whenever
+ *       a window on the root is restacked, moved or resized and "active
+ *       WINDOW" whenever the window manager names another active window,
+ *       each with the time;
  *   desktopprobe stack
  *       prints the root window's children, bottom first, one a line:
  *       "ID OVERRIDE MAPPED X Y WIDTH HEIGHT CLIENT NAME", where CLIENT is
@@ -17,7 +21,11 @@
  *   desktopprobe ping WINDOW
  *       asks the window manager to put WINDOW in and out of a harmless state
  *       and returns once it answered both: the window manager has handled
- *       every request the X server took before. */
+ *       every request the X server took before;
+ *   desktopprobe answered WINDOW
+ *       sends WINDOW's program a _NET_WM_PING and returns once it answers:
+ *       the program has handled every event it was sent before (a map
+ *       that sends a deferred activation, say); fails after ten seconds. */
 #include <xcb/xcb.h>
 
 #include <stdint.h>
@@ -35,6 +43,30 @@ static xcb_atom_t intern(xcb_connection_t *c, const char *name)
     xcb_atom_t atom = r ? r->atom : XCB_NONE;
     free(r);
     return atom;
+}
+
+/* The wall clock as the program's log gives it. */
+static const char *clock_text(void)
+{
+    static char text[32];
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    struct tm local;
+    localtime_r(&t.tv_sec, &local);
+    const size_t n = strftime(text, sizeof text, "%H:%M:%S", &local);
+    snprintf(text + n, sizeof text - n, ".%03ld", t.tv_nsec / 1000000);
+    return text;
+}
+
+static xcb_window_t active_window(xcb_connection_t *c, xcb_window_t root, xcb_atom_t active)
+{
+    xcb_get_property_reply_t *r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, active, XCB_ATOM_WINDOW, 0, 1), NULL);
+    xcb_window_t window = XCB_NONE;
+    if (r && xcb_get_property_value_length(r) >= (int)sizeof(xcb_window_t))
+        window = *(const xcb_window_t *)xcb_get_property_value(r);
+    free(r);
+    return window;
 }
 
 static int counter(xcb_connection_t *c, xcb_screen_t *screen, char **argv)
@@ -63,13 +95,26 @@ static int counter(xcb_connection_t *c, xcb_screen_t *screen, char **argv)
     xcb_flush(c);
     printf("ready %u\n", window);
     fflush(stdout);
+    const uint32_t root_mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY
+            | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &root_mask);
+    xcb_flush(c);
+    const xcb_atom_t active = intern(c, "_NET_ACTIVE_WINDOW");
     int presses = 0;
     xcb_generic_event_t *event;
     while ((event = xcb_wait_for_event(c))) {
-        if ((event->response_type & ~0x80) == XCB_BUTTON_PRESS) {
-            printf("press %d\n", ++presses);
-            fflush(stdout);
+        const int type = event->response_type & ~0x80;
+        if (type == XCB_BUTTON_PRESS) {
+            printf("press %d %s\n", ++presses, clock_text());
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            const xcb_configure_notify_event_t *e = (const xcb_configure_notify_event_t *)event;
+            printf("configure %u above %u %d %d %d %d %s\n", e->window, e->above_sibling, e->x,
+                   e->y, e->width, e->height, clock_text());
+        } else if (type == XCB_PROPERTY_NOTIFY
+                   && ((const xcb_property_notify_event_t *)event)->atom == active) {
+            printf("active %u %s\n", active_window(c, screen->root, active), clock_text());
         }
+        fflush(stdout);
         free(event);
     }
     return 0;
@@ -233,6 +278,47 @@ static int ping(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window)
     return 0;
 }
 
+static int answered(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window)
+{
+    const xcb_atom_t protocols = intern(c, "WM_PROTOCOLS");
+    const xcb_atom_t ping = intern(c, "_NET_WM_PING");
+    /* The answer goes to the root window, for those that select its
+       structure (Qt) or its substructure. */
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+    const uint32_t stamp = (uint32_t)now() ^ (uint32_t)window;
+    xcb_client_message_event_t e;
+    memset(&e, 0, sizeof e);
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = window;
+    e.type = protocols;
+    e.data.data32[0] = ping;
+    e.data.data32[1] = stamp;
+    e.data.data32[2] = window;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, (const char *)&e);
+    xcb_flush(c);
+    const double end = now() + 10;
+    while (now() < end) {
+        xcb_generic_event_t *event = xcb_poll_for_event(c);
+        if (!event) {
+            if (xcb_connection_has_error(c))
+                return 1;
+            struct timespec pause = {0, 5 * 1000 * 1000};
+            nanosleep(&pause, NULL);
+            continue;
+        }
+        const xcb_client_message_event_t *m = (const xcb_client_message_event_t *)event;
+        const int answer = (event->response_type & ~0x80) == XCB_CLIENT_MESSAGE
+                && m->type == protocols && m->data.data32[0] == ping
+                && m->data.data32[1] == stamp && m->data.data32[2] == window;
+        free(event);
+        if (answer)
+            return 0;
+    }
+    return 1;
+}
+
 int main(int argc, char **argv)
 {
     int screen_number = 0;
@@ -258,9 +344,11 @@ int main(int argc, char **argv)
         status = ungrabbed(c, screen);
     else if (argc == 3 && strcmp(argv[1], "ping") == 0)
         status = ping(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
+    else if (argc == 3 && strcmp(argv[1], "answered") == 0)
+        status = answered(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
     else
         fprintf(stderr, "usage: desktopprobe counter X Y W H | stack | compositor | idle SECONDS"
-                        " | ungrabbed | ping WINDOW\n");
+                        " | ungrabbed | ping WINDOW | answered WINDOW\n");
     xcb_disconnect(c);
     return status;
 }

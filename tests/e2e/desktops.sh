@@ -158,6 +158,12 @@ window_manager_caught_up() {
         || fail "the window manager did not answer a request"
 }
 
+# The program has handled every event the X server sent it before: an
+# activation Qt defers until its window is mapped has been asked for.
+program_caught_up() {
+    "$PROBE" answered "$WINDOW" || fail "the program did not answer a ping"
+}
+
 # "LEFT RIGHT TOP BOTTOM" of the window's _GTK_FRAME_EXTENTS; empty without.
 frame_extents() {
     xprop -id "$1" _GTK_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ','
@@ -360,6 +366,7 @@ minimize_allowed() { # window
 restore() { # window
     xdotool windowactivate "$1" 2>/dev/null || true
     wait_until "window $1 to be shown again" window_shown "$1"
+    program_caught_up
 }
 
 trim_window() {
@@ -466,7 +473,7 @@ fail() {
     stack_lines >&2 2>/dev/null || true
     if [ -s "${COUNTER_LOG:-}" ]; then
         echo "the other program:" >&2
-        tail -n 40 "$COUNTER_LOG" >&2
+        tail -n 100 "$COUNTER_LOG" >&2
     fi
     if [ -s "$WORK_DIR/wm.log" ]; then
         echo "the window manager, last 20 lines:" >&2
@@ -489,6 +496,10 @@ scenario() {
     fi
     start_program
     wait_until "the main window to be active" activate_main_window
+    # Qt asks for its window's activation once it sees the window mapped,
+    # which may be after the window manager activated it: that request,
+    # handled later, would raise the main window over the other program.
+    program_caught_up
 
     # The other program, under the main window's left edge: mapped after
     # it, clicked, then put below it by a click on the main window.
