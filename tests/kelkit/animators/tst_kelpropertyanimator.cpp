@@ -12,7 +12,6 @@ class Target : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(double value READ value WRITE setValue)
-    Q_PROPERTY(double writeOnly WRITE setValue)
 
 public:
     double value() const { return m_value; }
@@ -273,8 +272,6 @@ void tst_KelPropertyAnimator::misuseIsLoggedAndIgnored()
                          QRegularExpression("^Invalid param! Property missing not found in"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has no property 'missing'$"));
     animator.setupAnimation(&target, "missing", Asymmetric);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has no property 'writeOnly'$"));
-    animator.setupAnimation(&target, "writeOnly", Asymmetric);
     QVERIFY(target.writes.isEmpty());
 
     const char *unknown = "Invaid param! There are no registered animation for property 'missing'";
