@@ -246,22 +246,29 @@ static int has_state(xcb_connection_t *c, xcb_window_t window, xcb_atom_t state,
     return found;
 }
 
-static void request_state(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window,
-                          xcb_atom_t state, xcb_atom_t value, int on)
+/* Sends destination a 32-bit client message about window. */
+static void send_client_message(xcb_connection_t *c, xcb_window_t destination, uint32_t mask,
+                                xcb_window_t window, xcb_atom_t type, const uint32_t data[5])
 {
     xcb_client_message_event_t e;
     memset(&e, 0, sizeof e);
     e.response_type = XCB_CLIENT_MESSAGE;
     e.format = 32;
     e.window = window;
-    e.type = state;
-    e.data.data32[0] = on ? 1 : 0;
-    e.data.data32[1] = value;
-    e.data.data32[3] = 2;
-    xcb_send_event(c, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   (const char *)&e);
+    e.type = type;
+    memcpy(e.data.data32, data, sizeof e.data.data32);
+    xcb_send_event(c, 0, destination, mask, (const char *)&e);
     xcb_flush(c);
+}
+
+static void request_state(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window,
+                          xcb_atom_t state, xcb_atom_t value, int on)
+{
+    /* Asked with source indication 2, as a pager asks for the user. */
+    const uint32_t data[5] = {on ? 1 : 0, value, 0, 2, 0};
+    send_client_message(c, screen->root,
+                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                        window, state, data);
 }
 
 static int ping(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window)
@@ -287,17 +294,8 @@ static int answered(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t wind
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
     const uint32_t stamp = (uint32_t)now() ^ (uint32_t)window;
-    xcb_client_message_event_t e;
-    memset(&e, 0, sizeof e);
-    e.response_type = XCB_CLIENT_MESSAGE;
-    e.format = 32;
-    e.window = window;
-    e.type = protocols;
-    e.data.data32[0] = ping;
-    e.data.data32[1] = stamp;
-    e.data.data32[2] = window;
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, (const char *)&e);
-    xcb_flush(c);
+    const uint32_t data[5] = {ping, stamp, window, 0, 0};
+    send_client_message(c, window, XCB_EVENT_MASK_NO_EVENT, window, protocols, data);
     const double end = now() + 10;
     while (now() < end) {
         xcb_generic_event_t *event = xcb_poll_for_event(c);
