@@ -25,7 +25,11 @@
  *   desktopprobe answered WINDOW
  *       sends WINDOW's program a _NET_WM_PING and returns once it answers:
  *       the program has handled every event it was sent before (a map
- *       that sends a deferred activation, say); fails after ten seconds. */
+ *       that sends a deferred activation, say); fails after ten seconds;
+ *   desktopprobe exposed WINDOW
+ *       tells WINDOW's program that all of the window was uncovered, as the
+ *       X server does when a window above it goes, and returns once the
+ *       program has shown its picture again (answered). */
 #include <xcb/xcb.h>
 
 #include <stdint.h>
@@ -317,6 +321,17 @@ static int answered(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t wind
     return 1;
 }
 
+static int exposed(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window)
+{
+    xcb_void_cookie_t cookie = xcb_clear_area_checked(c, 1, window, 0, 0, 0, 0);
+    xcb_generic_error_t *error = xcb_request_check(c, cookie);
+    if (error) {
+        free(error);
+        return 1;
+    }
+    return answered(c, screen, window);
+}
+
 int main(int argc, char **argv)
 {
     int screen_number = 0;
@@ -344,9 +359,11 @@ int main(int argc, char **argv)
         status = ping(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
     else if (argc == 3 && strcmp(argv[1], "answered") == 0)
         status = answered(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
+    else if (argc == 3 && strcmp(argv[1], "exposed") == 0)
+        status = exposed(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
     else
         fprintf(stderr, "usage: desktopprobe counter X Y W H | stack | compositor | idle SECONDS"
-                        " | ungrabbed | ping WINDOW | answered WINDOW\n");
+                        " | ungrabbed | ping WINDOW | answered WINDOW | exposed WINDOW\n");
     xcb_disconnect(c);
     return status;
 }

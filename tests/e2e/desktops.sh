@@ -164,6 +164,17 @@ program_caught_up() {
     "$PROBE" answered "$WINDOW" || fail "the program did not answer a ping"
 }
 
+# mutter 43, which grows a restored window by the margin it names, can
+# leave the screen under that margin as it was: the window has drawn its
+# shadow there (its own pixels show it) and reported the damage, and the
+# screen shows it only at the window's next damage. So, there, the restored
+# window is told it was uncovered and shows what it drew, unchanged, as it
+# would when a window above it goes away; that picture is what is checked.
+shown_again_after_restore() {
+    [ "$DESKTOP" = mutter ] || return 0
+    "$PROBE" exposed "$WINDOW" || fail "the program did not show its window again"
+}
+
 # "LEFT RIGHT TOP BOTTOM" of the window's _GTK_FRAME_EXTENTS; empty without.
 frame_extents() {
     xprop -id "$1" _GTK_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ','
@@ -536,6 +547,7 @@ scenario() {
     click_at "$MAXIMIZE_BUTTON"
     wait_until "the main window to be restored" not_maximized "$WINDOW"
     wait_for_content "$WINDOW" "$start" "the main window"
+    shown_again_after_restore
     check_main_window "after maximise and restore"
 
     step "3. after minimise and restore"
@@ -607,12 +619,16 @@ scenario() {
     check_trim "after the main window's minimise and restore"
 
     step "8. the main window after maximise and restore, Trim over it"
+    local restored
+    restored=$(content_geometry "$WINDOW")
     wait_until "the pointer to be free" pointer_free
     click_at "$MAXIMIZE_BUTTON"
     wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
     wait_until "the pointer to be free" pointer_free
     click_at "$MAXIMIZE_BUTTON"
     wait_until "the main window to be restored" not_maximized "$WINDOW"
+    wait_for_content "$WINDOW" "$restored" "the main window"
+    shown_again_after_restore
     check_trim "after the main window's maximise and restore"
 
     step "9. Trim's maximise button"
