@@ -26,10 +26,9 @@
  *       sends WINDOW's program a _NET_WM_PING and returns once it answers:
  *       the program has handled every event it was sent before (a map
  *       that sends a deferred activation, say); fails after ten seconds;
- *   desktopprobe exposed WINDOW
- *       tells WINDOW's program that all of the window was uncovered, as the
- *       X server does when a window above it goes, and returns once the
- *       program has shown its picture again (answered). */
+ *   desktopprobe drawn WINDOW X Y
+ *       prints "ALPHA RED GREEN BLUE" of WINDOW's own picture at the screen
+ *       point X Y: what the program drew there, whatever the screen shows. */
 #include <xcb/xcb.h>
 
 #include <stdint.h>
@@ -321,15 +320,33 @@ static int answered(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t wind
     return 1;
 }
 
-static int exposed(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window)
+static int drawn(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window, int16_t x,
+                 int16_t y)
 {
-    xcb_void_cookie_t cookie = xcb_clear_area_checked(c, 1, window, 0, 0, 0, 0);
-    xcb_generic_error_t *error = xcb_request_check(c, cookie);
-    if (error) {
-        free(error);
+    xcb_translate_coordinates_reply_t *place = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, screen->root, window, x, y), NULL);
+    if (!place)
         return 1;
+    const int16_t wx = place->dst_x;
+    const int16_t wy = place->dst_y;
+    free(place);
+    xcb_get_image_reply_t *image = xcb_get_image_reply(c,
+                                                       xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                                     window, wx, wy, 1, 1, ~0u),
+                                                       NULL);
+    if (!image)
+        return 1;
+    int status = 1;
+    /* One pixel of a 24 or 32 bit deep window: a 32 bit word, ARGB. */
+    if (xcb_get_image_data_length(image) >= 4 && image->depth >= 24) {
+        uint32_t pixel;
+        memcpy(&pixel, xcb_get_image_data(image), sizeof pixel);
+        const unsigned alpha = image->depth == 32 ? pixel >> 24 : 0xff;
+        printf("%u %u %u %u\n", alpha, (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+        status = 0;
     }
-    return answered(c, screen, window);
+    free(image);
+    return status;
 }
 
 int main(int argc, char **argv)
@@ -359,11 +376,12 @@ int main(int argc, char **argv)
         status = ping(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
     else if (argc == 3 && strcmp(argv[1], "answered") == 0)
         status = answered(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
-    else if (argc == 3 && strcmp(argv[1], "exposed") == 0)
-        status = exposed(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
+    else if (argc == 5 && strcmp(argv[1], "drawn") == 0)
+        status = drawn(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0),
+                       (int16_t)atoi(argv[3]), (int16_t)atoi(argv[4]));
     else
         fprintf(stderr, "usage: desktopprobe counter X Y W H | stack | compositor | idle SECONDS"
-                        " | ungrabbed | ping WINDOW | answered WINDOW | exposed WINDOW\n");
+                        " | ungrabbed | ping WINDOW | answered WINDOW | drawn WINDOW X Y\n");
     xcb_disconnect(c);
     return status;
 }
