@@ -236,19 +236,6 @@ raise_main_window() {
     wait_until "the main window above the other program" main_above_counter
 }
 
-# "R G B" pixels of a screen box "X Y WIDTH HEIGHT", one a line.
-screen_pixels() {
-    "$PYTHON" - "$FRAMEBUFFER_DIR" "$X11_FB_DIR/Xvfb_screen0" $1 <<'PY'
-import sys
-sys.path.insert(0, sys.argv[1])
-import framebuffer
-x, y, w, h = (int(v) for v in sys.argv[3:7])
-for row in framebuffer.rgb_rows(framebuffer.load(sys.argv[2]), x, y, w, h):
-    for pixel in row:
-        print(*pixel)
-PY
-}
-
 # "X Y WIDTH HEIGHT" of the other program's window on the screen, inside
 # the frame its window manager gave it.
 counter_geometry() {
@@ -258,9 +245,17 @@ counter_geometry() {
         END { print x + 0, y + 0, w + 0, h + 0 }'
 }
 
-# Pixels of a screen box that are not white.
-not_white() { # "X Y WIDTH HEIGHT"
-    screen_pixels "$1" | awk '$1 < 250 || $2 < 250 || $3 < 250 { n++ } END { print n + 0 }'
+# Pixels of a screen box "X Y WIDTH HEIGHT" that are not white: counted
+# where they are read, as the waits poll this.
+not_white() {
+    "$PYTHON" - "$FRAMEBUFFER_DIR" "$X11_FB_DIR/Xvfb_screen0" $1 <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import framebuffer
+x, y, w, h = (int(v) for v in sys.argv[3:7])
+rows = framebuffer.rgb_rows(framebuffer.load(sys.argv[2]), x, y, w, h)
+print(sum(1 for row in rows for pixel in row if min(pixel) < 250))
+PY
 }
 
 # With a compositing manager the pixel 3 pixels left of the main window's

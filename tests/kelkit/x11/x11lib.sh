@@ -25,7 +25,7 @@ fail() {
 }
 
 step() {
-    echo "== $*"
+    echo "== $* (at ${SECONDS} s)"
 }
 
 # Fails unless every named program is installed.

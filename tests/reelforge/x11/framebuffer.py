@@ -11,6 +11,7 @@
                                        SECONDS
 """
 import hashlib
+import mmap
 import struct
 import sys
 import time
@@ -18,8 +19,9 @@ import zlib
 
 
 def load(path):
+    # Mapped, not read: a check reads a few rows of the screen many times.
     with open(path, 'rb') as f:
-        data = f.read()
+        data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
     fields = struct.unpack('>25I', data[:100])
     header_size, depth, width, height = fields[0], fields[3], fields[4], fields[5]
     byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
@@ -29,7 +31,7 @@ def load(path):
         sys.exit('unsupported framebuffer: %d bits per pixel, depth %d' % (bits_per_pixel, depth))
     offset = header_size + colors * 12
     order = '<' if byte_order == 0 else '>'
-    return width, height, bytes_per_line, order, masks, data[offset:]
+    return width, height, bytes_per_line, order, masks, memoryview(data)[offset:]
 
 
 def channel(value, mask):
@@ -39,10 +41,14 @@ def channel(value, mask):
 
 def rgb_rows(screen, x, y, w, h):
     width, height, bytes_per_line, order, masks, pixels = screen
-    for row in range(max(0, y), min(height, y + h)):
-        start = row * bytes_per_line
-        line = struct.unpack_from('%s%dI' % (order, width), pixels, start)
-        yield [tuple(channel(p, m) for m in masks) for p in line[max(0, x):min(width, x + w)]]
+    rows = range(max(0, y), min(height, y + h))
+    first, count = max(0, x), max(0, min(width, x + w) - max(0, x))
+    # One copy of the rows asked for: a picture of one moment.
+    block = bytes(pixels[rows.start * bytes_per_line:rows.stop * bytes_per_line]) if rows else b''
+    for index in range(len(rows)):
+        line = struct.unpack_from('%s%dI' % (order, count), block,
+                                  index * bytes_per_line + 4 * first)
+        yield [tuple(channel(p, m) for m in masks) for p in line]
 
 
 def measure(path, x, y, w, h):
