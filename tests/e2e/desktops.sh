@@ -16,13 +16,24 @@
 # as they were. Where the compositing manager is a program of its own,
 # stopping it while Trim is open leaves nothing black around Trim and no
 # window moved, and starting it again brings the shadows back.
-#   desktops.sh DESKTOP REELFORGE DESKTOPPROBE
-# DESKTOP is one of the rows of start_desktop below.
+#   desktops.sh DESKTOP PART REELFORGE DESKTOPPROBE
+# DESKTOP is one of the rows of start_desktop below; PART is "main" (the
+# main window alone, steps 1 to 4) or "trim" (Trim over it, steps 5 to
+# 11), each on a desktop of its own, so that each stays short on a busy
+# machine.
 set -euo pipefail
 SCENARIO_ARGS=("$@")
 DESKTOP=$1
-DEMO=$2
-PROBE=$3
+PART=$2
+DEMO=$3
+PROBE=$4
+case "$PART" in
+main | trim) ;;
+*)
+    echo "desktops.sh: PART is main or trim, not \"$PART\"" >&2
+    exit 2
+    ;;
+esac
 SCENARIO_SCRIPT=$(readlink -f "$0")
 SCENARIO_DIR=$(dirname "$SCENARIO_SCRIPT")
 source "$SCENARIO_DIR/../kelkit/x11/x11lib.sh"
@@ -540,6 +551,10 @@ scenario() {
     wait_until "the other program to get a click" presses_above 0
     raise_main_window
 
+    "${PART}_window_steps"
+}
+
+main_window_steps() {
     step "1. at start"
     local start
     start=$(content_geometry "$WINDOW")
@@ -580,7 +595,7 @@ scenario() {
     fi
 
     step "4. after a move by the title bar"
-    local px py moves
+    local px py moves x y w h
     read -r px py <<<"$(screen_at "$CAPTION")"
     moves=$(grep -c "System move started" "$DEMO_LOG" || true)
     wait_until "the pointer to be free" pointer_free
@@ -592,7 +607,9 @@ scenario() {
     xdotool mouseup 1
     wait_until "the move to end" count_logged "System move finished" $((moves + 1))
     check_main_window "after a move"
+}
 
+trim_window_steps() {
     step "5. Trim over the main window"
     add_file "$CLIP" 0
     wait_until "the card's file to be imported" card_imported
