@@ -12,7 +12,7 @@ spread() {
 make_clip() { # name size seconds codec-args...
     local name=$1 size=$2 seconds=$3
     shift 3
-    ffmpeg -hide_banner -loglevel error -y \
+    ffmpeg -hide_banner -nostdin -loglevel error -y \
         -f lavfi -i "testsrc2=size=$size:rate=30:duration=$seconds" \
         -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$seconds" \
         -ac 2 "$@" "$work/$name"

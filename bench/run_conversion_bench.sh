@@ -38,7 +38,7 @@ mkdir -p "$HOME"
 
 make_source() { # name size seconds extra-filter
     local filter="testsrc2=size=$2:rate=25:duration=$3$4"
-    ffmpeg -hide_banner -loglevel error -y -f lavfi -i "$filter" \
+    ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i "$filter" \
         -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$3" \
         -ac 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 192k \
         "$work/$1.mp4"

@@ -32,7 +32,7 @@ mkdir -p "$HOME"
 make_clip hd.mp4 1920x1080 4 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac
 make_clip uhd.mp4 3840x2160 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac
 make_clip upright.mp4 1920x1080 4 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac
-ffmpeg -hide_banner -loglevel error -y -i "$work/upright.mp4" -c copy \
+ffmpeg -hide_banner -nostdin -loglevel error -y -i "$work/upright.mp4" -c copy \
     -metadata:s:v:0 rotate=270 "$work/portrait.mp4"
 rm "$work/upright.mp4"
 make_clip small.mkv 1280x720 4 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a libvorbis

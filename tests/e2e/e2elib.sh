@@ -27,7 +27,7 @@ use_private_home() {
 
 # A 3-second clip with picture and sound.
 make_clip() { # path
-    ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi \
+    ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi \
         -i sine=frequency=440:sample_rate=44100 -t 3 -pix_fmt yuv420p -c:v libx264 -c:a aac \
         -shortest "$1" || fail "ffmpeg could not make the clip $1"
 }

@@ -97,8 +97,8 @@ scenario() {
     CLIP_DIR=$WORK_DIR/clips
     mkdir -p "$CLIP_DIR"
     make_clip "$CLIP_DIR/in.mkv"
-    ffmpeg -v error -f lavfi -i sine=frequency=660:sample_rate=44100 -t 3 -c:a libmp3lame \
-        "$CLIP_DIR/tone.mp3" || fail "ffmpeg could not make the audio file"
+    ffmpeg -nostdin -v error -f lavfi -i sine=frequency=660:sample_rate=44100 -t 3 \
+        -c:a libmp3lame "$CLIP_DIR/tone.mp3" || fail "ffmpeg could not make the audio file"
 
     step "1. the program shows its main window"
     start_program

@@ -78,7 +78,7 @@ close_dialog() {
 
 scenario() {
     CLIP=$WORK_DIR/clip.mp4
-    ffmpeg -loglevel error -f lavfi -i testsrc2=size=320x240:rate=25:duration=1 \
+    ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=320x240:rate=25:duration=1 \
         -pix_fmt yuv420p "$CLIP" || fail "ffmpeg could not make the clip"
 
     step "1. without a compositing manager the dialog draws its border"

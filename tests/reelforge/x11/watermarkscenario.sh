@@ -47,7 +47,7 @@ nudge_window() {
 
 scenario() {
     local clip=$WORK_DIR/clip.mp4
-    ffmpeg -loglevel error -f lavfi -i testsrc2=size=640x360:rate=25:duration=3 \
+    ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=640x360:rate=25:duration=3 \
         -pix_fmt yuv420p "$clip" || fail "ffmpeg could not make the clip"
 
     step "1. the dialog opens on the clip"

@@ -42,7 +42,7 @@ time_x() {
 scenario() {
     require_tools ffmpeg ffprobe
     local clip=$WORK_DIR/clip.mp4
-    ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=3 \
+    ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=3 \
         -f lavfi -i sine=frequency=440:duration=3 -c:v libx264 -pix_fmt yuv420p \
         -c:a aac -shortest "$clip" || fail "ffmpeg could not make the clip"
     # The container's duration, as the import reads it.
