@@ -16,11 +16,17 @@
 # as they were. Where the compositing manager is a program of its own,
 # stopping it while Trim is open leaves nothing black around Trim and no
 # window moved, and starting it again brings the shadows back.
+# A window closed maximised starts maximised, and its restore button brings
+# back the content it had, with its margin and shadow; started again, it is
+# normal with that content.
 #   desktops.sh DESKTOP PART REELFORGE DESKTOPPROBE
 # DESKTOP is one of the rows of start_desktop below; PART is "main" (the
-# main window alone, steps 1 to 4) or "trim" (Trim over it, steps 5 to
-# 11), each on a desktop of its own, so that each stays short on a busy
-# machine.
+# main window alone, steps 1 to 4), "trim" (Trim over it, steps 5 to 11),
+# "restart" (the main window closed maximised, steps 12 to 14),
+# "trimrestart" (Trim closed maximised, twice, steps 15 to 16) or
+# "wmreplace" (xfwm4 replaced without its compositor and again with it,
+# steps 17 to 19), each on a desktop of its own, so that each stays short on
+# a busy machine.
 set -euo pipefail
 SCENARIO_ARGS=("$@")
 DESKTOP=$1
@@ -28,9 +34,9 @@ PART=$2
 DEMO=$3
 PROBE=$4
 case "$PART" in
-main | trim) ;;
+main | trim | restart | trimrestart | wmreplace) ;;
 *)
-    echo "desktops.sh: PART is main or trim, not \"$PART\"" >&2
+    echo "desktops.sh: PART is main, trim, restart, trimrestart or wmreplace, not \"$PART\"" >&2
     exit 2
     ;;
 esac
@@ -45,6 +51,7 @@ source "$SCENARIO_DIR/e2elib.sh"
 CAPTION="400 20"
 MINIMIZE_BUTTON="-100 20"
 MAXIMIZE_BUTTON="-60 20"
+CLOSE_BUTTON="-20 20"
 # Places in Trim, in its logical pixels.
 TRIM_MINIMIZE="-100 20"
 TRIM_MAXIMIZE="-60 20"
@@ -513,6 +520,164 @@ fail() {
     scenario_fail "$@"
 }
 
+start_main_window() {
+    start_program
+    wait_until "the main window to be active" activate_main_window
+    # Qt asks for its window's activation once it sees the window mapped,
+    # which may be after the window manager activated it: that request,
+    # handled later, would raise the main window over the other program.
+    program_caught_up
+}
+
+# The program and the window manager have handled all that came before:
+# whatever one sent the other in answer has been handled too.
+all_caught_up() {
+    program_caught_up
+    timeout "$X11_TIMEOUT" "$PROBE" ping "$WINDOW" \
+        || fail "the window manager did not answer a request"
+    program_caught_up
+}
+
+# With a compositing manager, the window has drawn a shadow 3 pixels left of
+# the middle of its content's left edge.
+shadow_drawn_beside() { # window
+    local x y w h alpha
+    [ "$HAS_COMPOSITOR" -eq 1 ] || return 0
+    read -r x y w h <<<"$(content_geometry "$1")"
+    read -r alpha _ <<<"$("$PROBE" drawn "$1" "$((x - 3))" "$((y + h / 2))")"
+    [ "${alpha:-0}" -gt 0 ]
+}
+
+# The window is normal, with its margin and shadow, and its content at
+# "X Y WIDTH HEIGHT" once all is handled.
+check_normal_at() { # window, content, what
+    wait_until "$3 to be normal" not_maximized "$1"
+    wait_for_content "$1" "$2" "$3"
+    check_margin "$1" "$3"
+    wait_until "$3's shadow" shadow_drawn_beside "$1"
+    all_caught_up
+    content_is "$1" "$2" || fail "$3's content moved to $(content_geometry "$1") after $2"
+}
+
+restart_steps() {
+    step "12. a fresh start, maximised with the title bar's button, closed"
+    start_main_window
+    local start
+    start=$(content_geometry "$WINDOW")
+    check_normal_at "$WINDOW" "$start" "the main window"
+    echo "   at first start: content $start"
+    wait_until "the pointer to be free" pointer_free
+    click_at "$MAXIMIZE_BUTTON"
+    wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
+    close_program
+
+    step "13. started again: maximised; restored with the same button"
+    start_main_window
+    wait_until "the main window to start maximised" fills_work_area "$WINDOW"
+    wait_until "the pointer to be free" pointer_free
+    click_at "$MAXIMIZE_BUTTON"
+    check_normal_at "$WINDOW" "$start" "the restored main window"
+    echo "   after restore: content $(content_geometry "$WINDOW")"
+    close_program
+
+    step "14. a third start: normal, with the first start's content"
+    start_main_window
+    maximized "$WINDOW" && fail "the main window started maximised again"
+    check_normal_at "$WINDOW" "$start" "the main window"
+    echo "   at third start: content $(content_geometry "$WINDOW")"
+    close_program
+}
+
+open_trim() {
+    wait_until "the pointer to be free" pointer_free
+    click_at "$CARD_TRIM"
+    wait_until "the Trim editor" trim_found
+    TRIM=$(trim_window)
+    wait_until "Trim to be active" trim_active
+}
+
+trim_active() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$TRIM" ]
+}
+
+# Trim closed by its close button has stored its geometry.
+close_trim() {
+    local saved
+    saved=$(grep -c "TrimDialog(.*saved geometry" "$DEMO_LOG" || true)
+    wait_until "the pointer to be free" pointer_free
+    WINDOW=$TRIM click_at "$TRIM_CLOSE"
+    wait_until "Trim to close" trim_gone
+    wait_until "Trim's geometry to be stored" count_logged "TrimDialog(.*saved geometry" \
+        $((saved + 1))
+}
+
+trimrestart_steps() {
+    step "15. Trim opened over the main window"
+    start_main_window
+    add_file "$CLIP" 0
+    wait_until "the card's file to be imported" card_imported
+    open_trim
+    local start round
+    start=$(content_geometry "$TRIM")
+    check_normal_at "$TRIM" "$start" "Trim"
+    echo "   Trim at first: content $start"
+    for round in 1 2; do
+        step "16.$round Trim closed maximised, opened again and restored"
+        wait_until "the pointer to be free" pointer_free
+        WINDOW=$TRIM click_at "$TRIM_MAXIMIZE"
+        wait_until "Trim to fill the work area" fills_work_area "$TRIM"
+        close_trim
+        open_trim
+        wait_until "Trim to open maximised" fills_work_area "$TRIM"
+        wait_until "the pointer to be free" pointer_free
+        WINDOW=$TRIM click_at "$TRIM_MAXIMIZE"
+        check_normal_at "$TRIM" "$start" "restored Trim"
+        echo "   Trim after restore $round: content $(content_geometry "$TRIM")"
+    done
+    close_trim
+    close_program
+}
+
+# xfwm4 replaced by one of the given compositing: the window manager's own
+# window changes, the compositing manager follows, and the program names
+# its margin as it is then.
+replace_xfwm4() { # on|off
+    local before kind=plain
+    before=$(supporting_wm)
+    [ "$1" = on ] && kind=composited
+    start_session_wm "$kind" xfwm4 "--compositor=$1" --replace
+    wait_until "the new window manager" wm_replaced "$before"
+    if [ "$1" = on ]; then
+        HAS_COMPOSITOR=1
+    else
+        wait_until "the compositing manager to stop" compositor_stopped
+        HAS_COMPOSITOR=0
+    fi
+    check_margin "$WINDOW" "the main window"
+}
+
+wmreplace_steps() {
+    [ "$DESKTOP" = xfwm4 ] || fail "the wmreplace part runs on xfwm4"
+    step "17. a fresh start with xfwm4's compositor"
+    start_main_window
+    local start
+    start=$(content_geometry "$WINDOW")
+    check_normal_at "$WINDOW" "$start" "the main window"
+    echo "   at start: content $start"
+
+    step "18. xfwm4 replaced without its compositor, then with it"
+    replace_xfwm4 off
+    check_normal_at "$WINDOW" "$start" "the main window without a compositor"
+    replace_xfwm4 on
+    check_normal_at "$WINDOW" "$start" "the main window with the compositor back"
+    close_program
+
+    step "19. started again, with that content"
+    start_main_window
+    check_normal_at "$WINDOW" "$start" "the main window"
+    close_program
+}
+
 scenario() {
     use_private_home
     CLIP=$WORK_DIR/clip.mp4
@@ -525,12 +690,14 @@ scenario() {
         printf '[General]\nlastStyleId=%s\n' "$REEL_SCENARIO_THEME" \
             >"$XDG_CONFIG_HOME/Corvina/Corvina Reelmorph/reelforge.ini"
     fi
-    start_program
-    wait_until "the main window to be active" activate_main_window
-    # Qt asks for its window's activation once it sees the window mapped,
-    # which may be after the window manager activated it: that request,
-    # handled later, would raise the main window over the other program.
-    program_caught_up
+    case "$PART" in
+    main | trim) ;;
+    *)
+        "${PART}_steps"
+        return
+        ;;
+    esac
+    start_main_window
 
     # The other program, under the main window's left edge: mapped after
     # it, clicked, then put below it by a click on the main window.

@@ -37,6 +37,7 @@ public:
     bool dwmFrame = false;
     QPointer<KelCustomShadow> customShadow;
     KelPlatform::SystemMoveResize *moveResize = nullptr;
+    KelPlatform::WindowPosition position;
 };
 
 QWindow *KelNativeWindowUtils::Private::nativeWindow() const
@@ -246,7 +247,8 @@ bool KelNativeWindowUtils::nativeEvent(const QByteArray &eventType, void *messag
     // are requested from the mouse events (SystemMoveResize). The window's
     // position and its shadow follow its being mapped and framed.
     Q_UNUSED(result)
-    KelPlatform::followMappedPosition(d->nativeWindow(), eventType, message);
+    d->position.setWindow(d->nativeWindow());
+    d->position.nativeEvent(eventType, message);
     if (d->customShadow)
         d->customShadow->nativeEvent(eventType, message);
     return false;

@@ -142,6 +142,16 @@ struct SavedGeometry
         return in.status() == QDataStream::Ok && magic == Magic && major <= NewestMajor;
     }
 
+    Qt::WindowStates states() const
+    {
+        Qt::WindowStates states;
+        if (maximized)
+            states |= Qt::WindowMaximized;
+        if (fullScreen)
+            states |= Qt::WindowFullScreen;
+        return states;
+    }
+
     QByteArray written() const
     {
         QByteArray value;
@@ -176,20 +186,35 @@ QRect storedFrameGeometry(const QByteArray &geometry)
     return saved.read(geometry) ? saved.frame : QRect();
 }
 
-// A QWidget::saveGeometry() value with its rectangles shrunk by the
-// margins: frameMargins for the window as it is, normalMargins for its
-// normal geometry. Unchanged when it cannot be read.
-QByteArray geometryWithoutMargins(const QByteArray &geometry, const QMargins &frameMargins,
-                                  const QMargins &normalMargins)
+// A QWidget::saveGeometry() value of the content: its rectangles shrunk by
+// the margin the window has, and its normal one the content's normal
+// geometry where known, else shrunk by the normal state's margin. Unchanged
+// when it cannot be read.
+QByteArray contentGeometryValue(const QByteArray &geometry, const QMargins &margins,
+                                const QRect &normalContent, const QMargins &normalMargins)
 {
     SavedGeometry saved;
-    if ((frameMargins.isNull() && normalMargins.isNull()) || !saved.read(geometry))
+    if (!saved.read(geometry))
         return geometry;
-    saved.frame = saved.frame.marginsRemoved(frameMargins);
-    saved.client = saved.client.marginsRemoved(frameMargins);
-    saved.normal = saved.normal.marginsRemoved(normalMargins);
+    saved.frame = saved.frame.marginsRemoved(margins);
+    saved.client = saved.client.marginsRemoved(margins);
+    saved.normal = normalContent.isValid() ? normalContent
+                                           : saved.normal.marginsRemoved(normalMargins);
     return saved.written();
 }
+
+// The value of a maximized or full-screen window as the normal window it
+// returns to.
+QByteArray normalGeometryValue(SavedGeometry saved)
+{
+    saved.maximized = 0;
+    saved.fullScreen = 0;
+    saved.frame = saved.normal;
+    saved.client = saved.normal;
+    return saved.written();
+}
+
+constexpr Qt::WindowStates FillingStates = Qt::WindowMaximized | Qt::WindowFullScreen;
 
 bool intersectsSomeScreen(const QRect &rect)
 {
@@ -225,6 +250,16 @@ class KelWindow::Private
 {
 public:
     void restoreGeometryEarly(const QString &objectName);
+    // Restores a stored geometry; one stored maximized or full screen is
+    // taken by a hidden window only when it is about to show.
+    bool restoreStoredGeometry(const QByteArray &value);
+    void applyPendingStates();
+    // spontaneous: the window system moved or resized the window.
+    void recordNormalContent(bool spontaneous);
+    void onWindowStateChanged(Qt::WindowStates oldStates);
+    // Places the content back where it was before the window was maximized
+    // or shown full screen.
+    void returnToNormalContent();
     void placeOnParentScreen();
     void buildWidgetTree();
     void onScreenChanged(QScreen *screen);
@@ -278,6 +313,20 @@ public:
     // The margin the content is laid out in.
     QMargins appliedMargins;
     bool limitsPending = false;
+    // The content's geometry in the normal state, kept by the window: a
+    // window manager may resize the window for a new state before it names
+    // the state, and remembers no margin for a window it mapped maximized.
+    QRect normalContent;
+    // The normal content when a maximized or full-screen state was last
+    // asked for, until the window manager answers or the user moves or
+    // resizes the window.
+    QRect normalContentAsked;
+    // The content was sent back to its normal geometry, and the window
+    // manager has not yet reported it there.
+    bool returningToNormalContent = false;
+    // A stored maximized or full-screen state that the hidden window takes
+    // when it is about to show, after its translucency is decided.
+    Qt::WindowStates pendingStates;
 };
 
 void KelWindow::Private::restoreGeometryEarly(const QString &objectName)
@@ -287,7 +336,7 @@ void KelWindow::Private::restoreGeometryEarly(const QString &objectName)
         return;
     const QRect previous = q->geometry();
     const QByteArray saved = q->savedGeometry();
-    geometryRestoredEarly = q->restoreGeometry(saved);
+    geometryRestoredEarly = restoreStoredGeometry(saved);
     if (!geometryRestoredEarly) {
         qCInfo(lcKelApp)
                 << "early restore geometry failed. Not a bug, maybe screen configuration was "
@@ -295,7 +344,7 @@ void KelWindow::Private::restoreGeometryEarly(const QString &objectName)
         return;
     }
     qCInfo(lcKelApp) << "early restore geometry:" << geometryRestoredEarly << q->geometry()
-                     << "dpr:" << q->devicePixelRatioF() << q->windowState();
+                     << "dpr:" << q->devicePixelRatioF() << (q->windowState() | pendingStates);
     const QRect stored = storedFrameGeometry(saved);
     if (intersectsSomeScreen(q->geometry()) && (stored.isNull() || intersectsSomeScreen(stored)))
         return;
@@ -313,6 +362,78 @@ void KelWindow::Private::restoreGeometryEarly(const QString &objectName)
     // setGeometry() marks the window moved; it was not.
     q->setAttribute(Qt::WA_Moved, false);
     geometryRestoredEarly = false;
+    pendingStates = {};
+    normalContent = QRect();
+}
+
+bool KelWindow::Private::restoreStoredGeometry(const QByteArray &value)
+{
+    pendingStates = {};
+    SavedGeometry saved;
+    const bool deferred = q->isHidden() && saved.read(value) && saved.states();
+    // Qt would make the native window for the state now, before the
+    // window's translucency is decided.
+    if (!q->restoreGeometry(deferred ? normalGeometryValue(saved) : value))
+        return false;
+    if (deferred)
+        pendingStates = saved.states();
+    // The value is the content's, and the window has no margin meanwhile.
+    normalContent = (q->windowState() & FillingStates) ? q->normalGeometry() : q->geometry();
+    return true;
+}
+
+void KelWindow::Private::applyPendingStates()
+{
+    if (!pendingStates)
+        return;
+    const Qt::WindowStates states = pendingStates;
+    pendingStates = {};
+    q->setWindowState(q->windowState() | states);
+}
+
+void KelWindow::Private::recordNormalContent(bool spontaneous)
+{
+    if (pendingStates || (q->windowState() & (FillingStates | Qt::WindowMinimized)))
+        return;
+    if (returningToNormalContent) {
+        // Until then the window manager reports where it put the window
+        // itself: the size it remembers, or a state it passes through.
+        if (!spontaneous || q->contentGeometry().size() != normalContent.size())
+            return;
+        returningToNormalContent = false;
+    }
+    normalContent = q->contentGeometry();
+}
+
+void KelWindow::Private::onWindowStateChanged(Qt::WindowStates oldStates)
+{
+    const Qt::WindowStates states = q->windowState();
+    returningToNormalContent = false;
+    if (!(oldStates & FillingStates) && (states & FillingStates)) {
+        // What the window manager made of the window before it named the
+        // state is no normal geometry; a hidden window reported none.
+        if (normalContentAsked.isValid())
+            normalContent = normalContentAsked;
+        else if (q->isHidden())
+            normalContent = q->normalGeometry().marginsRemoved(appliedMargins);
+    } else if ((oldStates & FillingStates) && !(states & (FillingStates | Qt::WindowMinimized))) {
+        returnToNormalContent();
+    }
+    normalContentAsked = QRect();
+}
+
+void KelWindow::Private::returnToNormalContent()
+{
+    if (!normalContent.isValid() || !q->isVisible())
+        return;
+    // A window manager returns the window to the size it remembers, which
+    // for a window it mapped maximized is the content without the margin,
+    // or to a place of its own.
+    const QRect geometry = normalContent.marginsAdded(appliedMargins);
+    if (q->geometry() == geometry)
+        return;
+    returningToNormalContent = true;
+    q->setGeometry(geometry);
 }
 
 void KelWindow::Private::placeOnParentScreen()
@@ -469,6 +590,7 @@ void KelWindow::Private::takeLimitsWhenLargeEnough()
 void KelWindow::Private::prepareToShow()
 {
     checkTranslucentBackground();
+    applyPendingStates();
     if (KelCustomShadow *shadow = nativeUtils->customShadow())
         shadow->prepareToShow();
 }
@@ -614,6 +736,14 @@ KelWindow::KelWindow(int styleId, WindowParams params, QWidget *parent, ShadowTy
             &KelWindow::resizeByUserStarted);
     connect(d->nativeUtils, &KelNativeWindowUtils::resizeByUserFinished, this,
             &KelWindow::resizeByUserFinished);
+    // The user placed the window: whatever the window manager answers to an
+    // earlier request comes after.
+    for (auto started :
+         {&KelNativeWindowUtils::moveByUserStarted, &KelNativeWindowUtils::resizeByUserStarted})
+        connect(d->nativeUtils, started, this, [this] {
+            d->normalContentAsked = QRect();
+            d->returningToNormalContent = false;
+        });
     // The translucency a native window is made with follows the outline and
     // the shadow until it is made, however early that is.
     connect(d->nativeUtils->windowFrame(), &KelWindowFrame::outlineChanged, this, [this] {
@@ -784,7 +914,7 @@ void KelWindow::restoreSavedGeometry()
         // screen as it is, and the margin goes round it after.
         if (!d->shadowMargins().isNull())
             d->applyShadowMargins(QMargins(), true);
-        restored = restoreGeometry(savedGeometry());
+        restored = d->restoreStoredGeometry(savedGeometry());
         KelCustomShadow *shadow = d->nativeUtils->customShadow();
         const QMargins margins = shadow ? shadow->margins() : QMargins();
         if (!margins.isNull())
@@ -803,7 +933,10 @@ void KelWindow::saveWindowGeometry()
         KelCustomShadow *shadow = d->nativeUtils->customShadow();
         const QMargins normal = shadow ? shadow->marginsFor(Qt::WindowNoState) : QMargins();
         settings->setValue(geometryKey(objectName()),
-                           geometryWithoutMargins(saveGeometry(), d->shadowMargins(), normal));
+                           contentGeometryValue(saveGeometry(), d->shadowMargins(),
+                                                d->normalContent, normal));
+        qCInfo(lcKelApp) << describe(this) << "saved geometry, normal content:" << d->normalContent
+                         << windowState();
     }
     if (isMainWindow(this))
         settings->setLastScreen(QGuiApplication::screens().indexOf(screen()));
@@ -1038,11 +1171,16 @@ bool KelWindow::event(QEvent *event)
     case QEvent::WindowStateChange:
         if (d->titleBar)
             d->titleBar->setVisible(true);
+        d->onWindowStateChanged(static_cast<QWindowStateChangeEvent *>(event)->oldState());
         // A window manager restarting maps a window by the state it asked
         // for first; a window back from minimized asks for none.
         if ((static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized)
             && !isMinimized())
             KelPlatform::clearIconicStart(this);
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        d->recordNormalContent(event->spontaneous());
         break;
     case QEvent::Show:
         d->everShown = true;
@@ -1064,6 +1202,8 @@ bool KelWindow::event(QEvent *event)
         }
         break;
     default:
+        if (event->type() == KelPlatform::leavingNormalStateEventType())
+            d->normalContentAsked = contentGeometry();
         break;
     }
     return KelWidget::event(event);

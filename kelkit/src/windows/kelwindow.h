@@ -17,10 +17,14 @@ class KelWindowFrame;
 // application's content in centralWidget(), and moves, resizes and
 // maximizes through its native utilities. It remembers its geometry in the
 // settings under its object name followed by "_Geometry" (restored when it
-// is made, saved by saveWindowGeometry()), follows screen and pixel-ratio
-// changes, shows itself by a placement strategy, is darkened while a modal
-// child blocks it, and toggles the hidden maintenance mode when the access
-// word is typed with exactly Ctrl+Alt held.
+// is made, saved by saveWindowGeometry()); the normal geometry it stores
+// and returns to when restored is its own record of the content while
+// normal, whatever the window manager made of the window on the way, and a
+// stored maximized or full-screen state is taken only when the window is
+// about to show, after its translucency is decided. It follows screen and
+// pixel-ratio changes, shows itself by a placement strategy, is darkened
+// while a modal child blocks it, and toggles the hidden maintenance mode
+// when the access word is typed with exactly Ctrl+Alt held.
 //
 //     auto *window = new KelWindow(KelStyle::WT_Window,
 //                                  KelWindow::Movable | KelWindow::Resizable

@@ -6,6 +6,7 @@
 #include "windows/kelwindow.h"
 #include "windows/kelwindowframe.h"
 #include "windows/platform/compositingmanager.h"
+#include "windows/platform/windowhints.h"
 
 #include "../offscreenleak.h"
 #include "manualanimationdriver.h"
@@ -13,6 +14,7 @@
 
 #include <QLayout>
 #include <QScreen>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -53,9 +55,17 @@ private slots:
     void marginFollowsTheCompositingManagerAndTheRadius();
     void restoringFromMaximizedFadesIn();
     void savedGeometryIsTheContents();
+    void restoredMaximizedGetsItsMarginOnRestore_data();
+    void restoredMaximizedGetsItsMarginOnRestore();
+    void normalGeometryOutlivesAResizeBeforeTheState();
 
 private:
     std::unique_ptr<KelWindow> showWindow(const QString &name = QString());
+    void useSettings();
+    QRect storedNormalGeometry(bool *maximized) const;
+
+    std::unique_ptr<QTemporaryDir> m_settingsDir;
+    std::unique_ptr<KelSettings> m_settings;
 
     std::unique_ptr<ManualAnimationDriver> m_driver;
 };
@@ -70,6 +80,29 @@ void tst_KelCustomShadow::cleanup()
 {
     m_driver.reset();
     KelPlatform::CompositingManager::setOverride(-1);
+    static_cast<KelApplication *>(QCoreApplication::instance())->setSettings(nullptr);
+    m_settings.reset();
+    m_settingsDir.reset();
+}
+
+void tst_KelCustomShadow::useSettings()
+{
+    m_settingsDir = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<KelSettings>(m_settingsDir->filePath(QStringLiteral("kel.ini")),
+                                               QSettings::IniFormat);
+    static_cast<KelApplication *>(QCoreApplication::instance())->setSettings(m_settings.get());
+}
+
+// The normal geometry stored for "Tools", as a plain widget restores it.
+QRect tst_KelCustomShadow::storedNormalGeometry(bool *maximized) const
+{
+    QWidget plain;
+    const QByteArray value = m_settings->value(QStringLiteral("Tools_Geometry")).toByteArray();
+    if (!plain.restoreGeometry(value))
+        return QRect();
+    *maximized = plain.isMaximized();
+    return plain.normalGeometry().isValid() && plain.isMaximized() ? plain.normalGeometry()
+                                                                   : plain.geometry();
 }
 
 std::unique_ptr<KelWindow> tst_KelCustomShadow::showWindow(const QString &name)
@@ -300,6 +333,86 @@ void tst_KelCustomShadow::savedGeometryIsTheContents()
         QCOMPARE(window.layout()->contentsMargins(), window.shadowMargins());
     }
     static_cast<KelApplication *>(QCoreApplication::instance())->setSettings(nullptr);
+}
+
+void tst_KelCustomShadow::restoredMaximizedGetsItsMarginOnRestore_data()
+{
+    QTest::addColumn<bool>("early");
+    QTest::newRow("restored by the constructor") << true;
+    QTest::newRow("restored by restoreSavedGeometry") << false;
+}
+
+// A window closed maximized comes back maximized, made translucent as one
+// shown normal is; restored, it gets its margin round the content it had,
+// and stores that content again.
+void tst_KelCustomShadow::restoredMaximizedGetsItsMarginOnRestore()
+{
+    QFETCH(bool, early);
+    useSettings();
+    {
+        auto window = showWindow(QStringLiteral("Tools"));
+        QVERIFY(window);
+        window->showMaximized();
+        QTRY_VERIFY(window->isMaximized());
+        window->saveWindowGeometry();
+    }
+    bool maximized = false;
+    QCOMPARE(storedNormalGeometry(&maximized), Content);
+    QVERIFY(maximized);
+
+    KelWindow window(KelWindow::Movable | KelWindow::Resizable | KelWindow::WindowButtons
+                             | KelWindow::MaximizeButton,
+                     nullptr, KelWindow::Default, false,
+                     early ? QStringLiteral("Tools") : QString());
+    window.windowFrame()->setShadowRadius(Radius);
+    if (!early) {
+        window.setObjectName(QStringLiteral("Tools"));
+        window.restoreSavedGeometry();
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
+    QTRY_VERIFY(window.isMaximized());
+    QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(window.shadowMargins(), QMargins());
+
+    window.showNormal();
+    QTRY_VERIFY(!window.isMaximized());
+    QTRY_COMPARE(window.shadowMargins(), Margins);
+    QTRY_COMPARE(window.contentGeometry(), Content);
+    QCOMPARE(window.layout()->contentsMargins(), Margins);
+    m_driver->advance(250);
+    QCOMPARE(shadowOf(&window)->fadeProgress(), 1.0);
+
+    window.saveWindowGeometry();
+    QCOMPARE(storedNormalGeometry(&maximized), Content);
+    QVERIFY(!maximized);
+}
+
+// A window manager may resize a window for the maximized state before it
+// names the state: the window keeps the content it had when the state was
+// asked for, stores it as its normal geometry, and goes back to it.
+void tst_KelCustomShadow::normalGeometryOutlivesAResizeBeforeTheState()
+{
+    useSettings();
+    auto window = showWindow(QStringLiteral("Tools"));
+    QVERIFY(window);
+    // As the request to the window manager does; the offscreen platform
+    // then resizes the window before it reports the state, as xfwm4 does.
+    QEvent leaving(KelPlatform::leavingNormalStateEventType());
+    QCoreApplication::sendEvent(window.get(), &leaving);
+    window->windowHandle()->setWindowStates(Qt::WindowMaximized);
+    QTRY_VERIFY(window->isMaximized());
+    QVERIFY(window->contentGeometry() != Content);
+
+    window->saveWindowGeometry();
+    bool maximized = false;
+    QCOMPARE(storedNormalGeometry(&maximized), Content);
+    QVERIFY(maximized);
+
+    window->windowHandle()->setWindowStates(Qt::WindowNoState);
+    QTRY_VERIFY(!window->isMaximized());
+    QTRY_COMPARE(window->contentGeometry(), Content);
+    QTRY_COMPARE(window->shadowMargins(), Margins);
 }
 
 int main(int argc, char **argv)

@@ -165,11 +165,22 @@ bool forceActivate(QWidget *widget)
     return true;
 }
 
+QEvent::Type leavingNormalStateEventType()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
 void requestWindowState(QWidget *widget, Qt::WindowStates states)
 {
     if (!widget)
         return;
     QWidget *window = widget->window();
+    const Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if ((states & filling) && !(window->windowState() & filling)) {
+        QEvent leaving(leavingNormalStateEventType());
+        QCoreApplication::sendEvent(window, &leaving);
+    }
     const xcb_window_t native = mappedNativeWindow(window);
     if (native == XCB_NONE) {
         requestFromQt(window, states);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <Qt>
 
 class QWidget;
@@ -23,6 +24,10 @@ bool forceActivate(QWidget *widget);
 // grants it, and keeps its own when it refuses. A window not shown takes the
 // state at once, as Qt sets it.
 void requestWindowState(QWidget *widget, Qt::WindowStates states);
+// The type of the event a window is sent just before requestWindowState()
+// asks for it maximized or full screen while it is neither: what the window
+// manager does to it from then on may already be for the new state.
+QEvent::Type leavingNormalStateEventType();
 // A window once minimized asks the window manager for an iconic start no
 // more: a window manager that starts again maps it as it is.
 void clearIconicStart(QWidget *widget);
