@@ -6,6 +6,7 @@
 #include "waitbound.h"
 
 #include <childprocess.h>
+#include <fileopens.h>
 #include <mediafixtures.h>
 #include <rawpayload.h>
 #include <remotehandler/remotehandler.h>
@@ -19,6 +20,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -363,6 +365,8 @@ private slots:
     void sourceSwappedForPipe();
     void abortOrExitEndsWaitOnPlaylist_data();
     void abortOrExitEndsWaitOnPlaylist();
+    void requestsSentWithTheTaskReachItsWait_data();
+    void requestsSentWithTheTaskReachItsWait();
     void encoderWithoutFramesDoesNotHoldTheWorker();
     void stuckConversionEndsWhenTold_data();
     void stuckConversionEndsWhenTold();
@@ -380,6 +384,7 @@ private:
     QTemporaryDir m_out;
     QString m_shortClip;
     QString m_longClip;
+    QString m_livePlaylist;
     QString m_srt;
 };
 
@@ -400,6 +405,11 @@ void tst_ReelWorker::initTestCase()
     clip.frames = 750;
     m_longClip = m_media.make(QStringLiteral("long.mp4"), clip);
     QVERIFY(!m_longClip.isEmpty());
+    // Once its second is read, a live playlist waits for more, reloading it.
+    clip.frames = 25;
+    QVERIFY(!m_media.make(QStringLiteral("live.ts"), clip).isEmpty());
+    m_livePlaylist = m_media.write(QStringLiteral("live.m3u8"), playlistOf("live.ts", false));
+    QVERIFY(!m_livePlaylist.isEmpty());
 
     m_srt = m_out.filePath(QStringLiteral("cues.srt"));
     QFile srt(m_srt);
@@ -1242,6 +1252,84 @@ void tst_ReelWorker::abortOrExitEndsWaitOnPlaylist()
     }
     QVERIFY(!QFileInfo::exists(info.target));
     QVERIFY(!QFileInfo::exists(partialOf(info)));
+}
+
+void tst_ReelWorker::requestsSentWithTheTaskReachItsWait_data()
+{
+    QTest::addColumn<QString>("sentWith");
+    QTest::addColumn<int>("state"); // what it brings; 0: nothing
+    QTest::addColumn<bool>("resume");
+    QTest::addColumn<QString>("then"); // abort, exit, or nothing
+
+    const int aborted = int(QueueItemState::Aborted);
+    const int paused = int(QueueItemState::Paused);
+    QTest::newRow("abort") << "abort" << aborted << false << "";
+    QTest::newRow("pause, then abort") << "pause" << paused << false << "abort";
+    QTest::newRow("pause of all, resume, then abort") << "pause all" << paused << true << "abort";
+    QTest::newRow("request for another task, then exit") << "other" << 0 << false << "exit";
+}
+
+// Frames that reach the worker in one read with a task wait in the link's
+// buffer while the task's source holds the worker (a live playlist waiting
+// for segments): a request among them, or sent after them, still stops the
+// wait. Resumed, the task starts again.
+void tst_ReelWorker::requestsSentWithTheTaskReachItsWait()
+{
+    QFETCH(QString, sentWith);
+    QFETCH(int, state);
+    QFETCH(bool, resume);
+    QFETCH(QString, then);
+
+    const QString row = QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QRegularExpression(QStringLiteral("\\W+")),
+                                         QStringLiteral("-"));
+    const TranscodingInfo info = task(m_livePlaylist, QStringLiteral("sentwith-%1.mp4").arg(row), 0,
+                                      second);
+    const QByteArray request = sentWith == QLatin1String("abort")
+            ? LinkMessages::abortItems({info.uid})
+            : sentWith == QLatin1String("pause") ? LinkMessages::pauseItems({info.uid})
+            : sentWith == QLatin1String("pause all")
+            ? LinkMessages::pauseItems({})
+            : LinkMessages::resumeItem(QUuid::createUuid());
+    FileOpens opens(m_livePlaylist);
+    QVERIFY(opens.isValid());
+    BareWorker worker;
+    QVERIFY(worker.start());
+    worker.send({LinkMessages::addItem(info), request});
+    if (state != 0)
+        QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), state, WaitBound::ms());
+    if (resume) {
+        const int before = opens.count();
+        worker.send({LinkMessages::resumeItem(info.uid)});
+        QTRY_COMPARE(worker.lastState(info.uid), int(QueueItemState::Processing));
+        QTRY_VERIFY_WITH_TIMEOUT(opens.count() > before, WaitBound::ms());
+    }
+    if (then == QLatin1String("exit")) {
+        QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 3, WaitBound::ms());
+        worker.send({exitPayload()});
+        QVERIFY(worker.process.waitForFinished(WaitBound::ms()));
+        QCOMPARE(worker.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(worker.process.exitCode(), 0);
+    } else if (then == QLatin1String("abort")) {
+        worker.send({LinkMessages::abortItems({info.uid})});
+        QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), int(QueueItemState::Aborted),
+                                  WaitBound::ms());
+    }
+    for (const Report &report : qAsConst(worker.reports)) {
+        QVERIFY2(report.uid != info.uid || report.state != int(QueueItemState::Failed),
+                 qPrintable(report.data.toString()));
+    }
+    QVERIFY(!QFileInfo::exists(info.target));
+    QVERIFY(!QFileInfo::exists(partialOf(info)));
+    if (then == QLatin1String("exit"))
+        return;
+
+    const TranscodingInfo next = task(m_shortClip, QStringLiteral("afterwait.mp4"), 0, second / 5);
+    QFile::remove(next.target);
+    worker.send({LinkMessages::addItem(next)});
+    QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(next.uid), int(QueueItemState::Done),
+                              WaitBound::ms());
+    QCOMPARE(worker.process.state(), QProcess::Running);
 }
 
 // SVT-AV1 told to drain before it got a frame waits for good. Here the
