@@ -95,6 +95,10 @@ using Interrupt = std::function<bool()>;
 OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrupt &interrupted = {});
 // The interrupt an input was opened with, for the inputs opened beside it.
 Interrupt interruptOf(const AVFormatContext *input);
+// Why an input opened by openInput gave up reading (a playlist or, for a
+// live one, a segment that was refused), as fileProblem puts it; empty
+// while it reads on.
+QString givenUpProblem(const AVFormatContext *input);
 
 // A stream's decoder opened by openDecoder, or why it was not.
 struct OpenedDecoder

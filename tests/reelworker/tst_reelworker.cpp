@@ -8,6 +8,7 @@
 #include <childprocess.h>
 #include <fileopens.h>
 #include <mediafixtures.h>
+#include <peakmemory.h>
 #include <rawpayload.h>
 #include <remotehandler/remotehandler.h>
 
@@ -99,17 +100,6 @@ QByteArray playlistOf(const QByteArray &segment, bool ended)
 {
     return "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + segment
             + (ended ? "\n#EXT-X-ENDLIST\n" : "\n");
-}
-
-// The most memory the process has held so far, in bytes.
-qint64 peakMemory(qint64 pid)
-{
-    const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(pid));
-    for (const QByteArray &line : status.split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
 }
 
 // What ffprobe sees in a file: its duration in seconds and its streams' codecs.
@@ -708,13 +698,15 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
     };
     // clang-format on
     // Read on and on, a loop of playlists would hold the worker's thread for
-    // good and its memory would grow without end.
-    const QList<MediaFixtures::LoopingPlaylist> loops = m_media.makeLoopingPlaylists();
-    QVERIFY(!loops.isEmpty());
-    for (const MediaFixtures::LoopingPlaylist &loop : loops) {
-        cases.append({loop.row.toUtf8(), loop.path, QStringLiteral("loop%1.mp4").arg(cases.size()),
-                      "h264_mf", "aac_mf", size, "the playlist refers to itself",
-                      "the source file cannot be read: the playlist refers to itself"});
+    // good and its memory would grow without end; FFmpeg breaks on a playlist
+    // of segments and playlists.
+    const QList<MediaFixtures::RefusedPlaylist> playlists = m_media.makeRefusedPlaylists();
+    QVERIFY(!playlists.isEmpty());
+    for (const MediaFixtures::RefusedPlaylist &playlist : playlists) {
+        cases.append({playlist.row.toUtf8(), playlist.path,
+                      QStringLiteral("playlist%1.mp4").arg(cases.size()), "h264_mf", "aac_mf", size,
+                      playlist.problem.toUtf8(),
+                      QStringLiteral("the source file cannot be read: ") + playlist.problem});
     }
     // Root reads any file.
     if (::geteuid() != 0) {
@@ -1019,7 +1011,7 @@ void tst_ReelWorker::hostilePayloadsAreRefused()
     BareWorker worker;
     QVERIFY(worker.start());
     const qint64 pid = worker.process.processId();
-    const qint64 peakBefore = peakMemory(pid);
+    const qint64 peakBefore = peakMemoryOf(pid);
     QVERIFY(peakBefore > 0);
 
     // The invalid task's report shows that the payload before it was read.
@@ -1029,7 +1021,7 @@ void tst_ReelWorker::hostilePayloadsAreRefused()
     QTRY_COMPARE(worker.lastState(marker.uid), int(QueueItemState::Failed));
     if (!failedTask.isNull())
         QCOMPARE(worker.lastState(failedTask), int(QueueItemState::Failed));
-    const qint64 growth = peakMemory(pid) - peakBefore;
+    const qint64 growth = peakMemoryOf(pid) - peakBefore;
     QVERIFY2(growth < 100 * 1024 * 1024, qPrintable(QString::number(growth)));
 
     // Numbers beyond any encoder's range are clamped, not overflowed.
@@ -1210,30 +1202,26 @@ void tst_ReelWorker::abortOrExitEndsWaitOnPlaylist_data()
     QTest::newRow("exit request") << true;
 }
 
-// A playlist without its end mark is live: its demuxer waits for more
-// segments, here for minutes, since the one it names is refused. An abort
-// ends the wait, and the worker goes on answering; an exit request ends
-// the worker as it ends an idle one, the watchdog never acting.
+// A playlist without its end mark is live: once its segment is read, its
+// demuxer waits for more, reloading it, here for minutes. An abort ends the
+// wait, and the worker goes on answering; an exit request ends the worker
+// as it ends an idle one, the watchdog never acting.
 void tst_ReelWorker::abortOrExitEndsWaitOnPlaylist()
 {
     QFETCH(bool, exit);
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    QVERIFY(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.mp4"))).constData(),
-                     0600)
-            == 0);
-    const QString playlist = folder.filePath(QStringLiteral("live.m3u8"));
-    QVERIFY(writeFile(playlist, playlistOf("pipe.mp4", false)));
-
-    TranscodingInfo info = task(playlist, QStringLiteral("live.mp4"), 0, second);
-    info.target = folder.filePath(QStringLiteral("live.mp4"));
+    const TranscodingInfo info = task(m_livePlaylist,
+                                      exit ? QStringLiteral("live-exit.mp4")
+                                           : QStringLiteral("live-abort.mp4"),
+                                      0, second);
+    FileOpens opens(m_livePlaylist);
+    QVERIFY(opens.isValid());
     LinkedWorker worker;
     QVERIFY(worker.start());
     QSignalSpy closed(&worker.handler(), &RemoteHandler::handlerClosed);
     QVERIFY(worker.send(LinkMessages::addItem(info)));
-    QTRY_VERIFY_WITH_TIMEOUT(readFile(worker.logFile()).contains("Refused to open"),
-                             WaitBound::ms());
+    // Opened as the source, then reloaded twice.
+    QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 3, WaitBound::ms());
     if (exit) {
         worker.handler().sendExitRequest();
         QVERIFY(closed.wait(WaitBound::ms()));

@@ -5,11 +5,13 @@
 #include "core/thumbnailencoder.h"
 #include "datamodel/codecinfo.h"
 #include "datamodel/videoitem.h"
+#include "fileopens.h"
 #include "httpstubserver.h"
 #include "mediafixtures.h"
 #include "messagelog.h"
 #include "metrics/metricsender.h"
 #include "metrics/usagestatistics.h"
+#include "peakmemory.h"
 #include "waitbound.h"
 
 extern "C" {
@@ -566,20 +568,24 @@ void tst_mediaimport::destroyedWhileProbing()
         QVERIFY(item->state() == VideoItem::Importing || item->state() == VideoItem::Imported);
 }
 
-// A playlist without its end mark is live: its demuxer waits for more
-// segments, here for minutes, since the one it names is refused.
+// A playlist without its end mark is live: once its segment is read, its
+// demuxer waits for more, reloading it, here for minutes.
 void tst_mediaimport::destroyedWhileWaitingOnPlaylist()
 {
-    const QString fifo = fixture(QStringLiteral("live.mp4"));
-    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-    const VideoItemPtr item = newItem(
-            writePlaylist(fixture(QStringLiteral("live.m3u8")), QStringLiteral("live.mp4"), false));
+    MediaFixtures::Clip second;
+    second.frames = 25;
+    QVERIFY(!m_media.make(QStringLiteral("live.ts"), second).isEmpty());
+    const QString playlist = writePlaylist(fixture(QStringLiteral("live.m3u8")),
+                                           QStringLiteral("live.ts"), false);
+    FileOpens opens(playlist);
+    QVERIFY(opens.isValid());
+    const VideoItemPtr item = newItem(playlist);
     {
-        MessageLog log;
         mediaimport import;
         import.loadMetaInfo(item);
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtWarningMsg, QStringLiteral("Refused to open")),
-                                 SettleMs);
+        // Opened as the source, then reloaded twice: waiting either way,
+        // whether on the probe's input or a duration scan's.
+        QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 3, SettleMs);
     }
     // The probe that was stopped tells nothing of the file.
     QCoreApplication::processEvents();
@@ -605,9 +611,10 @@ void tst_mediaimport::refusedSourcesFailAtOnce_data()
     QTest::newRow("character device") << "/dev/null"
                                       << "a device, not a file";
     QTest::newRow("missing") << fixture(QStringLiteral("missing.mp4")) << "the file does not exist";
-    // Read on and on, a loop would never end the probe, its memory growing.
-    for (const MediaFixtures::LoopingPlaylist &loop : m_media.makeLoopingPlaylists())
-        QTest::newRow(qPrintable(loop.row)) << loop.path << "the playlist refers to itself";
+    // Read on and on, a loop would never end the probe, its memory growing;
+    // FFmpeg breaks on a playlist of segments and playlists.
+    for (const MediaFixtures::RefusedPlaylist &playlist : m_media.makeRefusedPlaylists())
+        QTest::newRow(qPrintable(playlist.row)) << playlist.path << playlist.problem;
     // Root reads any file, so the row would prove nothing there.
     if (::geteuid() != 0) {
         const QString locked = fixture(QStringLiteral("locked.mp4"));
@@ -622,6 +629,8 @@ void tst_mediaimport::refusedSourcesFailAtOnce()
     QFETCH(QString, path);
     QFETCH(QString, reason);
 
+    const qint64 peakBefore = peakMemoryOfThisProcess();
+    QVERIFY(peakBefore > 0);
     const VideoItemPtr item = newItem(path);
     {
         mediaimport import;
@@ -630,6 +639,8 @@ void tst_mediaimport::refusedSourcesFailAtOnce()
     }
     QCOMPARE(item->state(), VideoItem::ImportFailed);
     QCOMPARE(item->failureReason(), reason);
+    const qint64 growth = peakMemoryOfThisProcess() - peakBefore;
+    QVERIFY2(growth < 200 * 1024 * 1024, qPrintable(QString::number(growth)));
     QCOMPARE(m_usage.value(QStringLiteral("imp0")), qint64(1));
     // No task is left behind to hold the program's exit.
     QThreadPool::globalInstance()->waitForDone();
