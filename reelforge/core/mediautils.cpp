@@ -435,9 +435,16 @@ OpenedDecoder openDecoder(const AVStream *stream,
     return result;
 }
 
+qint64 startTime(const AVFormatContext *input)
+{
+    return input && input->start_time != AV_NOPTS_VALUE
+            ? MediaTime::ticksFromMicroseconds(input->start_time)
+            : 0;
+}
+
 // The packet's own stream gives the time base: it need not be the stream
 // being measured.
-qint64 durationFromEndSeek(AVFormatContext *input)
+qint64 durationFromEndSeek(AVFormatContext *input, qint64 start)
 {
     PacketPtr packet(av_packet_alloc());
     if (!input || !packet || avformat_seek_file(input, -1, 0, FarTimestamp, FarTimestamp, 0) < 0
@@ -446,10 +453,11 @@ qint64 durationFromEndSeek(AVFormatContext *input)
     const int64_t time = packetTime(packet.get());
     if (time == AV_NOPTS_VALUE)
         return 0;
-    return av_rescale_q(time, input->streams[packet->stream_index]->time_base, TickTimeBase);
+    const AVRational timeBase = input->streams[packet->stream_index]->time_base;
+    return std::max<qint64>(0, av_rescale_q(time, timeBase, TickTimeBase) - start);
 }
 
-qint64 durationFromScan(const QString &path, const Interrupt &interrupted)
+qint64 durationFromScan(const QString &path, qint64 start, const Interrupt &interrupted)
 {
     const OpenedInput opened = openInput(path, StreamInfo::Skip, interrupted);
     if (!opened.input)
@@ -461,18 +469,18 @@ qint64 durationFromScan(const QString &path, const Interrupt &interrupted)
 
     // With reordered frames or interleaved streams the last packet read is
     // not always the one that ends last.
-    qint64 result = 0;
+    qint64 end = start;
     while (av_read_frame(scan, packet.get()) >= 0) {
         const int64_t time = packetTime(packet.get());
         if (time != AV_NOPTS_VALUE) {
             const AVStream *stream = scan->streams[packet->stream_index];
-            result = std::max<qint64>(result,
-                                      av_rescale_q(time + packet->duration, stream->time_base,
-                                                   TickTimeBase));
+            end = std::max<qint64>(end,
+                                   av_rescale_q(time + packet->duration, stream->time_base,
+                                                TickTimeBase));
         }
         av_packet_unref(packet.get());
     }
-    return result;
+    return end - start;
 }
 
 qint64 inputDuration(const AVFormatContext *input, const QString &path)
@@ -491,10 +499,12 @@ qint64 inputDuration(const AVFormatContext *input, const QString &path)
             result = av_rescale_q(longest->duration, longest->time_base, TickTimeBase);
     }
     const Interrupt interrupted = interruptOf(input);
+    const qint64 start = startTime(input);
     if (result <= 0)
-        result = durationFromEndSeek(openInput(path, StreamInfo::Skip, interrupted).input.get());
+        result = durationFromEndSeek(openInput(path, StreamInfo::Skip, interrupted).input.get(),
+                                     start);
     if (result <= 0)
-        result = durationFromScan(path, interrupted);
+        result = durationFromScan(path, start, interrupted);
     return result > 0 ? result : -1;
 }
 

@@ -253,6 +253,26 @@ void tst_mediaimport::initTestCase()
     QVERIFY(!undecodable.isEmpty());
     QVERIFY(replaceCodecTag(undecodable, "FMP4", "AVS2"));
 
+    // FFmpeg states no duration for a master naming a master; its segment
+    // starts an hour in.
+    QVERIFY(!m_media.makeWith(QStringLiteral("late.ts"),
+                              {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("testsrc2=size=320x240:rate=25:duration=2"),
+                               QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                               QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                               QStringLiteral("-output_ts_offset"), QStringLiteral("3600")})
+                     .isEmpty());
+    QVERIFY(!m_media.write(QStringLiteral("late.m3u8"),
+                           "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nlate.ts\n"
+                           "#EXT-X-ENDLIST\n")
+                     .isEmpty());
+    QVERIFY(!m_media.write(QStringLiteral("latevariant.m3u8"),
+                           "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\nlate.m3u8\n")
+                     .isEmpty());
+    QVERIFY(!m_media.write(QStringLiteral("latemaster.m3u8"),
+                           "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\nlatevariant.m3u8\n")
+                     .isEmpty());
+
     MediaFixtures::Clip turned;
     turned.size = QSize(1280, 720);
     turned.rotation = 270;
@@ -301,6 +321,7 @@ void tst_mediaimport::probedItems_data()
     QTest::newRow("upper case")   << "clip.MOV"     << true  << plain << 0 << 2 * Second << true  << "mov" << "MOV" << "";
     QTest::newRow("unknown ext")  << "clip.xyz"     << true  << plain << 0 << 2 * Second << false << "mov" << "MOV" << "";
     QTest::newRow("no duration stated") << "streamed.mkv" << true << plain << 0 << 2 * Second << false << "mkv" << "MKV" << "";
+    QTest::newRow("master of a master, TS an hour in") << "latemaster.m3u8" << true << plain << 0 << 2 * Second << false << "hls" << "HLS" << "";
     QTest::newRow("jpg as mp4")   << "still.mp4"    << false << plain << 0 << qint64(-1) << false << "" << "" << "a picture or animation, not a video";
     QTest::newRow("no duration found") << "header-only.mkv" << false << plain << 0 << qint64(0) << false << "" << "" << "no video or audio that can be read";
     QTest::newRow("empty")        << "empty.mp4"    << false << none  << 0 << qint64(0) << false << "" << "" << "the file is empty";
@@ -350,7 +371,9 @@ void tst_mediaimport::probedItems()
     QCOMPARE(item->supportAudio(), audio);
     QCOMPARE(item->useAudio(), audio);
     QCOMPARE(info.format, format);
-    QVERIFY(info.bitrate > 0 || file == QLatin1String("streamed.mkv"));
+    // Neither a stream written to a pipe nor a playlist states a bitrate.
+    QVERIFY(info.bitrate > 0 || file == QLatin1String("streamed.mkv")
+            || file == QLatin1String("latemaster.m3u8"));
 
     const auto source = item->sourceCodecInfo();
     QCOMPARE(source->format(), sourceFormat);
