@@ -699,13 +699,15 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
     // clang-format on
     // Read on and on, a loop of playlists would hold the worker's thread for
     // good and its memory would grow without end; FFmpeg breaks on a playlist
-    // of segments and playlists.
+    // of segments and playlists. They go first, so that what they cost is
+    // measured alone.
     const QList<MediaFixtures::RefusedPlaylist> playlists = m_media.makeRefusedPlaylists();
     QVERIFY(!playlists.isEmpty());
-    for (const MediaFixtures::RefusedPlaylist &playlist : playlists) {
-        cases.append({playlist.row.toUtf8(), playlist.path,
-                      QStringLiteral("playlist%1.mp4").arg(cases.size()), "h264_mf", "aac_mf", size,
-                      playlist.problem.toUtf8(),
+    for (int i = 0; i < playlists.size(); ++i) {
+        const MediaFixtures::RefusedPlaylist &playlist = playlists.at(i);
+        cases.insert(i,
+                     {playlist.row.toUtf8(), playlist.path, QStringLiteral("playlist%1.mp4").arg(i),
+                      "h264_mf", "aac_mf", size, playlist.problem.toUtf8(),
                       QStringLiteral("the source file cannot be read: ") + playlist.problem});
     }
     // Root reads any file.
@@ -720,6 +722,9 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
 
     LinkedWorker worker;
     QVERIFY(worker.start());
+    const pid_t pid = childProcessNamed("reelworker");
+    const qint64 peakBefore = peakMemoryOf(pid);
+    QVERIFY(peakBefore > 0);
     QList<TranscodingInfo> sent;
     for (const Case &c : qAsConst(cases)) {
         TranscodingInfo info = task(c.source, QStringLiteral("unfit-") + c.target, 0, second);
@@ -728,6 +733,12 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
         info.audio.first().name = c.audioEncoder;
         QVERIFY(worker.send(LinkMessages::addItem(info)));
         sent.append(info);
+        if (sent.size() == playlists.size()) {
+            QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), int(QueueItemState::Failed),
+                                      WaitBound::ms());
+            const qint64 growth = peakMemoryOf(pid) - peakBefore;
+            QVERIFY2(growth < 100 * 1024 * 1024, qPrintable(QString::number(growth)));
+        }
     }
     // Uncompressed video is written in a pixel format its container names,
     // so that what is reported done can be read.
