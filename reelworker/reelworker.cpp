@@ -103,6 +103,9 @@ public:
         // Where the output is written until it is complete; the target
         // itself is never opened for writing.
         QString partialPath;
+        // A request (an abort, a pause, an exit) stopped its conversion before
+        // it could go on; a resume starts it again.
+        bool stopped = false;
     };
 
     struct HeldTask
@@ -126,8 +129,10 @@ public:
     void discardPartialOutput(HeldTask &task);
     bool commitOutput(HeldTask &task, QString *why);
     // Finalizes the task's transcoder and lets it go; why, when asked, gets
-    // its reason for failing. linkIdle as the watchdog's calls take it.
-    int finishConverter(HeldTask &task, bool linkIdle, QString *why);
+    // its reason for failing. link as the watchdog's calls take it.
+    int finishConverter(HeldTask &task, const RemoteHandler::Backlog &link, QString *why);
+    // Lets the task's transcoder go unfinished, with its partial output.
+    void dropConverter(HeldTask &task, const RemoteHandler::Backlog &link);
 
     CrashInstaller *crashInstaller = nullptr;
     bool exitRequested = false;
@@ -154,14 +159,24 @@ void reelworker::Private::discardPartialOutput(HeldTask &task)
     task.run.partialPath.clear();
 }
 
-int reelworker::Private::finishConverter(HeldTask &task, bool linkIdle, QString *why)
+int reelworker::Private::finishConverter(HeldTask &task, const RemoteHandler::Backlog &link,
+                                         QString *why)
 {
-    const StuckCallWatchdog::Call call(watchdog, task.info.uid, linkIdle);
+    const StuckCallWatchdog::Call call(watchdog, task.info.uid, link);
     const int finished = task.run.converter->finish();
     if (why)
         *why = task.run.converter->failureText();
     task.run.converter.reset();
     return finished;
+}
+
+void reelworker::Private::dropConverter(HeldTask &task, const RemoteHandler::Backlog &link)
+{
+    {
+        const StuckCallWatchdog::Call call(watchdog, task.info.uid, link);
+        task.run.converter.reset();
+    }
+    discardPartialOutput(task);
 }
 
 // Moves the finished output onto the target, which must still be free.
@@ -223,13 +238,8 @@ int reelworker::exec(const QString &serverName, CrashInstaller *crashInstaller)
     }
 
     // Unfinished tasks leave no partial files behind.
-    for (const Private::HeldTaskPtr &task : qAsConst(d->items)) {
-        {
-            const StuckCallWatchdog::Call call(d->watchdog, task->info.uid, isLinkIdle());
-            task->run.converter.reset();
-        }
-        d->discardPartialOutput(*task);
-    }
+    for (const Private::HeldTaskPtr &task : qAsConst(d->items))
+        d->dropConverter(*task, backlog());
     d->items.clear();
     qCInfo(lcWorker, "Exit app request done");
     return 0;
@@ -250,22 +260,26 @@ void reelworker::runPass(bool &idle)
         int result = 0;
         bool interrupted = false;
         {
-            const StuckCallWatchdog::Call call(d->watchdog, uid, isLinkIdle());
+            const StuckCallWatchdog::Call call(d->watchdog, uid, backlog());
             result = worker->processNextFrame(done);
             interrupted = call.interrupted();
         }
-        if (result < 0 && interrupted) {
-            // The abort or exit that stopped the step is read next.
+        if (interrupted) {
+            // The request that stopped the step is read next. Its reading was
+            // cut short, which FFmpeg may tell as the input's end: the
+            // transcoder cannot go on, and what it made is no output.
             idle = false;
+            d->dropConverter(*task, backlog());
+            task->run.stopped = true;
         } else if (result < 0) {
             QString why;
-            d->finishConverter(*task, isLinkIdle(), &why);
+            d->finishConverter(*task, backlog(), &why);
             d->discardPartialOutput(*task);
             sendItemState(uid, QueueItemState::Failed, why);
             d->removeTask(task);
         } else if (done) {
             QString why;
-            const int finished = d->finishConverter(*task, isLinkIdle(), &why);
+            const int finished = d->finishConverter(*task, backlog(), &why);
             const bool complete = finished >= 0 && d->commitOutput(*task, &why);
             if (complete) {
                 sendItemState(uid, QueueItemState::Done, QVariant());
@@ -387,25 +401,40 @@ void reelworker::onAddItem(const TranscodingInfo &info)
         return;
     }
 
+    if (startConversion(info.uid))
+        sendItemState(info.uid, QueueItemState::Processing, QVariant(int(0)));
+}
+
+bool reelworker::startConversion(const QUuid &uid)
+{
+    const Private::HeldTaskPtr task = d->items.value(uid);
+    if (!task)
+        return false;
+    const TranscodingInfo &info = task->info;
+    task->run.stopped = false;
     QString why;
     std::unique_ptr<transcoder> created;
     bool interrupted = false;
     {
-        const StuckCallWatchdog::Call call(d->watchdog, info.uid, isLinkIdle());
+        const StuckCallWatchdog::Call call(d->watchdog, uid, backlog());
         created = createTranscoder(info, d->preparePartialOutput(*task), &why);
         interrupted = call.interrupted();
+        // What a stopped opening read (a duration, say) may be cut short.
+        if (interrupted)
+            created.reset();
     }
     if (!created) {
         d->discardPartialOutput(*task);
-        // The abort or exit that stopped the opening is read next; the task
-        // waits for it without a transcoder.
+        // The request that stopped the opening is read next; the task waits
+        // for it without a transcoder.
         if (interrupted) {
-            qCInfo(lcWorker) << "Creating the transcoder was stopped for" << info.uid;
-            return;
+            qCInfo(lcWorker) << "Creating the transcoder was stopped for" << uid;
+            task->run.stopped = true;
+            return false;
         }
         qCWarning(lcWorker, "Report error creating transcoder!!!");
-        sendItemState(info.uid, QueueItemState::Failed, why);
-        return;
+        sendItemState(uid, QueueItemState::Failed, why);
+        return false;
     }
     if (!info.subtitles.isEmpty()) {
         task->run.subtitles = makeOverlay(info.subtitles);
@@ -416,7 +445,7 @@ void reelworker::onAddItem(const TranscodingInfo &info)
         created->setWatermark(task->run.watermark);
     }
     task->run.converter = std::move(created);
-    sendItemState(info.uid, QueueItemState::Processing, QVariant(int(0)));
+    return true;
 }
 
 std::unique_ptr<transcoder> reelworker::createTranscoder(const TranscodingInfo &info,
@@ -466,7 +495,7 @@ void reelworker::onAbortItems(const QList<QUuid> &uids)
             continue;
         }
         if (task->run.converter)
-            d->finishConverter(*task, isLinkIdle(), nullptr);
+            d->finishConverter(*task, backlog(), nullptr);
         d->discardPartialOutput(*task);
         sendItemState(uid, QueueItemState::Aborted, QVariant());
         d->removeTask(task);
@@ -508,6 +537,8 @@ void reelworker::onResumeItems(const QList<QUuid> &uids)
         sendItemState(uid, QueueItemState::Processing,
                       QVariant(qlonglong(task->run.highestProgress)));
         qCInfo(lcWorker) << "Request to resume:" << uid << "[done]";
+        if (task->run.stopped)
+            startConversion(uid);
     }
 }
 

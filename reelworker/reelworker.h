@@ -42,6 +42,10 @@ private:
 
     void runPass(bool &idle);
     void onAddItem(const TranscodingInfo &info);
+    // Creates the held task's transcoder: true once it is ready. A failure
+    // is reported; a creation that a request stopped leaves the task to it,
+    // to be started again on resume.
+    bool startConversion(const QUuid &uid);
     void onAbortItems(const QList<QUuid> &uids);
     void onPauseItems(const QList<QUuid> &uids);
     void onResumeItems(const QList<QUuid> &uids);

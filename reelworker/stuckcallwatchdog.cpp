@@ -8,8 +8,6 @@
 #include "core/linkmessages.h"
 #include "core/linkreader.h"
 
-#include <remotehandler/remotehandler.h>
-
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDebug>
@@ -42,19 +40,28 @@ qint64 nowMs()
             .count();
 }
 
-// Whether one of the payloads aborts the task.
-bool abortsTask(const QList<QByteArray> &payloads, const QUuid &task)
+enum class TaskRequest { None, Pause, Abort };
+
+// What the payloads ask of the task, an abort before a pause; a pause of
+// none pauses all.
+TaskRequest requestFor(const QList<QByteArray> &payloads, const QUuid &task)
 {
+    TaskRequest request = TaskRequest::None;
     for (const QByteArray &payload : payloads) {
         QDataStream in(payload);
         LinkReader reader(in);
         qint32 code = 0;
         QList<QUuid> uids;
-        if (reader.readCode(code) && code == LinkMessages::AbortItems && reader.readUuidList(uids)
-            && uids.contains(task))
-            return true;
+        if (!reader.readCode(code)
+            || (code != LinkMessages::AbortItems && code != LinkMessages::PauseItems)
+            || !reader.readUuidList(uids))
+            continue;
+        if (code == LinkMessages::AbortItems && uids.contains(task))
+            return TaskRequest::Abort;
+        if (code == LinkMessages::PauseItems && (uids.isEmpty() || uids.contains(task)))
+            request = TaskRequest::Pause;
     }
-    return false;
+    return request;
 }
 
 const char *describe(EndReason reason)
@@ -79,11 +86,11 @@ public:
     void run();
     void check();
     EndReason reasonToEnd(const QByteArray &waiting) const;
-    bool abortWaits(const QByteArray &waiting, quint64 seen);
+    bool stopsTask(const QByteArray &waiting, const QUuid &running) const;
     [[noreturn]] void end(EndReason reason);
 
     std::thread thread;
-    // Guards stopping and task.
+    // Guards stopping, task and undelivered.
     std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;
@@ -93,21 +100,25 @@ public:
     qintptr link = -1;
     UnfinishedOutputs *outputs = nullptr;
 
-    // The current call's mark and start, and whether the link held whole
-    // frames then; stored by the worker's thread before the mark, so that
-    // the watchdog sees them with it.
+    // The current call's mark and start, and whether all written had gone
+    // out then; stored by the worker's thread before the mark, so that the
+    // watchdog sees them with it.
     std::atomic<quint64> mark{0};
     std::atomic<qint64> since{0};
-    std::atomic<bool> linkIdle{false};
+    std::atomic<bool> writtenOut{false};
     // The mark of the call asked to stop; the watchdog's thread alone writes
     // it, and the time it asked.
     std::atomic<quint64> interrupted{0};
     qint64 interruptedAt = 0;
-    // The current call's task: set at the call's start, stable while it runs.
+    // The current call's task and the link's frames undelivered as it began:
+    // set at the call's start, stable while it runs.
     QUuid task;
-    // The worker's thread's own.
+    QByteArray undelivered;
+    // The worker's thread's own, and the mark of the last call it told to
+    // stop.
     quint64 calls = 0;
     int depth = 0;
+    quint64 told = 0;
 };
 
 StuckCallWatchdog::StuckCallWatchdog() : d(std::make_unique<Private>()) { }
@@ -137,10 +148,15 @@ void StuckCallWatchdog::start(qintptr linkDescriptor, UnfinishedOutputs *outputs
 bool StuckCallWatchdog::interruptRequested() const
 {
     const quint64 current = d->mark.load(std::memory_order_relaxed);
-    return (current & Running) && d->interrupted.load(std::memory_order_relaxed) == current;
+    const bool requested = (current & Running)
+            && d->interrupted.load(std::memory_order_relaxed) == current;
+    if (requested)
+        d->told = current;
+    return requested;
 }
 
-StuckCallWatchdog::Call::Call(StuckCallWatchdog &watchdog, const QUuid &task, bool linkIdle)
+StuckCallWatchdog::Call::Call(StuckCallWatchdog &watchdog, const QUuid &task,
+                              const RemoteHandler::Backlog &link)
     : m_watchdog(watchdog)
 {
     Private *d = watchdog.d.get();
@@ -149,8 +165,9 @@ StuckCallWatchdog::Call::Call(StuckCallWatchdog &watchdog, const QUuid &task, bo
     {
         std::lock_guard<std::mutex> lock(d->mutex);
         d->task = task;
+        d->undelivered = link.undelivered;
     }
-    d->linkIdle.store(linkIdle, std::memory_order_relaxed);
+    d->writtenOut.store(link.writtenOut, std::memory_order_relaxed);
     d->since.store(nowMs(), std::memory_order_relaxed);
     m_mark = (++d->calls << 1) | Running;
     d->mark.store(m_mark, std::memory_order_release);
@@ -172,9 +189,8 @@ StuckCallWatchdog::Call::~Call()
 
 bool StuckCallWatchdog::Call::interrupted() const
 {
-    if (m_mark == 0)
-        return m_watchdog.interruptRequested();
-    return m_watchdog.d->interrupted.load(std::memory_order_relaxed) == m_mark;
+    const Private *d = m_watchdog.d.get();
+    return d->told == (m_mark != 0 ? m_mark : d->mark.load(std::memory_order_relaxed));
 }
 
 void StuckCallWatchdog::Private::run()
@@ -190,28 +206,53 @@ void StuckCallWatchdog::Private::run()
     }
 }
 
+// The call's task and undelivered frames are read once its mark is seen
+// running: the worker's thread sets them only before a call's mark.
 void StuckCallWatchdog::Private::check()
 {
     const quint64 seen = mark.load(std::memory_order_acquire);
     if (!(seen & Running) || seen == Ending)
         return;
-    // Only from a frame's start can what waits be read as frames.
-    const QByteArray waiting = link >= 0 && linkIdle.load(std::memory_order_relaxed)
-            ? LinkSocket::peekPending(link, PeekedBytes)
-            : QByteArray();
+    QUuid running;
+    QByteArray waiting;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        running = task;
+        waiting = undelivered;
+    }
+    if (link >= 0)
+        waiting += LinkSocket::peekPending(link, PeekedBytes);
+    // Only while the call runs does the socket hold what follows them.
+    if (mark.load(std::memory_order_acquire) != seen)
+        return;
     const EndReason reason = reasonToEnd(waiting);
-    if (reason == EndReason::None && !abortWaits(waiting, seen))
+    if (reason == EndReason::None && !stopsTask(waiting, running))
         return;
     if (interrupted.load(std::memory_order_relaxed) != seen) {
         interruptedAt = nowMs();
         interrupted.store(seen, std::memory_order_relaxed);
     }
-    // An abort never ends the process: the task's call just takes longer.
+    // An abort or a pause never ends the process: the task's call just
+    // takes longer.
     if (reason == EndReason::None || nowMs() - interruptedAt < StuckCallMs)
         return;
     quint64 expected = seen;
     if (mark.compare_exchange_strong(expected, Ending, std::memory_order_acq_rel))
         end(reason);
+}
+
+// A stopped call is started again, so a pause stops only one that holds
+// the worker: a shorter one is paused once it returns.
+bool StuckCallWatchdog::Private::stopsTask(const QByteArray &waiting, const QUuid &running) const
+{
+    switch (requestFor(RemoteHandler::payloadsIn(waiting), running)) {
+    case TaskRequest::Abort:
+        return true;
+    case TaskRequest::Pause:
+        return nowMs() - since.load(std::memory_order_relaxed) >= StuckCallMs;
+    default:
+        return false;
+    }
 }
 
 EndReason StuckCallWatchdog::Private::reasonToEnd(const QByteArray &waiting) const
@@ -227,21 +268,6 @@ EndReason StuckCallWatchdog::Private::reasonToEnd(const QByteArray &waiting) con
     return EndReason::None;
 }
 
-// The task is read once the call's mark is seen running: the worker's
-// thread sets it only before a call's mark.
-bool StuckCallWatchdog::Private::abortWaits(const QByteArray &waiting, quint64 seen)
-{
-    if (waiting.isEmpty())
-        return false;
-    QUuid running;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        running = task;
-    }
-    return mark.load(std::memory_order_acquire) == seen
-            && abortsTask(RemoteHandler::payloadsIn(waiting), running);
-}
-
 void StuckCallWatchdog::Private::end(EndReason reason)
 {
     qCWarning(lcWorker).noquote() << "The conversion of" << task.toString()
@@ -249,7 +275,7 @@ void StuckCallWatchdog::Private::end(EndReason reason)
                                   << describe(reason) << "- ending the worker";
     if (outputs)
         outputs->removeWritten();
-    if (reason != EndReason::LinkClosed && link >= 0 && linkIdle.load()) {
+    if (reason != EndReason::LinkClosed && link >= 0 && writtenOut.load()) {
         const QString why = QCoreApplication::translate("reelworker",
                                                         "the encoder stopped responding");
         const QByteArray report = LinkMessages::itemState(task, qint32(QueueItemState::Failed),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <remotehandler/remotehandler.h>
+
 #include <QString>
 #include <QUuid>
 
@@ -10,7 +12,8 @@ class UnfinishedOutputs;
 // Watches the calls of a conversion (opening a source, a step, finishing)
 // that hold the worker's only thread, for what the worker's loop sees only
 // once the call returns: the GUI closed the link, an exit request or an
-// abort of the call's task waits on it, or the system asked the process to
+// abort of the call's task waits on it (or a pause of it, once the call has
+// held the worker StuckCallMs), or the system asked the process to
 // terminate. It first asks the call to stop (interruptRequested(), which
 // FFmpeg asks while it waits on an input). A call that is still held
 // StuckCallMs after that while the worker is told to end (an encoder or a
@@ -30,7 +33,8 @@ class StuckCallWatchdog
 {
 public:
     // A call held this long after it was asked to stop, while the worker is
-    // told to end, is taken for one that does not return.
+    // told to end, is taken for one that does not return; one held this long
+    // at all is stopped for a pause.
     static constexpr int StuckCallMs = 2000;
 
     StuckCallWatchdog();
@@ -45,25 +49,29 @@ public:
     // outlive the watchdog.
     void start(qintptr linkDescriptor, UnfinishedOutputs *outputs);
 
-    // Whether the call under way has been asked to stop. Asked on the
-    // worker's thread; false outside a call.
+    // Whether the call under way has been asked to stop; asked by what the
+    // call waits in (FFmpeg), on the worker's thread. False outside a call.
     bool interruptRequested() const;
 
     // Marks one call of the task's conversion for as long as it lives.
-    // linkIdle: the link holds whole frames only (RemoteHandler::isLinkIdle),
-    // so that the watchdog may read what waits on it and write to it. A call
-    // inside another one adds nothing.
+    // link: what the link held as the call began. The worker's thread
+    // neither reads nor writes the link during the call, so what the socket
+    // receives meanwhile follows the frames undelivered then, and the
+    // watchdog reads them all, and writes only where all written had gone
+    // out. A call inside another one adds nothing.
     class Call
     {
     public:
-        Call(StuckCallWatchdog &watchdog, const QUuid &task, bool linkIdle);
+        Call(StuckCallWatchdog &watchdog, const QUuid &task, const RemoteHandler::Backlog &link);
         ~Call();
 
         Call(const Call &) = delete;
         Call &operator=(const Call &) = delete;
 
-        // Whether the call was asked to stop: what asked for it (an abort,
-        // an exit request, the link's end) reaches the worker's loop next.
+        // Whether the call was stopped: what it waited in asked whether to
+        // stop, and was told to. What it read is cut short then; what asked
+        // for the stop (an abort, a pause, an exit request, the link's end)
+        // reaches the worker's loop next.
         bool interrupted() const;
 
     private:

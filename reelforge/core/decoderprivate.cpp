@@ -366,6 +366,11 @@ int decoderprivate::reopen()
     return 0;
 }
 
+QString decoderprivate::givenUpProblem() const
+{
+    return MediaUtils::givenUpProblem(d->input.get());
+}
+
 qint64 decoderprivate::startTime() const
 {
     if (!d->input)

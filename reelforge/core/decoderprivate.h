@@ -68,6 +68,9 @@ public:
     void dropVideoBefore(qint64 position);
     // Reads from the beginning again, for inputs that cannot seek there.
     int reopen();
+    // Why the input gave up reading (MediaUtils::givenUpProblem); empty
+    // while it reads on.
+    QString givenUpProblem() const;
     // The time of the selected streams' first frame (0 when unknown): the
     // position that stands for the start of the input.
     qint64 startTime() const;

@@ -51,9 +51,9 @@ qint64 videoDuration(AVFormatContext *input, const AVStream *stream, const QStri
         return MediaTime::ticksFromMicroseconds(input->duration);
     qint64 duration = streamDuration(stream);
     if (duration <= 0)
-        duration = durationFromEndSeek(input);
+        duration = durationFromEndSeek(input, startTime(input));
     if (duration <= 0)
-        duration = durationFromScan(path, interruptOf(input));
+        duration = durationFromScan(path, startTime(input), interruptOf(input));
     return duration;
 }
 
@@ -62,7 +62,7 @@ qint64 audioDuration(AVFormatContext *input, const AVStream *stream)
     if (input->duration > 0)
         return MediaTime::ticksFromMicroseconds(input->duration);
     const qint64 duration = streamDuration(stream);
-    return duration > 0 ? duration : durationFromEndSeek(input);
+    return duration > 0 ? duration : durationFromEndSeek(input, startTime(input));
 }
 
 bool hasDecoder(const AVStream *stream)

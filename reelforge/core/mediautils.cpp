@@ -27,20 +27,37 @@ constexpr char NoProtocol[] = "none";
 constexpr char FileUrlPrefix[] = "file:";
 
 // What an input reads besides its source: the interrupt it was opened with,
-// the playlists its demuxer opened and the first file it was refused. The
-// format context points to it; its source's I/O context owns it.
+// the playlists it read and the first file it was refused. The format
+// context points to it; its source's I/O context owns it.
 struct InputState
 {
-    InputState(const Interrupt &interrupted, SourceFile::Identity source)
-        : interrupted(interrupted), playlists(source)
-    { }
+    explicit InputState(const Interrupt &interrupted) : interrupted(interrupted) { }
 
     bool isInterrupted() const { return interrupted && interrupted(); }
+    // A refused playlist ends the input, and so does a refused file where
+    // the demuxer would wait for a live playlist's next segments instead:
+    // FFmpeg's waits end and so does every later open.
+    bool givesUp() const
+    {
+        return playlists.error() < 0 || (!refusedName.isEmpty() && playlists.isLive());
+    }
+    // Why the input cannot be read on, in the user's words; empty while it can.
+    QString problem() const
+    {
+        if (!playlists.refusal().isEmpty())
+            return playlists.refusal();
+        if (refusedName.isEmpty())
+            return QString();
+        return QCoreApplication::translate("MediaUtils", "%1 (%2, which it names)")
+                .arg(refusedProblem, refusedName);
+    }
+    int error() const { return playlists.error() < 0 ? playlists.error() : refusedError; }
 
     Interrupt interrupted;
     NestedPlaylists playlists;
     QString refusedName;
     QString refusedProblem;
+    int refusedError = 0;
 };
 
 // The opaque value of each I/O context made here: the opened file, and for
@@ -102,23 +119,24 @@ SourceIoPtr sourceIo(std::unique_ptr<SourceIoData> data)
 
 int checkInterrupt(void *opaque)
 {
-    return static_cast<const InputState *>(opaque)->isInterrupted() ? 1 : 0;
+    const auto *state = static_cast<const InputState *>(opaque);
+    return state->isInterrupted() || state->givesUp() ? 1 : 0;
 }
 
 // A file that a demuxer opens beside its source (a playlist's segments, a
 // playlist again) is opened as the source is: a local file by its full
 // path, without waiting, and only a readable regular file. A demuxer may
 // open files in a loop that never asks the interrupt (an HLS master that
-// names itself), so each open asks it, and a playlist that leads back to
-// a master already read, or one too many, ends every open of the input.
+// names itself), so each open asks it, and once the input gives up every
+// open fails.
 int openNestedFile(AVFormatContext *context, AVIOContext **pb, const char *url, int flags,
                    AVDictionary **)
 {
     auto *state = static_cast<InputState *>(context->opaque);
     if (state && state->isInterrupted())
         return AVERROR_EXIT;
-    if (state && state->playlists.error() < 0)
-        return state->playlists.error();
+    if (state && state->givesUp())
+        return state->error();
     QString path = QFile::decodeName(url);
     if (path.startsWith(QLatin1String(FileUrlPrefix)))
         path.remove(0, int(sizeof FileUrlPrefix) - 1);
@@ -130,14 +148,16 @@ int openNestedFile(AVFormatContext *context, AVIOContext **pb, const char *url, 
                 : data->file.problem();
         qCWarning(lcDecoder).noquote()
                 << "Refused to open" << path << "for" << context->url << "-" << problem;
+        const int error = flags & AVIO_FLAG_WRITE ? AVERROR(EPERM) : data->file.error();
         if (state && state->refusedName.isEmpty()) {
             state->refusedName = QFileInfo(path).fileName();
             state->refusedProblem = problem;
+            state->refusedError = error;
         }
-        return flags & AVIO_FLAG_WRITE ? AVERROR(EPERM) : data->file.error();
+        return error;
     }
     if (state) {
-        const QString refusal = state->playlists.refusalOf(data->file);
+        const QString refusal = state->playlists.refusalOf(data->file, path);
         if (!refusal.isEmpty()) {
             qCWarning(lcDecoder).noquote()
                     << "Refused to open" << path << "for" << context->url << "-" << refusal;
@@ -318,8 +338,14 @@ OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrup
         result.fileProblem = data->file.problem();
         return result;
     }
-    data->state = std::make_unique<InputState>(interrupted, data->file.identity());
+    data->state = std::make_unique<InputState>(interrupted);
     InputState *state = data->state.get();
+    // A playlist is judged before FFmpeg reads it, the source as every other.
+    result.fileProblem = state->playlists.refusalOf(data->file, path);
+    if (!result.fileProblem.isEmpty()) {
+        result.error = state->playlists.error();
+        return result;
+    }
     SourceIoPtr io = sourceIo(std::move(data));
     AVFormatContext *raw = io ? avformat_alloc_context() : nullptr;
     if (!raw) {
@@ -341,35 +367,45 @@ OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrup
         // From here on the input frees the I/O context with itself.
         io.release();
         result.input.reset(raw);
-        state->playlists.endOpening();
         if (streamInfo == StreamInfo::Read) {
             result.error = avformat_find_stream_info(raw, nullptr);
             result.streamInfoFailed = result.error < 0;
         }
     }
-    // The demuxer goes on past a playlist it could not read, but what a
-    // loop left read is no input to offer.
+    // The demuxer goes on past a file it could not open; but when nothing
+    // could be read, or the input gave up, the refused file is why.
     const bool nothingRead = result.error < 0 || result.input->nb_streams == 0;
-    if (!state->playlists.refusal().isEmpty()) {
-        result.fileProblem = state->playlists.refusal();
-        result.error = state->playlists.error();
-    } else if (nothingRead && !state->refusedName.isEmpty()) {
-        // A file it names that was refused is why nothing could be read.
-        result.fileProblem = QCoreApplication::translate("MediaUtils", "%1 (%2, which it names)")
-                                     .arg(state->refusedProblem, state->refusedName);
-        if (result.error >= 0)
-            result.error = AVERROR_STREAM_NOT_FOUND;
+    const QString problem = state->problem();
+    if (!problem.isEmpty() && (nothingRead || state->givesUp())) {
+        result.fileProblem = problem;
+        result.error = state->error();
     }
     if (result.error < 0)
         result.input.reset();
     return result;
 }
 
-Interrupt interruptOf(const AVFormatContext *input)
+namespace {
+
+const InputState *stateOf(const AVFormatContext *input)
 {
     if (!input || input->interrupt_callback.callback != checkInterrupt)
-        return Interrupt();
-    return static_cast<const InputState *>(input->interrupt_callback.opaque)->interrupted;
+        return nullptr;
+    return static_cast<const InputState *>(input->interrupt_callback.opaque);
+}
+
+} // namespace
+
+Interrupt interruptOf(const AVFormatContext *input)
+{
+    const InputState *state = stateOf(input);
+    return state ? state->interrupted : Interrupt();
+}
+
+QString givenUpProblem(const AVFormatContext *input)
+{
+    const InputState *state = stateOf(input);
+    return state && state->givesUp() ? state->problem() : QString();
 }
 
 OpenedDecoder openDecoder(const AVStream *stream,
@@ -399,9 +435,16 @@ OpenedDecoder openDecoder(const AVStream *stream,
     return result;
 }
 
+qint64 startTime(const AVFormatContext *input)
+{
+    return input && input->start_time != AV_NOPTS_VALUE
+            ? MediaTime::ticksFromMicroseconds(input->start_time)
+            : 0;
+}
+
 // The packet's own stream gives the time base: it need not be the stream
 // being measured.
-qint64 durationFromEndSeek(AVFormatContext *input)
+qint64 durationFromEndSeek(AVFormatContext *input, qint64 start)
 {
     PacketPtr packet(av_packet_alloc());
     if (!input || !packet || avformat_seek_file(input, -1, 0, FarTimestamp, FarTimestamp, 0) < 0
@@ -410,10 +453,11 @@ qint64 durationFromEndSeek(AVFormatContext *input)
     const int64_t time = packetTime(packet.get());
     if (time == AV_NOPTS_VALUE)
         return 0;
-    return av_rescale_q(time, input->streams[packet->stream_index]->time_base, TickTimeBase);
+    const AVRational timeBase = input->streams[packet->stream_index]->time_base;
+    return std::max<qint64>(0, av_rescale_q(time, timeBase, TickTimeBase) - start);
 }
 
-qint64 durationFromScan(const QString &path, const Interrupt &interrupted)
+qint64 durationFromScan(const QString &path, qint64 start, const Interrupt &interrupted)
 {
     const OpenedInput opened = openInput(path, StreamInfo::Skip, interrupted);
     if (!opened.input)
@@ -425,18 +469,18 @@ qint64 durationFromScan(const QString &path, const Interrupt &interrupted)
 
     // With reordered frames or interleaved streams the last packet read is
     // not always the one that ends last.
-    qint64 result = 0;
+    qint64 end = start;
     while (av_read_frame(scan, packet.get()) >= 0) {
         const int64_t time = packetTime(packet.get());
         if (time != AV_NOPTS_VALUE) {
             const AVStream *stream = scan->streams[packet->stream_index];
-            result = std::max<qint64>(result,
-                                      av_rescale_q(time + packet->duration, stream->time_base,
-                                                   TickTimeBase));
+            end = std::max<qint64>(end,
+                                   av_rescale_q(time + packet->duration, stream->time_base,
+                                                TickTimeBase));
         }
         av_packet_unref(packet.get());
     }
-    return result;
+    return end - start;
 }
 
 qint64 inputDuration(const AVFormatContext *input, const QString &path)
@@ -455,10 +499,12 @@ qint64 inputDuration(const AVFormatContext *input, const QString &path)
             result = av_rescale_q(longest->duration, longest->time_base, TickTimeBase);
     }
     const Interrupt interrupted = interruptOf(input);
+    const qint64 start = startTime(input);
     if (result <= 0)
-        result = durationFromEndSeek(openInput(path, StreamInfo::Skip, interrupted).input.get());
+        result = durationFromEndSeek(openInput(path, StreamInfo::Skip, interrupted).input.get(),
+                                     start);
     if (result <= 0)
-        result = durationFromScan(path, interrupted);
+        result = durationFromScan(path, start, interrupted);
     return result > 0 ? result : -1;
 }
 

@@ -95,6 +95,10 @@ using Interrupt = std::function<bool()>;
 OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrupt &interrupted = {});
 // The interrupt an input was opened with, for the inputs opened beside it.
 Interrupt interruptOf(const AVFormatContext *input);
+// Why an input opened by openInput gave up reading (a playlist or, for a
+// live one, a segment that was refused), as fileProblem puts it; empty
+// while it reads on.
+QString givenUpProblem(const AVFormatContext *input);
 
 // A stream's decoder opened by openDecoder, or why it was not.
 struct OpenedDecoder
@@ -112,13 +116,18 @@ struct OpenedDecoder
 OpenedDecoder openDecoder(const AVStream *stream,
                           const std::function<void(AVCodecContext *)> &configure = {});
 
-// The time of the packet found at the far end of the input, in ticks; 0 when
-// none is found. Moves the input's read position.
-qint64 durationFromEndSeek(AVFormatContext *input);
+// Where the input starts, in ticks: its earliest stream's start, 0 when
+// unknown. Durations are measured from there.
+qint64 startTime(const AVFormatContext *input);
 
-// The latest end of any packet of the file, read on an input of its own; 0
-// when no packet has a time, an error code when the file cannot be opened.
-qint64 durationFromScan(const QString &path, const Interrupt &interrupted = {});
+// The time from start (ticks) to the packet found at the far end of the
+// input; 0 when none is found. Moves the input's read position.
+qint64 durationFromEndSeek(AVFormatContext *input, qint64 start);
+
+// The time from start (ticks) to the latest end of any packet of the file,
+// read on an input of its own; 0 when no packet has a time, an error code
+// when the file cannot be opened.
+qint64 durationFromScan(const QString &path, qint64 start, const Interrupt &interrupted = {});
 
 // The input's duration in ticks by the first rule that gives one: the stated
 // duration, the longest stream's, the end seek, the full scan; -1 when none

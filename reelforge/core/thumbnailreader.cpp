@@ -136,8 +136,18 @@ QImage fromInput(AVFormatContext *input, const QString &path, const QSize &maxSi
         return QImage();
 
     const qint64 position = qint64(MediaUtils::inputDuration(input, path) * PicturePosition);
-    if (av_seek_frame(input, -1, MediaTime::microsecondsFromTicks(position), 0) < 0)
-        av_seek_frame(input, -1, 0, 0);
+    MediaUtils::OpenedInput again;
+    if (av_seek_frame(input, -1, MediaTime::microsecondsFromTicks(position), 0) < 0
+        && av_seek_frame(input, -1, 0, 0) < 0) {
+        // A failed seek drops what the input read ahead, and an input that
+        // cannot seek (a playlist of playlists) may have read past its
+        // pictures: they are read again from its start.
+        again = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read,
+                                      MediaUtils::interruptOf(input));
+        if (!again.input || !MediaUtils::streamAt(again.input.get(), streamIndex))
+            return QImage();
+        input = again.input.get();
+    }
 
     const FramePtr picture(av_frame_alloc());
     if (!picture || decodeFirstPicture(input, streamIndex, decoder.get(), picture.get()) < 0

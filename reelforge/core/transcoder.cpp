@@ -87,6 +87,13 @@ QString inputFailure(int code)
     }
 }
 
+// problem: why the source or a file it names could not be read, where that is known.
+QString inputFailure(int code, const QString &problem)
+{
+    return problem.isEmpty() ? inputFailure(code)
+                             : userText("the source file cannot be read: %1").arg(problem);
+}
+
 // Failures of writing the output file, which writing its first frame
 // opens, in the user's words.
 struct WriteFailure
@@ -248,12 +255,8 @@ int transcoder::openInputFile(const QString &path)
 {
     QString problem;
     int ret = d->decoder.openInputFile(path, &problem);
-    if (ret < 0) {
-        return d->fail(ret,
-                       problem.isEmpty()
-                               ? inputFailure(ret)
-                               : userText("the source file cannot be read: %1").arg(problem));
-    }
+    if (ret < 0)
+        return d->fail(ret, inputFailure(ret, problem));
     d->inputDuration = d->decoder.duration();
     d->totalDuration = d->inputDuration;
 
@@ -493,7 +496,7 @@ int transcoder::processNextFrame(bool &done)
     }
     if (ret < 0) {
         qCCritical(lcTranscoder).noquote() << "Cannot decode the input:" << errorText(ret);
-        return d->fail(ret, inputFailure(ret));
+        return d->fail(ret, inputFailure(ret, d->decoder.givenUpProblem()));
     }
     const int inputIndex = ret;
     FrameLease lease(d->decoder, frame);

@@ -115,32 +115,44 @@ Lengths ffmpegLengths(const QString &source, double trimStart, double trimEnd, b
     return lengthsOf(target);
 }
 
+// What the worker reported of a task: its final state, and the highest
+// progress it gave before.
+struct Outcome
+{
+    int state = 0;
+    qint64 progress = -1;
+};
+
 // The GUI's end of the link, reduced to one task: starts the real worker,
 // sends the task and waits for its final state.
-int finalStateOf(const TranscodingInfo &task)
+Outcome outcomeOf(const TranscodingInfo &task)
 {
     RemoteHandler link;
     link.runServerMode(QString::fromLatin1(workerPath));
-    int state = 0;
+    Outcome outcome;
     QObject::connect(&link, &RemoteHandler::newMessage, [&](const QByteArray &payload) {
         QDataStream in(payload);
         qint32 code = 0;
         QUuid uid;
         qint32 reported = 0;
-        in >> code >> uid >> reported;
-        if (code == LinkMessages::ItemState && uid == task.uid
-            && reported != int(QueueItemState::Processing))
-            state = reported;
+        QVariant value;
+        in >> code >> uid >> reported >> value;
+        if (code != LinkMessages::ItemState || uid != task.uid)
+            return;
+        if (reported != int(QueueItemState::Processing))
+            outcome.state = reported;
+        else
+            outcome.progress = qMax(outcome.progress, value.toLongLong());
     });
     QSignalSpy ready(&link, &RemoteHandler::handlerReady);
     if (!link.startHandler() || !ready.wait(WaitBound::ms())
         || !link.write(LinkMessages::addItem(task)))
-        return -1;
+        return Outcome();
     // A worker that dies (a sanitizer's report ends it) closes the link.
     QSignalSpy closed(&link, &RemoteHandler::handlerClosed);
-    if (!QTest::qWaitFor([&] { return state != 0 || closed.count() > 0; }, WaitBound::ms()))
+    if (!QTest::qWaitFor([&] { return outcome.state != 0 || closed.count() > 0; }, WaitBound::ms()))
         qWarning("The worker neither finished nor ended");
-    return state;
+    return outcome;
 }
 
 // Writes a copy of the file with the bytes from the fraction of its size on
@@ -362,6 +374,25 @@ void tst_ConversionInputs::initTestCase()
                              "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120\nsmall.m3u8\n"
                              "#EXT-X-STREAM-INF:BANDWIDTH=600000,RESOLUTION=320x240\nlarge.m3u8\n");
     });
+    // FFmpeg states no duration for a master naming a master.
+    addSource("late.ts",
+              clipArguments(2, "libx264", "aac") + x264 + QStringList{"-output_ts_offset", "3600"});
+    addSource("latemaster.m3u8", [this] {
+        if (source("late.ts").isEmpty())
+            return QString();
+        const bool written
+                = !m_media.write("late.m3u8",
+                                 "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nlate.ts\n"
+                                 "#EXT-X-ENDLIST\n")
+                           .isEmpty()
+                && !m_media.write("latevariant.m3u8",
+                                  "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\nlate.m3u8\n")
+                            .isEmpty();
+        return written ? m_media.write("latemaster.m3u8",
+                                       "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\n"
+                                       "latevariant.m3u8\n")
+                       : QString();
+    });
     addSource("onepixel.mkv",
               lavfi("color=c=red:size=16x16:rate=25:duration=2,format=rgb24,scale=1:1")
                       + lavfi("sine=duration=2") + QStringList{"-c:v", "ffv1", "-c:a", "aac"});
@@ -408,6 +439,7 @@ void tst_ConversionInputs::convertsWholeAndInStep_data()
     QTest::newRow("audio-only task into MP4")          << "plain.mp4" << "mp4" << false << 0.0 << 0.0 << true << -1.0 << 2.0 << any << any;
     QTest::newRow("HLS of 300 segments")               << "segmented.m3u8" << "mp4" << true << 0.0 << 0.0 << true << 30.0 << 30.0 << any << any;
     QTest::newRow("HLS master of two variants")        << "master.m3u8" << "mp4" << true << 0.0 << 0.0 << true << 4.0 << 4.0 << any << any;
+    QTest::newRow("HLS master of a master, TS an hour in") << "latemaster.m3u8" << "mp4" << true << 0.0 << 0.0 << true << 2.0 << 2.0 << any << any;
     // clang-format on
 }
 
@@ -464,13 +496,18 @@ void tst_ConversionInputs::convertsWholeAndInStep()
             task.watermark.insert(int(it.key()), it.value());
     }
 
-    const int state = finalStateOf(task);
+    const Outcome outcome = outcomeOf(task);
     if (!done) {
-        QCOMPARE(state, int(QueueItemState::Failed));
+        QCOMPARE(outcome.state, int(QueueItemState::Failed));
         QVERIFY(!QFileInfo::exists(task.target));
         return;
     }
-    QCOMPARE(state, int(QueueItemState::Done));
+    QCOMPARE(outcome.state, int(QueueItemState::Done));
+    // The progress follows the input's length from its start; only a length
+    // that FFmpeg guesses (from a cut file's header, from the bitrate) leaves
+    // it short.
+    if (file != QLatin1String("cut.mkv") && file != QLatin1String("monostereo.aac"))
+        QVERIFY2(outcome.progress >= 950, qPrintable(QString::number(outcome.progress)));
 
     const QString errors = decodingErrors(task.target);
     QVERIFY2(errors.isEmpty(), qPrintable(errors));

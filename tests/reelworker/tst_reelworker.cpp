@@ -6,7 +6,9 @@
 #include "waitbound.h"
 
 #include <childprocess.h>
+#include <fileopens.h>
 #include <mediafixtures.h>
+#include <peakmemory.h>
 #include <rawpayload.h>
 #include <remotehandler/remotehandler.h>
 
@@ -19,6 +21,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -97,17 +100,6 @@ QByteArray playlistOf(const QByteArray &segment, bool ended)
 {
     return "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + segment
             + (ended ? "\n#EXT-X-ENDLIST\n" : "\n");
-}
-
-// The most memory the process has held so far, in bytes.
-qint64 peakMemory(qint64 pid)
-{
-    const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(pid));
-    for (const QByteArray &line : status.split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
 }
 
 // What ffprobe sees in a file: its duration in seconds and its streams' codecs.
@@ -363,6 +355,8 @@ private slots:
     void sourceSwappedForPipe();
     void abortOrExitEndsWaitOnPlaylist_data();
     void abortOrExitEndsWaitOnPlaylist();
+    void requestsSentWithTheTaskReachItsWait_data();
+    void requestsSentWithTheTaskReachItsWait();
     void encoderWithoutFramesDoesNotHoldTheWorker();
     void stuckConversionEndsWhenTold_data();
     void stuckConversionEndsWhenTold();
@@ -380,6 +374,7 @@ private:
     QTemporaryDir m_out;
     QString m_shortClip;
     QString m_longClip;
+    QString m_livePlaylist;
     QString m_srt;
 };
 
@@ -400,6 +395,11 @@ void tst_ReelWorker::initTestCase()
     clip.frames = 750;
     m_longClip = m_media.make(QStringLiteral("long.mp4"), clip);
     QVERIFY(!m_longClip.isEmpty());
+    // Once its second is read, a live playlist waits for more, reloading it.
+    clip.frames = 25;
+    QVERIFY(!m_media.make(QStringLiteral("live.ts"), clip).isEmpty());
+    m_livePlaylist = m_media.write(QStringLiteral("live.m3u8"), playlistOf("live.ts", false));
+    QVERIFY(!m_livePlaylist.isEmpty());
 
     m_srt = m_out.filePath(QStringLiteral("cues.srt"));
     QFile srt(m_srt);
@@ -698,13 +698,17 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
     };
     // clang-format on
     // Read on and on, a loop of playlists would hold the worker's thread for
-    // good and its memory would grow without end.
-    const QList<MediaFixtures::LoopingPlaylist> loops = m_media.makeLoopingPlaylists();
-    QVERIFY(!loops.isEmpty());
-    for (const MediaFixtures::LoopingPlaylist &loop : loops) {
-        cases.append({loop.row.toUtf8(), loop.path, QStringLiteral("loop%1.mp4").arg(cases.size()),
-                      "h264_mf", "aac_mf", size, "the playlist refers to itself",
-                      "the source file cannot be read: the playlist refers to itself"});
+    // good and its memory would grow without end; FFmpeg breaks on a playlist
+    // of segments and playlists. They go first, so that what they cost is
+    // measured alone.
+    const QList<MediaFixtures::RefusedPlaylist> playlists = m_media.makeRefusedPlaylists();
+    QVERIFY(!playlists.isEmpty());
+    for (int i = 0; i < playlists.size(); ++i) {
+        const MediaFixtures::RefusedPlaylist &playlist = playlists.at(i);
+        cases.insert(i,
+                     {playlist.row.toUtf8(), playlist.path, QStringLiteral("playlist%1.mp4").arg(i),
+                      "h264_mf", "aac_mf", size, playlist.problem.toUtf8(),
+                      QStringLiteral("the source file cannot be read: ") + playlist.problem});
     }
     // Root reads any file.
     if (::geteuid() != 0) {
@@ -718,6 +722,9 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
 
     LinkedWorker worker;
     QVERIFY(worker.start());
+    const pid_t pid = childProcessNamed("reelworker");
+    const qint64 peakBefore = peakMemoryOf(pid);
+    QVERIFY(peakBefore > 0);
     QList<TranscodingInfo> sent;
     for (const Case &c : qAsConst(cases)) {
         TranscodingInfo info = task(c.source, QStringLiteral("unfit-") + c.target, 0, second);
@@ -726,6 +733,12 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
         info.audio.first().name = c.audioEncoder;
         QVERIFY(worker.send(LinkMessages::addItem(info)));
         sent.append(info);
+        if (sent.size() == playlists.size()) {
+            QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), int(QueueItemState::Failed),
+                                      WaitBound::ms());
+            const qint64 growth = peakMemoryOf(pid) - peakBefore;
+            QVERIFY2(growth < 100 * 1024 * 1024, qPrintable(QString::number(growth)));
+        }
     }
     // Uncompressed video is written in a pixel format its container names,
     // so that what is reported done can be read.
@@ -1009,7 +1022,7 @@ void tst_ReelWorker::hostilePayloadsAreRefused()
     BareWorker worker;
     QVERIFY(worker.start());
     const qint64 pid = worker.process.processId();
-    const qint64 peakBefore = peakMemory(pid);
+    const qint64 peakBefore = peakMemoryOf(pid);
     QVERIFY(peakBefore > 0);
 
     // The invalid task's report shows that the payload before it was read.
@@ -1019,7 +1032,7 @@ void tst_ReelWorker::hostilePayloadsAreRefused()
     QTRY_COMPARE(worker.lastState(marker.uid), int(QueueItemState::Failed));
     if (!failedTask.isNull())
         QCOMPARE(worker.lastState(failedTask), int(QueueItemState::Failed));
-    const qint64 growth = peakMemory(pid) - peakBefore;
+    const qint64 growth = peakMemoryOf(pid) - peakBefore;
     QVERIFY2(growth < 100 * 1024 * 1024, qPrintable(QString::number(growth)));
 
     // Numbers beyond any encoder's range are clamped, not overflowed.
@@ -1200,30 +1213,26 @@ void tst_ReelWorker::abortOrExitEndsWaitOnPlaylist_data()
     QTest::newRow("exit request") << true;
 }
 
-// A playlist without its end mark is live: its demuxer waits for more
-// segments, here for minutes, since the one it names is refused. An abort
-// ends the wait, and the worker goes on answering; an exit request ends
-// the worker as it ends an idle one, the watchdog never acting.
+// A playlist without its end mark is live: once its segment is read, its
+// demuxer waits for more, reloading it, here for minutes. An abort ends the
+// wait, and the worker goes on answering; an exit request ends the worker
+// as it ends an idle one, the watchdog never acting.
 void tst_ReelWorker::abortOrExitEndsWaitOnPlaylist()
 {
     QFETCH(bool, exit);
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    QVERIFY(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.mp4"))).constData(),
-                     0600)
-            == 0);
-    const QString playlist = folder.filePath(QStringLiteral("live.m3u8"));
-    QVERIFY(writeFile(playlist, playlistOf("pipe.mp4", false)));
-
-    TranscodingInfo info = task(playlist, QStringLiteral("live.mp4"), 0, second);
-    info.target = folder.filePath(QStringLiteral("live.mp4"));
+    const TranscodingInfo info = task(m_livePlaylist,
+                                      exit ? QStringLiteral("live-exit.mp4")
+                                           : QStringLiteral("live-abort.mp4"),
+                                      0, second);
+    FileOpens opens(m_livePlaylist);
+    QVERIFY(opens.isValid());
     LinkedWorker worker;
     QVERIFY(worker.start());
     QSignalSpy closed(&worker.handler(), &RemoteHandler::handlerClosed);
     QVERIFY(worker.send(LinkMessages::addItem(info)));
-    QTRY_VERIFY_WITH_TIMEOUT(readFile(worker.logFile()).contains("Refused to open"),
-                             WaitBound::ms());
+    // Opened as the source, then reloaded twice.
+    QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 3, WaitBound::ms());
     if (exit) {
         worker.handler().sendExitRequest();
         QVERIFY(closed.wait(WaitBound::ms()));
@@ -1242,6 +1251,84 @@ void tst_ReelWorker::abortOrExitEndsWaitOnPlaylist()
     }
     QVERIFY(!QFileInfo::exists(info.target));
     QVERIFY(!QFileInfo::exists(partialOf(info)));
+}
+
+void tst_ReelWorker::requestsSentWithTheTaskReachItsWait_data()
+{
+    QTest::addColumn<QString>("sentWith");
+    QTest::addColumn<int>("state"); // what it brings; 0: nothing
+    QTest::addColumn<bool>("resume");
+    QTest::addColumn<QString>("then"); // abort, exit, or nothing
+
+    const int aborted = int(QueueItemState::Aborted);
+    const int paused = int(QueueItemState::Paused);
+    QTest::newRow("abort") << "abort" << aborted << false << "";
+    QTest::newRow("pause, then abort") << "pause" << paused << false << "abort";
+    QTest::newRow("pause of all, resume, then abort") << "pause all" << paused << true << "abort";
+    QTest::newRow("request for another task, then exit") << "other" << 0 << false << "exit";
+}
+
+// Frames that reach the worker in one read with a task wait in the link's
+// buffer while the task's source holds the worker (a live playlist waiting
+// for segments): a request among them, or sent after them, still stops the
+// wait. Resumed, the task starts again.
+void tst_ReelWorker::requestsSentWithTheTaskReachItsWait()
+{
+    QFETCH(QString, sentWith);
+    QFETCH(int, state);
+    QFETCH(bool, resume);
+    QFETCH(QString, then);
+
+    const QString row = QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QRegularExpression(QStringLiteral("\\W+")),
+                                         QStringLiteral("-"));
+    const TranscodingInfo info = task(m_livePlaylist, QStringLiteral("sentwith-%1.mp4").arg(row), 0,
+                                      second);
+    const QByteArray request = sentWith == QLatin1String("abort")
+            ? LinkMessages::abortItems({info.uid})
+            : sentWith == QLatin1String("pause") ? LinkMessages::pauseItems({info.uid})
+            : sentWith == QLatin1String("pause all")
+            ? LinkMessages::pauseItems({})
+            : LinkMessages::resumeItem(QUuid::createUuid());
+    FileOpens opens(m_livePlaylist);
+    QVERIFY(opens.isValid());
+    BareWorker worker;
+    QVERIFY(worker.start());
+    worker.send({LinkMessages::addItem(info), request});
+    if (state != 0)
+        QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), state, WaitBound::ms());
+    if (resume) {
+        const int before = opens.count();
+        worker.send({LinkMessages::resumeItem(info.uid)});
+        QTRY_COMPARE(worker.lastState(info.uid), int(QueueItemState::Processing));
+        QTRY_VERIFY_WITH_TIMEOUT(opens.count() > before, WaitBound::ms());
+    }
+    if (then == QLatin1String("exit")) {
+        QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 3, WaitBound::ms());
+        worker.send({exitPayload()});
+        QVERIFY(worker.process.waitForFinished(WaitBound::ms()));
+        QCOMPARE(worker.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(worker.process.exitCode(), 0);
+    } else if (then == QLatin1String("abort")) {
+        worker.send({LinkMessages::abortItems({info.uid})});
+        QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), int(QueueItemState::Aborted),
+                                  WaitBound::ms());
+    }
+    for (const Report &report : qAsConst(worker.reports)) {
+        QVERIFY2(report.uid != info.uid || report.state != int(QueueItemState::Failed),
+                 qPrintable(report.data.toString()));
+    }
+    QVERIFY(!QFileInfo::exists(info.target));
+    QVERIFY(!QFileInfo::exists(partialOf(info)));
+    if (then == QLatin1String("exit"))
+        return;
+
+    const TranscodingInfo next = task(m_shortClip, QStringLiteral("afterwait.mp4"), 0, second / 5);
+    QFile::remove(next.target);
+    worker.send({LinkMessages::addItem(next)});
+    QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(next.uid), int(QueueItemState::Done),
+                              WaitBound::ms());
+    QCOMPARE(worker.process.state(), QProcess::Running);
 }
 
 // SVT-AV1 told to drain before it got a frame waits for good. Here the

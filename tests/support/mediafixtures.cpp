@@ -127,7 +127,7 @@ QString MediaFixtures::write(const QString &fileName, const QByteArray &content)
     return file.fileName();
 }
 
-QList<MediaFixtures::LoopingPlaylist> MediaFixtures::makeLoopingPlaylists()
+QList<MediaFixtures::RefusedPlaylist> MediaFixtures::makeRefusedPlaylists()
 {
     const auto master = [](const QByteArrayList &variants) {
         QByteArray text = "#EXTM3U\n";
@@ -138,6 +138,17 @@ QList<MediaFixtures::LoopingPlaylist> MediaFixtures::makeLoopingPlaylists()
     QByteArrayList eightfold;
     for (int i = 0; i < 8; ++i)
         eightfold << "loop-eightfold.m3u8";
+    // FFmpeg ends a line at a NUL as at an LF.
+    const QByteArray nul(1, '\0');
+    const QByteArray segmentThen
+            = "#EXTM3U\n#EXT-X-TARGETDURATION:0\n#EXTINF:0,\nloop-segment.ts\n";
+    const QByteArray variant = "#EXT-X-STREAM-INF:\nnowhere.m3u8\n";
+    const QByteArray rendition = "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"a\","
+                                 "URI=\"nowhere.m3u8\"\n";
+    const QByteArray ended = "#EXT-X-ENDLIST\n";
+    const QByteArray selfNamed = "#EXTM3U" + nul
+            + QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1" + nul + "loop-nul.mp4\n").repeated(3000);
+
     Clip segment;
     segment.frames = 25;
     const bool made = !make(QStringLiteral("loop-segment.ts"), segment).isEmpty()
@@ -148,24 +159,47 @@ QList<MediaFixtures::LoopingPlaylist> MediaFixtures::makeLoopingPlaylists()
             && !write(QStringLiteral("loop-mutual-b.m3u8"), master({"loop-mutual-a.m3u8"})).isEmpty()
             && QFile::link(path(QStringLiteral("loop-linked.m3u8")),
                            path(QStringLiteral("loop-link.m3u8")));
-    const QList<LoopingPlaylist>
-            loops{{QStringLiteral("master naming itself"),
-                   write(QStringLiteral("loop-self.m3u8"), master({"loop-self.m3u8"}))},
-                  {QStringLiteral("master naming itself, as .mp4"),
-                   write(QStringLiteral("loop-self.mp4"), master({"loop-self.mp4"}))},
-                  {QStringLiteral("master naming a link to itself"),
-                   write(QStringLiteral("loop-linked.m3u8"), master({"loop-link.m3u8"}))},
-                  {QStringLiteral("masters naming each other"),
-                   write(QStringLiteral("loop-mutual-a.m3u8"), master({"loop-mutual-b.m3u8"}))},
-                  {QStringLiteral("master naming itself eight times"),
-                   write(QStringLiteral("loop-eightfold.m3u8"), master(eightfold))},
-                  {QStringLiteral("master whose second variant loops"),
-                   write(QStringLiteral("loop-second.m3u8"),
-                         master({"loop-variant.m3u8", "loop-second.m3u8"}))}};
-    const bool written = std::all_of(loops.cbegin(), loops.cend(), [](const LoopingPlaylist &loop) {
-        return !loop.path.isEmpty();
-    });
-    return made && written ? loops : QList<LoopingPlaylist>();
+    const QString loop = QStringLiteral("the playlist refers to itself");
+    const QString mix = QStringLiteral("the playlist mixes segments and playlists");
+    const QList<RefusedPlaylist> refused{
+            {QStringLiteral("master naming itself"),
+             write(QStringLiteral("loop-self.m3u8"), master({"loop-self.m3u8"})), loop},
+            {QStringLiteral("master naming itself, as .mp4"),
+             write(QStringLiteral("loop-self.mp4"), master({"loop-self.mp4"})), loop},
+            {QStringLiteral("master naming a link to itself"),
+             write(QStringLiteral("loop-linked.m3u8"), master({"loop-link.m3u8"})), loop},
+            {QStringLiteral("masters naming each other"),
+             write(QStringLiteral("loop-mutual-a.m3u8"), master({"loop-mutual-b.m3u8"})), loop},
+            {QStringLiteral("master naming itself eight times"),
+             write(QStringLiteral("loop-eightfold.m3u8"), master(eightfold)), loop},
+            {QStringLiteral("master whose second variant loops"),
+             write(QStringLiteral("loop-second.m3u8"),
+                   master({"loop-variant.m3u8", "loop-second.m3u8"})),
+             loop},
+            {QStringLiteral("master naming itself in 3000 NUL-ended lines"),
+             write(QStringLiteral("loop-nul.mp4"), selfNamed), loop},
+            {QStringLiteral("segment, NUL, variant; live"),
+             write(QStringLiteral("mixed-variant.mp4"), segmentThen + nul + variant), mix},
+            {QStringLiteral("segment, NUL, variant; ended"),
+             write(QStringLiteral("mixed-variant-ended.mp4"), segmentThen + nul + variant + ended),
+             mix},
+            {QStringLiteral("segment, NUL, rendition; live"),
+             write(QStringLiteral("mixed-rendition.mp4"), segmentThen + nul + rendition), mix},
+            {QStringLiteral("segment, NUL, rendition; ended"),
+             write(QStringLiteral("mixed-rendition-ended.mp4"),
+                   segmentThen + nul + rendition + ended),
+             mix},
+            {QStringLiteral("segment, variant; live, LFs alone"),
+             write(QStringLiteral("mixed-lf.mp4"), segmentThen + variant), mix},
+            {QStringLiteral("live playlist whose segment is not there"),
+             write(QStringLiteral("notyet.m3u8"),
+                   "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nnotyet.ts\n"),
+             QStringLiteral("the file does not exist (notyet.ts, which it names)")}};
+    const bool written = std::all_of(refused.cbegin(), refused.cend(),
+                                     [](const RefusedPlaylist &playlist) {
+                                         return !playlist.path.isEmpty();
+                                     });
+    return made && written ? refused : QList<RefusedPlaylist>();
 }
 
 bool MediaFixtures::runFfmpeg(const QStringList &arguments, const QString &outputFile)

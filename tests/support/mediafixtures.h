@@ -27,11 +27,13 @@ public:
         QString streamedFormat;
     };
 
-    // A playlist that leads back to a master already read, and its row's name.
-    struct LoopingPlaylist
+    // A playlist that no input reads, its row's name, and why, in the words
+    // of the input's refusal.
+    struct RefusedPlaylist
     {
         QString row;
         QString path;
+        QString problem;
     };
 
     MediaFixtures();
@@ -46,12 +48,17 @@ public:
     // Writes the text into a file of the folder; its path, or an empty
     // string when it could not be written.
     QString write(const QString &fileName, const QByteArray &content);
-    // Writes the loops of HLS playlists, each in files of its own: a master
-    // naming itself (as .m3u8, as .mp4, through a link), two masters naming
-    // each other, a master naming itself eight times, and one whose first
-    // variant is real (a second of clip) and whose second is the master; an
-    // empty list when a file could not be made.
-    QList<LoopingPlaylist> makeLoopingPlaylists();
+    // Writes HLS playlists that are refused, each in files of its own, beside
+    // a real segment (a second of clip); an empty list when a file could not
+    // be made:
+    // - loops: a master naming itself (as .m3u8, as .mp4, through a link, in
+    //   3000 lines ended by NULs), two masters naming each other, a master
+    //   naming itself eight times, and one whose first variant is real and
+    //   whose second is the master;
+    // - playlists that name the segment, and after a NUL a variant or a
+    //   rendition, live and ended, and the live variant's with LFs alone;
+    // - a live playlist naming a segment that is not there.
+    QList<RefusedPlaylist> makeRefusedPlaylists();
 
 private:
     bool runFfmpeg(const QStringList &arguments, const QString &outputFile = QString());

@@ -249,10 +249,19 @@ qintptr RemoteHandler::linkDescriptor() const
     return d->socket ? d->socket->socketDescriptor() : -1;
 }
 
-bool RemoteHandler::isLinkIdle() const
+RemoteHandler::Backlog RemoteHandler::backlog() const
 {
-    return d->socket && d->pendingLength == 0 && d->socket->bytesAvailable() == 0
-            && d->socket->bytesToWrite() == 0;
+    Backlog backlog;
+    if (!d->socket)
+        return backlog;
+    // The length of a frame whose payload is still awaited was taken already.
+    if (d->pendingLength > 0) {
+        const qint32 length = qToLittleEndian(d->pendingLength);
+        backlog.undelivered = QByteArray(reinterpret_cast<const char *>(&length), sizeof length);
+    }
+    backlog.undelivered += d->socket->peek(d->socket->bytesAvailable());
+    backlog.writtenOut = d->socket->bytesToWrite() == 0;
+    return backlog;
 }
 
 void RemoteHandler::acceptConnection()

@@ -44,6 +44,17 @@ public:
     // among whole frames before it.
     static bool holdsExitRequest(const QByteArray &frames);
 
+    // What the link holds at a moment, on this end.
+    struct Backlog
+    {
+        // The bytes received and not yet delivered, from the start of the
+        // frame they begin in: what the socket receives next follows them.
+        QByteArray undelivered;
+        // Every byte written has gone out: the socket holds whole frames
+        // only in that direction.
+        bool writtenOut = false;
+    };
+
 signals:
     void handlerReady();
     void handlerClosed();
@@ -56,10 +67,8 @@ protected:
     bool isHandlerConnected() const;
     // The current connection's socket descriptor, -1 without one.
     qintptr linkDescriptor() const;
-    // Whether every byte received has been delivered and every byte written
-    // has gone out: the socket then holds whole frames only, in both
-    // directions.
-    bool isLinkIdle() const;
+    // What the link holds now; on the thread the handler lives on.
+    Backlog backlog() const;
 
 private:
     void acceptConnection();

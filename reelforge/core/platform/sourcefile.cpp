@@ -153,6 +153,14 @@ SourceFile::Identity SourceFile::identity() const
     return m_identity;
 }
 
+SourceFile::Identity SourceFile::identityOf(const QString &path)
+{
+    struct stat status = {};
+    if (!isFullPath(path) || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return Identity();
+    return Identity(uint64_t(status.st_dev), uint64_t(status.st_ino));
+}
+
 // The system reads a name only up to a NUL character.
 bool SourceFile::isFullPath(const QString &path)
 {

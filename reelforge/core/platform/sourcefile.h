@@ -47,6 +47,9 @@ public:
     int64_t size() const;
     // The opened file's identity; {0, 0} when none is open.
     Identity identity() const;
+    // The identity of the file a full path names, links followed, without
+    // opening it; {0, 0} when it names none.
+    static Identity identityOf(const QString &path);
 
     // Whether the path is the full path of a local file: never a relative
     // name, which would depend on the working folder, nor a URL, nor a name

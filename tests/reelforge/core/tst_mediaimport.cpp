@@ -5,11 +5,13 @@
 #include "core/thumbnailencoder.h"
 #include "datamodel/codecinfo.h"
 #include "datamodel/videoitem.h"
+#include "fileopens.h"
 #include "httpstubserver.h"
 #include "mediafixtures.h"
 #include "messagelog.h"
 #include "metrics/metricsender.h"
 #include "metrics/usagestatistics.h"
+#include "peakmemory.h"
 #include "waitbound.h"
 
 extern "C" {
@@ -251,6 +253,26 @@ void tst_mediaimport::initTestCase()
     QVERIFY(!undecodable.isEmpty());
     QVERIFY(replaceCodecTag(undecodable, "FMP4", "AVS2"));
 
+    // FFmpeg states no duration for a master naming a master; its segment
+    // starts an hour in.
+    QVERIFY(!m_media.makeWith(QStringLiteral("late.ts"),
+                              {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("testsrc2=size=320x240:rate=25:duration=2"),
+                               QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                               QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                               QStringLiteral("-output_ts_offset"), QStringLiteral("3600")})
+                     .isEmpty());
+    QVERIFY(!m_media.write(QStringLiteral("late.m3u8"),
+                           "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nlate.ts\n"
+                           "#EXT-X-ENDLIST\n")
+                     .isEmpty());
+    QVERIFY(!m_media.write(QStringLiteral("latevariant.m3u8"),
+                           "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\nlate.m3u8\n")
+                     .isEmpty());
+    QVERIFY(!m_media.write(QStringLiteral("latemaster.m3u8"),
+                           "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\nlatevariant.m3u8\n")
+                     .isEmpty());
+
     MediaFixtures::Clip turned;
     turned.size = QSize(1280, 720);
     turned.rotation = 270;
@@ -299,6 +321,7 @@ void tst_mediaimport::probedItems_data()
     QTest::newRow("upper case")   << "clip.MOV"     << true  << plain << 0 << 2 * Second << true  << "mov" << "MOV" << "";
     QTest::newRow("unknown ext")  << "clip.xyz"     << true  << plain << 0 << 2 * Second << false << "mov" << "MOV" << "";
     QTest::newRow("no duration stated") << "streamed.mkv" << true << plain << 0 << 2 * Second << false << "mkv" << "MKV" << "";
+    QTest::newRow("master of a master, TS an hour in") << "latemaster.m3u8" << true << plain << 0 << 2 * Second << false << "hls" << "HLS" << "";
     QTest::newRow("jpg as mp4")   << "still.mp4"    << false << plain << 0 << qint64(-1) << false << "" << "" << "a picture or animation, not a video";
     QTest::newRow("no duration found") << "header-only.mkv" << false << plain << 0 << qint64(0) << false << "" << "" << "no video or audio that can be read";
     QTest::newRow("empty")        << "empty.mp4"    << false << none  << 0 << qint64(0) << false << "" << "" << "the file is empty";
@@ -348,7 +371,9 @@ void tst_mediaimport::probedItems()
     QCOMPARE(item->supportAudio(), audio);
     QCOMPARE(item->useAudio(), audio);
     QCOMPARE(info.format, format);
-    QVERIFY(info.bitrate > 0 || file == QLatin1String("streamed.mkv"));
+    // Neither a stream written to a pipe nor a playlist states a bitrate.
+    QVERIFY(info.bitrate > 0 || file == QLatin1String("streamed.mkv")
+            || file == QLatin1String("latemaster.m3u8"));
 
     const auto source = item->sourceCodecInfo();
     QCOMPARE(source->format(), sourceFormat);
@@ -566,20 +591,24 @@ void tst_mediaimport::destroyedWhileProbing()
         QVERIFY(item->state() == VideoItem::Importing || item->state() == VideoItem::Imported);
 }
 
-// A playlist without its end mark is live: its demuxer waits for more
-// segments, here for minutes, since the one it names is refused.
+// A playlist without its end mark is live: once its segment is read, its
+// demuxer waits for more, reloading it, here for minutes.
 void tst_mediaimport::destroyedWhileWaitingOnPlaylist()
 {
-    const QString fifo = fixture(QStringLiteral("live.mp4"));
-    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-    const VideoItemPtr item = newItem(
-            writePlaylist(fixture(QStringLiteral("live.m3u8")), QStringLiteral("live.mp4"), false));
+    MediaFixtures::Clip second;
+    second.frames = 25;
+    QVERIFY(!m_media.make(QStringLiteral("live.ts"), second).isEmpty());
+    const QString playlist = writePlaylist(fixture(QStringLiteral("live.m3u8")),
+                                           QStringLiteral("live.ts"), false);
+    FileOpens opens(playlist);
+    QVERIFY(opens.isValid());
+    const VideoItemPtr item = newItem(playlist);
     {
-        MessageLog log;
         mediaimport import;
         import.loadMetaInfo(item);
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtWarningMsg, QStringLiteral("Refused to open")),
-                                 SettleMs);
+        // Opened as the source, then reloaded twice: waiting either way,
+        // whether on the probe's input or a duration scan's.
+        QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 3, SettleMs);
     }
     // The probe that was stopped tells nothing of the file.
     QCoreApplication::processEvents();
@@ -605,9 +634,10 @@ void tst_mediaimport::refusedSourcesFailAtOnce_data()
     QTest::newRow("character device") << "/dev/null"
                                       << "a device, not a file";
     QTest::newRow("missing") << fixture(QStringLiteral("missing.mp4")) << "the file does not exist";
-    // Read on and on, a loop would never end the probe, its memory growing.
-    for (const MediaFixtures::LoopingPlaylist &loop : m_media.makeLoopingPlaylists())
-        QTest::newRow(qPrintable(loop.row)) << loop.path << "the playlist refers to itself";
+    // Read on and on, a loop would never end the probe, its memory growing;
+    // FFmpeg breaks on a playlist of segments and playlists.
+    for (const MediaFixtures::RefusedPlaylist &playlist : m_media.makeRefusedPlaylists())
+        QTest::newRow(qPrintable(playlist.row)) << playlist.path << playlist.problem;
     // Root reads any file, so the row would prove nothing there.
     if (::geteuid() != 0) {
         const QString locked = fixture(QStringLiteral("locked.mp4"));
@@ -622,6 +652,8 @@ void tst_mediaimport::refusedSourcesFailAtOnce()
     QFETCH(QString, path);
     QFETCH(QString, reason);
 
+    const qint64 peakBefore = peakMemoryOfThisProcess();
+    QVERIFY(peakBefore > 0);
     const VideoItemPtr item = newItem(path);
     {
         mediaimport import;
@@ -630,6 +662,8 @@ void tst_mediaimport::refusedSourcesFailAtOnce()
     }
     QCOMPARE(item->state(), VideoItem::ImportFailed);
     QCOMPARE(item->failureReason(), reason);
+    const qint64 growth = peakMemoryOfThisProcess() - peakBefore;
+    QVERIFY2(growth < 200 * 1024 * 1024, qPrintable(QString::number(growth)));
     QCOMPARE(m_usage.value(QStringLiteral("imp0")), qint64(1));
     // No task is left behind to hold the program's exit.
     QThreadPool::globalInstance()->waitForDone();

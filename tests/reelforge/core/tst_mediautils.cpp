@@ -1,5 +1,6 @@
 #include "core/mediautils.h"
 #include "core/nestedplaylists.h"
+#include "core/platform/sourcefile.h"
 #include "mediafixtures.h"
 #include "waitbound.h"
 
@@ -24,9 +25,10 @@ private slots:
     void demuxersOpenOnlyLocalFiles();
     void interruptEndsWaitOnPlaylist();
     void interruptEndsNestedOpens();
-    void playlistLoopsAreRefused_data();
-    void playlistLoopsAreRefused();
+    void refusedPlaylistsEndInWords_data();
+    void refusedPlaylistsEndInWords();
     void tooManyPlaylistsAreRefused();
+    void reloadNamingPlaylistsIsRefused();
 
 private:
     // The form with %1 as the fixtures' folder and %2 as the server's port.
@@ -36,7 +38,7 @@ private:
     MediaFixtures m_media;
     QTcpServer m_server;
     QString m_clip;
-    QList<MediaFixtures::LoopingPlaylist> m_loops;
+    QList<MediaFixtures::RefusedPlaylist> m_refused;
 };
 
 void tst_MediaUtils::initTestCase()
@@ -51,8 +53,8 @@ void tst_MediaUtils::initTestCase()
     QVERIFY(::mkfifo(QFile::encodeName(m_media.path(QStringLiteral("pipe.ts"))).constData(), 0600)
             == 0);
     QVERIFY(m_server.listen(QHostAddress::LocalHost));
-    m_loops = m_media.makeLoopingPlaylists();
-    QVERIFY(!m_loops.isEmpty());
+    m_refused = m_media.makeRefusedPlaylists();
+    QVERIFY(!m_refused.isEmpty());
     QVERIFY(!writeFile(QStringLiteral("segment.m3u8"),
                        QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
                                       "segment.ts\n#EXT-X-ENDLIST\n"))
@@ -158,20 +160,28 @@ void tst_MediaUtils::demuxersOpenOnlyLocalFiles()
     QVERIFY(!m_server.waitForNewConnection(0));
 }
 
-// A playlist without its end mark is live: once its segments are read, or
-// refused, its demuxer waits for more, asking the interrupt.
+// A playlist without its end mark is live: once its segments are read, its
+// demuxer waits for more, asking the interrupt.
 void tst_MediaUtils::interruptEndsWaitOnPlaylist()
 {
     const QString path
             = writeFile(QStringLiteral("live.m3u8"),
                         QStringLiteral(
-                                "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\npipe.ts\n"));
+                                "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nsegment.ts\n"));
     QVERIFY(!path.isEmpty());
     int asked = 0;
     const MediaUtils::OpenedInput input = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read,
                                                                 [&asked] { return ++asked > 2; });
-    QVERIFY(!input.input);
-    QCOMPARE(input.error, AVERROR_EXIT);
+    int read = input.error;
+    const PacketPtr packet(av_packet_alloc());
+    while (read >= 0 && input.input) {
+        read = av_read_frame(input.input.get(), packet.get());
+        av_packet_unref(packet.get());
+    }
+    // Told to stop, the demuxer ends the stream there; it would ask on for
+    // minutes.
+    QVERIFY(read == AVERROR_EXIT || read == AVERROR_EOF);
+    QVERIFY2(asked >= 3 && asked <= 5, qPrintable(QString::number(asked)));
 }
 
 // The loop of an HLS master that names itself never asks FFmpeg's own
@@ -193,38 +203,49 @@ void tst_MediaUtils::interruptEndsNestedOpens()
     QCOMPARE(asked, 1);
 }
 
-void tst_MediaUtils::playlistLoopsAreRefused_data()
+void tst_MediaUtils::refusedPlaylistsEndInWords_data()
 {
     QTest::addColumn<QString>("path");
-    for (const MediaFixtures::LoopingPlaylist &loop : qAsConst(m_loops))
-        QTest::newRow(qPrintable(loop.row)) << loop.path;
+    QTest::addColumn<QString>("problem");
+    for (const MediaFixtures::RefusedPlaylist &playlist : qAsConst(m_refused))
+        QTest::newRow(qPrintable(playlist.row)) << playlist.path << playlist.problem;
+    const QString loop = QStringLiteral("the playlist refers to itself");
     QTest::newRow("master naming itself, CR LF lines")
             << writeFile(QStringLiteral("crlf.m3u8"),
                          QStringLiteral(
-                                 "#EXTM3U\r\n#EXT-X-STREAM-INF:BANDWIDTH=1\r\ncrlf.m3u8\r\n"));
-    // The tag spans the end of the first 32 KiB read after the mark.
+                                 "#EXTM3U\r\n#EXT-X-STREAM-INF:BANDWIDTH=1\r\ncrlf.m3u8\r\n"))
+            << loop;
+    // The tag spans the end of the first 32 KiB read.
     QTest::newRow("master naming itself after a long comment")
             << writeFile(QStringLiteral("long.m3u8"),
                          QStringLiteral("#EXTM3U\n#%1\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlong.m3u8\n")
-                                 .arg(QString(32761, QLatin1Char('x'))));
+                                 .arg(QString(32761, QLatin1Char('x'))))
+            << loop;
+    // By its full path, after a variant that is no master.
+    QTest::newRow("master naming itself second, by its full path")
+            << writeFile(QStringLiteral("second.m3u8"),
+                         QStringLiteral("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nsegment.m3u8\n"
+                                        "#EXT-X-STREAM-INF:BANDWIDTH=1\n%1/second.m3u8\n"))
+            << loop;
 }
 
-// Refused where it leads back to a master read before, with every later
-// open of the input: the opens stay within the bound. The interrupt, asked
-// at each open, ends a loop that got past the refusal.
-void tst_MediaUtils::playlistLoopsAreRefused()
+// Refused in words before FFmpeg reads the playlist at fault, and with it
+// every later open of the input: the opens stay within the bound. The
+// interrupt, asked at each open, ends a loop that got past the refusal.
+void tst_MediaUtils::refusedPlaylistsEndInWords()
 {
     QFETCH(QString, path);
+    QFETCH(QString, problem);
 
     int opens = 0;
     const MediaUtils::OpenedInput input
             = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read, [&opens] {
-                  return ++opens > 10 * NestedPlaylists::MostWhileOpening;
+                  return ++opens > 10 * NestedPlaylists::MostPlaylists;
               });
     QVERIFY(!input.input);
-    QCOMPARE(input.fileProblem, QStringLiteral("the playlist refers to itself"));
-    QCOMPARE(input.error, AVERROR_INVALIDDATA);
-    QVERIFY2(opens <= NestedPlaylists::MostWhileOpening, qPrintable(QString::number(opens)));
+    QCOMPARE(input.fileProblem, problem);
+    QVERIFY(input.error < 0 && input.error != AVERROR_EXIT);
+    QVERIFY2(opens <= NestedPlaylists::MostPlaylists, qPrintable(QString::number(opens)));
 }
 
 // A master naming one real variant once more than the bound: no loop, but
@@ -233,11 +254,10 @@ void tst_MediaUtils::tooManyPlaylistsAreRefused()
 {
     const QString variant = QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=1000\nsegment.m3u8\n");
     const QString most = writeFile(QStringLiteral("most.m3u8"),
-                                   "#EXTM3U\n"
-                                           + variant.repeated(NestedPlaylists::MostWhileOpening));
+                                   "#EXTM3U\n" + variant.repeated(NestedPlaylists::MostPlaylists));
     const QString tooMany = writeFile(QStringLiteral("toomany.m3u8"),
                                       "#EXTM3U\n"
-                                              + variant.repeated(NestedPlaylists::MostWhileOpening
+                                              + variant.repeated(NestedPlaylists::MostPlaylists
                                                                  + 1));
     QVERIFY(!most.isEmpty() && !tooMany.isEmpty());
 
@@ -248,6 +268,32 @@ void tst_MediaUtils::tooManyPlaylistsAreRefused()
                                                                   MediaUtils::StreamInfo::Read);
     QVERIFY(!refused.input);
     QCOMPARE(refused.fileProblem, QStringLiteral("the playlist names too many playlists"));
+}
+
+// FFmpeg reloads a live playlist by the name it first opened; a master put
+// in its place would add playlists to an input that reads on.
+void tst_MediaUtils::reloadNamingPlaylistsIsRefused()
+{
+    const QString live
+            = writeFile(QStringLiteral("reloaded.m3u8"),
+                        QStringLiteral(
+                                "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nsegment.ts\n"));
+    const QString master
+            = writeFile(QStringLiteral("replacement.m3u8"),
+                        QStringLiteral("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nsegment.m3u8\n"));
+    QVERIFY(!live.isEmpty() && !master.isEmpty());
+
+    NestedPlaylists playlists;
+    SourceFile first;
+    QVERIFY(first.open(live));
+    QCOMPARE(playlists.refusalOf(first, live), QString());
+    QVERIFY(playlists.isLive());
+    QVERIFY(QFile::remove(live) && QFile::rename(master, live));
+    SourceFile reloaded;
+    QVERIFY(reloaded.open(live));
+    QCOMPARE(playlists.refusalOf(reloaded, live),
+             QStringLiteral("the playlist mixes segments and playlists"));
+    QCOMPARE(playlists.error(), AVERROR_INVALIDDATA);
 }
 
 QTEST_GUILESS_MAIN(tst_MediaUtils)
