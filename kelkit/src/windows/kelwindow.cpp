@@ -260,6 +260,8 @@ public:
     // Places the content back where it was before the window was maximized
     // or shown full screen.
     void returnToNormalContent();
+    // The value saveWindowGeometry() stores for the window as it is now.
+    QByteArray storedValue() const;
     void placeOnParentScreen();
     void buildWidgetTree();
     void onScreenChanged(QScreen *screen);
@@ -327,6 +329,9 @@ public:
     // A stored maximized or full-screen state that the hidden window takes
     // when it is about to show, after its translucency is decided.
     Qt::WindowStates pendingStates;
+    // storedValue() as the window was hidden: a window manager may take the
+    // state of a window it no longer shows away before the window is saved.
+    QByteArray storedValueWhenHidden;
 };
 
 void KelWindow::Private::restoreGeometryEarly(const QString &objectName)
@@ -434,6 +439,13 @@ void KelWindow::Private::returnToNormalContent()
         return;
     returningToNormalContent = true;
     q->setGeometry(geometry);
+}
+
+QByteArray KelWindow::Private::storedValue() const
+{
+    KelCustomShadow *shadow = nativeUtils->customShadow();
+    const QMargins normal = shadow ? shadow->marginsFor(Qt::WindowNoState) : QMargins();
+    return contentGeometryValue(q->saveGeometry(), appliedMargins, normalContent, normal);
 }
 
 void KelWindow::Private::placeOnParentScreen()
@@ -930,13 +942,11 @@ void KelWindow::saveWindowGeometry()
     if (!settings || !d->everShown)
         return;
     if (!objectName().isEmpty()) {
-        KelCustomShadow *shadow = d->nativeUtils->customShadow();
-        const QMargins normal = shadow ? shadow->marginsFor(Qt::WindowNoState) : QMargins();
+        const bool hidden = !isVisible() && !d->storedValueWhenHidden.isEmpty();
         settings->setValue(geometryKey(objectName()),
-                           contentGeometryValue(saveGeometry(), d->shadowMargins(),
-                                                d->normalContent, normal));
+                           hidden ? d->storedValueWhenHidden : d->storedValue());
         qCInfo(lcKelApp) << describe(this) << "saved geometry, normal content:" << d->normalContent
-                         << windowState();
+                         << (hidden ? "as hidden" : "as shown");
     }
     if (isMainWindow(this))
         settings->setLastScreen(QGuiApplication::screens().indexOf(screen()));
@@ -1181,6 +1191,10 @@ bool KelWindow::event(QEvent *event)
     case QEvent::Move:
     case QEvent::Resize:
         d->recordNormalContent(event->spontaneous());
+        break;
+    case QEvent::Hide:
+        if (!objectName().isEmpty())
+            d->storedValueWhenHidden = d->storedValue();
         break;
     case QEvent::Show:
         d->everShown = true;

@@ -58,6 +58,7 @@ private slots:
     void restoredMaximizedGetsItsMarginOnRestore_data();
     void restoredMaximizedGetsItsMarginOnRestore();
     void normalGeometryOutlivesAResizeBeforeTheState();
+    void closedMaximizedIsStoredMaximized();
 
 private:
     std::unique_ptr<KelWindow> showWindow(const QString &name = QString());
@@ -413,6 +414,27 @@ void tst_KelCustomShadow::normalGeometryOutlivesAResizeBeforeTheState()
     QTRY_VERIFY(!window->isMaximized());
     QTRY_COMPARE(window->contentGeometry(), Content);
     QTRY_COMPARE(window->shadowMargins(), Margins);
+}
+
+// A window manager takes the state of a window it no longer shows away,
+// which may reach the window before it is saved: what is stored is the
+// window as it was closed.
+void tst_KelCustomShadow::closedMaximizedIsStoredMaximized()
+{
+    useSettings();
+    auto window = showWindow(QStringLiteral("Tools"));
+    QVERIFY(window);
+    window->showMaximized();
+    QTRY_VERIFY(window->isMaximized());
+
+    window->close();
+    window->windowHandle()->setWindowStates(Qt::WindowNoState);
+    QTRY_VERIFY(!window->isMaximized());
+    window->saveWindowGeometry();
+
+    bool maximized = false;
+    QCOMPARE(storedNormalGeometry(&maximized), Content);
+    QVERIFY(maximized);
 }
 
 int main(int argc, char **argv)
