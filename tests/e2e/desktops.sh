@@ -578,6 +578,8 @@ restart_steps() {
     click_at "$MAXIMIZE_BUTTON"
     check_normal_at "$WINDOW" "$start" "the restored main window"
     echo "   after restore: content $(content_geometry "$WINDOW")"
+    xdotool mousemove $PARK
+    screenshot restart-restored
     close_program
 
     step "14. a third start: normal, with the first start's content"
