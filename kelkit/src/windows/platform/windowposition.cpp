@@ -34,8 +34,6 @@ std::unique_ptr<xcb_translate_coordinates_reply_t, FreeDeleter> serverPosition(x
 
 namespace KelPlatform {
 
-WindowPosition::WindowPosition(QWindow *window) : m_window(window) { }
-
 void WindowPosition::setWindow(QWindow *window)
 {
     if (m_window == window)

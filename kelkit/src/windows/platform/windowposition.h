@@ -23,8 +23,6 @@ namespace KelPlatform {
 class WindowPosition
 {
 public:
-    explicit WindowPosition(QWindow *window = nullptr);
-
     // Follows the window's current native window.
     void setWindow(QWindow *window);
     void nativeEvent(const QByteArray &eventType, void *message);
