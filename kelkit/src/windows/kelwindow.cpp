@@ -16,6 +16,7 @@
 #include "widgets/kellabel.h"
 #include "windows/kelcustomshadow.h"
 #include "windows/kelnativewindowutils.h"
+#include "windows/kelnormalcontent.h"
 #include "windows/keltitlebar.h"
 #include "windows/kelwindowblockedoverlay.h"
 #include "windows/kelwindowframe.h"
@@ -226,6 +227,46 @@ bool intersectsSomeScreen(const QRect &rect)
     return false;
 }
 
+// A stored normal content as it was, where it lies on a screen's free area,
+// its top kept inside it so that the title bar the window draws stays in
+// reach; null where it lies on none. QWidget::restoreGeometry() keeps room
+// for a title bar of the window manager's above the window, which a
+// frameless window has not.
+QRect onScreenAsStored(const QRect &content)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        const QRect area = screen->availableGeometry();
+        if (content.isValid() && area.intersects(content)) {
+            QRect placed = content;
+            placed.moveTop(qMax(content.top(), area.top()));
+            return placed;
+        }
+    }
+    return QRect();
+}
+
+// Sizes differ by no more than the rounding of a fractional pixel ratio.
+bool nearlyEqual(const QSize &a, const QSize &b)
+{
+    return qAbs(a.width() - b.width()) <= 1 && qAbs(a.height() - b.height()) <= 1;
+}
+
+// The window, or its content within margins, has the size a maximized or
+// full-screen window has on some screen.
+bool hasFillingSize(const QSize &window, const QMargins &margins)
+{
+    const QSize content = window.shrunkBy(margins);
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        for (const QRect &area : {screen->availableGeometry(), screen->geometry()}) {
+            if (nearlyEqual(window, area.size()) || nearlyEqual(content, area.size()))
+                return true;
+        }
+    }
+    return false;
+}
+
 KelWindow::ShadowType uiDefaultShadowType()
 {
     KelUi *ui = kelUi();
@@ -253,13 +294,15 @@ public:
     // Restores a stored geometry; one stored maximized or full screen is
     // taken by a hidden window only when it is about to show.
     bool restoreStoredGeometry(const QByteArray &value);
+    // A hidden window takes the state it was stored or hidden with: placed
+    // first on its normal content, as the normal geometry Qt keeps for it.
     void applyPendingStates();
     // spontaneous: the window system moved or resized the window.
     void recordNormalContent(bool spontaneous);
-    void onWindowStateChanged(Qt::WindowStates oldStates);
+    bool hasFillingSize() const;
     // Places the content back where it was before the window was maximized
     // or shown full screen.
-    void returnToNormalContent();
+    void onWindowStateChanged(Qt::WindowStates oldStates);
     // The value saveWindowGeometry() stores for the window as it is now.
     QByteArray storedValue() const;
     void placeOnParentScreen();
@@ -318,17 +361,10 @@ public:
     // The content's geometry in the normal state, kept by the window: a
     // window manager may resize the window for a new state before it names
     // the state, and remembers no margin for a window it mapped maximized.
-    QRect normalContent;
-    // The normal content when a maximized or full-screen state was last
-    // asked for, until the window manager answers or the user moves or
-    // resizes the window.
-    QRect normalContentAsked;
-    // The content was sent back to its normal geometry, and the window
-    // manager has not yet reported it there.
-    bool returningToNormalContent = false;
-    // A stored maximized or full-screen state that the hidden window takes
-    // when it is about to show, after its translucency is decided.
-    Qt::WindowStates pendingStates;
+    // It holds, too, the stored or hidden maximized or full-screen state
+    // that the hidden window takes when it is about to show, after its
+    // translucency is decided.
+    KelNormalContent normal;
     // storedValue() as the window was hidden: a window manager may take the
     // state of a window it no longer shows away before the window is saved.
     QByteArray storedValueWhenHidden;
@@ -349,7 +385,8 @@ void KelWindow::Private::restoreGeometryEarly(const QString &objectName)
         return;
     }
     qCInfo(lcKelApp) << "early restore geometry:" << geometryRestoredEarly << q->geometry()
-                     << "dpr:" << q->devicePixelRatioF() << (q->windowState() | pendingStates);
+                     << "dpr:" << q->devicePixelRatioF()
+                     << (q->windowState() | normal.pendingStates());
     const QRect stored = storedFrameGeometry(saved);
     if (intersectsSomeScreen(q->geometry()) && (stored.isNull() || intersectsSomeScreen(stored)))
         return;
@@ -367,85 +404,82 @@ void KelWindow::Private::restoreGeometryEarly(const QString &objectName)
     // setGeometry() marks the window moved; it was not.
     q->setAttribute(Qt::WA_Moved, false);
     geometryRestoredEarly = false;
-    pendingStates = {};
-    normalContent = QRect();
+    normal.clear();
 }
 
 bool KelWindow::Private::restoreStoredGeometry(const QByteArray &value)
 {
-    pendingStates = {};
+    normal.setPendingStates({});
     SavedGeometry saved;
-    const bool deferred = q->isHidden() && saved.read(value) && saved.states();
+    const bool readable = saved.read(value);
+    const bool deferred = q->isHidden() && readable && saved.states();
     // Qt would make the native window for the state now, before the
     // window's translucency is decided.
     if (!q->restoreGeometry(deferred ? normalGeometryValue(saved) : value))
         return false;
-    if (deferred)
-        pendingStates = saved.states();
     // The value is the content's, and the window has no margin meanwhile.
-    normalContent = (q->windowState() & FillingStates) ? q->normalGeometry() : q->geometry();
+    const bool filling = q->windowState() & FillingStates;
+    QRect content = filling ? q->normalGeometry() : q->geometry();
+    const QRect asStored = readable ? onScreenAsStored(saved.normal) : QRect();
+    if (asStored.isValid()) {
+        content = asStored;
+        if (!filling)
+            q->setGeometry(content);
+    }
+    normal.place(content);
+    if (deferred)
+        normal.setPendingStates(saved.states());
     return true;
 }
 
 void KelWindow::Private::applyPendingStates()
 {
-    if (!pendingStates)
+    const Qt::WindowStates states = normal.takePendingStates();
+    if (!states || (q->windowState() & states) == states)
         return;
-    const Qt::WindowStates states = pendingStates;
-    pendingStates = {};
+    // A window hidden in the state may have lost it to the window manager,
+    // which made it a normal window of its size.
+    if (normal.content().isValid() && !(q->windowState() & FillingStates))
+        q->setGeometry(normal.content().marginsAdded(appliedMargins));
     q->setWindowState(q->windowState() | states);
 }
 
 void KelWindow::Private::recordNormalContent(bool spontaneous)
 {
-    if (pendingStates || (q->windowState() & (FillingStates | Qt::WindowMinimized)))
+    if (q->windowState() & (FillingStates | Qt::WindowMinimized))
         return;
-    if (returningToNormalContent) {
-        // Until then the window manager reports where it put the window
-        // itself: the size it remembers, or a state it passes through.
-        if (!spontaneous || q->contentGeometry().size() != normalContent.size())
-            return;
-        returningToNormalContent = false;
-    }
-    normalContent = q->contentGeometry();
+    normal.geometryChanged(q->contentGeometry(),
+                           spontaneous ? KelNormalContent::WindowSystem : KelNormalContent::Program,
+                           hasFillingSize());
+}
+
+bool KelWindow::Private::hasFillingSize() const
+{
+    return ::hasFillingSize(q->size(), appliedMargins);
 }
 
 void KelWindow::Private::onWindowStateChanged(Qt::WindowStates oldStates)
 {
     const Qt::WindowStates states = q->windowState();
-    returningToNormalContent = false;
-    if (!(oldStates & FillingStates) && (states & FillingStates)) {
-        // What the window manager made of the window before it named the
-        // state is no normal geometry; a hidden window reported none.
-        if (normalContentAsked.isValid())
-            normalContent = normalContentAsked;
-        else if (q->isHidden())
-            normalContent = q->normalGeometry().marginsRemoved(appliedMargins);
-    } else if ((oldStates & FillingStates) && !(states & (FillingStates | Qt::WindowMinimized))) {
-        returnToNormalContent();
-    }
-    normalContentAsked = QRect();
-}
-
-void KelWindow::Private::returnToNormalContent()
-{
-    if (!normalContent.isValid() || !q->isVisible())
-        return;
+    // A window that was never shown reported no geometry: Qt's normal
+    // geometry is the one it had when it took the state.
+    if (!(oldStates & FillingStates) && (states & FillingStates) && q->isHidden()
+        && !normal.content().isValid())
+        normal.place(q->normalGeometry().marginsRemoved(appliedMargins));
     // A window manager returns the window to the size it remembers, which
     // for a window it mapped maximized is the content without the margin,
     // or to a place of its own.
-    const QRect geometry = normalContent.marginsAdded(appliedMargins);
-    if (q->geometry() == geometry)
-        return;
-    returningToNormalContent = true;
-    q->setGeometry(geometry);
+    const QRect content = normal.stateChanged(oldStates, states, q->isVisible(),
+                                              q->contentGeometry());
+    if (content.isValid())
+        q->setGeometry(content.marginsAdded(appliedMargins));
 }
 
 QByteArray KelWindow::Private::storedValue() const
 {
     KelCustomShadow *shadow = nativeUtils->customShadow();
-    const QMargins normal = shadow ? shadow->marginsFor(Qt::WindowNoState) : QMargins();
-    return contentGeometryValue(q->saveGeometry(), appliedMargins, normalContent, normal);
+    return contentGeometryValue(q->saveGeometry(), appliedMargins, normal.settledContent(),
+                                shadow ? shadow->marginsFor(Qt::WindowNoState) : QMargins());
 }
 
 void KelWindow::Private::placeOnParentScreen()
@@ -752,10 +786,12 @@ KelWindow::KelWindow(int styleId, WindowParams params, QWidget *parent, ShadowTy
     // earlier request comes after.
     for (auto started :
          {&KelNativeWindowUtils::moveByUserStarted, &KelNativeWindowUtils::resizeByUserStarted})
-        connect(d->nativeUtils, started, this, [this] {
-            d->normalContentAsked = QRect();
-            d->returningToNormalContent = false;
-        });
+        connect(d->nativeUtils, started, this, [this] { d->normal.userMoveResizeStarted(); });
+    // Where the user left the window is normal content, whatever its size.
+    for (auto finished :
+         {&KelNativeWindowUtils::moveByUserFinished, &KelNativeWindowUtils::resizeByUserFinished})
+        connect(d->nativeUtils, finished, this,
+                [this] { d->normal.userMoveResizeFinished(contentGeometry(), windowState()); });
     // The translucency a native window is made with follows the outline and
     // the shadow until it is made, however early that is.
     connect(d->nativeUtils->windowFrame(), &KelWindowFrame::outlineChanged, this, [this] {
@@ -945,7 +981,8 @@ void KelWindow::saveWindowGeometry()
         const bool hidden = !isVisible() && !d->storedValueWhenHidden.isEmpty();
         settings->setValue(geometryKey(objectName()),
                            hidden ? d->storedValueWhenHidden : d->storedValue());
-        qCInfo(lcKelApp) << describe(this) << "saved geometry, normal content:" << d->normalContent
+        qCInfo(lcKelApp) << describe(this)
+                         << "saved geometry, normal content:" << d->normal.settledContent()
                          << (hidden ? "as hidden" : "as shown");
     }
     if (isMainWindow(this))
@@ -1195,6 +1232,9 @@ bool KelWindow::event(QEvent *event)
     case QEvent::Hide:
         if (!objectName().isEmpty())
             d->storedValueWhenHidden = d->storedValue();
+        // Hidden, not minimized: shown again, the window is the one it was.
+        if (isHidden())
+            d->normal.hidden(windowState());
         break;
     case QEvent::Show:
         d->everShown = true;
@@ -1217,7 +1257,7 @@ bool KelWindow::event(QEvent *event)
         break;
     default:
         if (event->type() == KelPlatform::leavingNormalStateEventType())
-            d->normalContentAsked = contentGeometry();
+            d->normal.fillingStateAsked(contentGeometry(), d->hasFillingSize());
         break;
     }
     return KelWidget::event(event);

@@ -57,8 +57,11 @@ private slots:
     void savedGeometryIsTheContents();
     void restoredMaximizedGetsItsMarginOnRestore_data();
     void restoredMaximizedGetsItsMarginOnRestore();
+    void normalGeometryOutlivesAResizeBeforeTheState_data();
     void normalGeometryOutlivesAResizeBeforeTheState();
-    void closedMaximizedIsStoredMaximized();
+    void closedMaximizedIsStoredMaximizedAndShownAgainMaximized();
+    void storedPlaceComesBackExactly_data();
+    void storedPlaceComesBackExactly();
 
 private:
     std::unique_ptr<KelWindow> showWindow(const QString &name = QString());
@@ -389,18 +392,28 @@ void tst_KelCustomShadow::restoredMaximizedGetsItsMarginOnRestore()
     QVERIFY(!maximized);
 }
 
+void tst_KelCustomShadow::normalGeometryOutlivesAResizeBeforeTheState_data()
+{
+    QTest::addColumn<bool>("askedByTheProgram");
+    QTest::newRow("asked by the program") << true;
+    QTest::newRow("by the window manager alone") << false;
+}
+
 // A window manager may resize a window for the maximized state before it
-// names the state: the window keeps the content it had when the state was
-// asked for, stores it as its normal geometry, and goes back to it.
+// names the state, whoever asked for it: the window keeps the content it
+// had while normal, stores it as its normal geometry, and goes back to it.
 void tst_KelCustomShadow::normalGeometryOutlivesAResizeBeforeTheState()
 {
+    QFETCH(bool, askedByTheProgram);
     useSettings();
     auto window = showWindow(QStringLiteral("Tools"));
     QVERIFY(window);
     // As the request to the window manager does; the offscreen platform
     // then resizes the window before it reports the state, as xfwm4 does.
-    QEvent leaving(KelPlatform::leavingNormalStateEventType());
-    QCoreApplication::sendEvent(window.get(), &leaving);
+    if (askedByTheProgram) {
+        QEvent leaving(KelPlatform::leavingNormalStateEventType());
+        QCoreApplication::sendEvent(window.get(), &leaving);
+    }
     window->windowHandle()->setWindowStates(Qt::WindowMaximized);
     QTRY_VERIFY(window->isMaximized());
     QVERIFY(window->contentGeometry() != Content);
@@ -418,8 +431,9 @@ void tst_KelCustomShadow::normalGeometryOutlivesAResizeBeforeTheState()
 
 // A window manager takes the state of a window it no longer shows away,
 // which may reach the window before it is saved: what is stored is the
-// window as it was closed.
-void tst_KelCustomShadow::closedMaximizedIsStoredMaximized()
+// window as it was closed. Shown again, the window is maximized as it was,
+// and its restore brings back its normal content.
+void tst_KelCustomShadow::closedMaximizedIsStoredMaximizedAndShownAgainMaximized()
 {
     useSettings();
     auto window = showWindow(QStringLiteral("Tools"));
@@ -435,6 +449,49 @@ void tst_KelCustomShadow::closedMaximizedIsStoredMaximized()
     bool maximized = false;
     QCOMPARE(storedNormalGeometry(&maximized), Content);
     QVERIFY(maximized);
+
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), WaitBound::ms()));
+    QTRY_VERIFY(window->isMaximized());
+    QCOMPARE(window->shadowMargins(), QMargins());
+    window->showNormal();
+    QTRY_VERIFY(!window->isMaximized());
+    QTRY_COMPARE(window->contentGeometry(), Content);
+    QTRY_COMPARE(window->shadowMargins(), Margins);
+}
+
+void tst_KelCustomShadow::storedPlaceComesBackExactly_data()
+{
+    QTest::addColumn<bool>("early");
+    QTest::newRow("restored by the constructor") << true;
+    QTest::newRow("restored by restoreSavedGeometry") << false;
+}
+
+// A window stored at the top of the screen comes back there: it draws its
+// own title bar, so no room is kept for the window manager's.
+void tst_KelCustomShadow::storedPlaceComesBackExactly()
+{
+    QFETCH(bool, early);
+    useSettings();
+    const QRect atTop(Content.left(), 0, Content.width(), Content.height());
+    {
+        auto window = showWindow(QStringLiteral("Tools"));
+        QVERIFY(window);
+        window->setContentGeometry(atTop);
+        QTRY_COMPARE(window->contentGeometry(), atTop);
+        window->saveWindowGeometry();
+    }
+    KelWindow window(KelWindow::Movable | KelWindow::Resizable, nullptr, KelWindow::Default, false,
+                     early ? QStringLiteral("Tools") : QString());
+    window.windowFrame()->setShadowRadius(Radius);
+    if (!early) {
+        window.setObjectName(QStringLiteral("Tools"));
+        window.restoreSavedGeometry();
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
+    QTRY_COMPARE(window.contentGeometry(), atTop);
+    QCOMPARE(window.shadowMargins(), Margins);
 }
 
 int main(int argc, char **argv)

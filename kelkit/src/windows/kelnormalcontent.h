@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QRect>
+
+// A window's record of its content while normal: where it puts the content
+// back when it leaves a maximized or full-screen state, and what it stores.
+// The window reports its geometry changes and state changes; the record
+// follows these rules:
+// - The program's own placement is recorded as it is.
+// - A geometry the window system reports while the window is normal is
+//   recorded, unless it has the size of a maximized or full-screen window:
+//   a window manager may size the window for a filling state before it
+//   names the state (xfwm4 does, whoever asked for the state, and metacity
+//   as it maps a window maximized), and such a report is no normal content.
+//   A move or resize the user makes is recorded when it ends, whatever size
+//   it left.
+// - Sent back to its normal content, the window waits for the window
+//   manager to report that size: the sizes it reports on the way (the size
+//   it remembers, say) are held, not recorded. The wait ends at a report of
+//   that size, or of a held size at another place (the window manager kept
+//   that size, and the window is moved), at a user's move or resize, and at
+//   any state change. A held report becomes the record when the window is
+//   known to stay normal: hidden, saved, or asked to fill; a filling state
+//   that arrives first drops it.
+// - Hidden while maximized or full screen, the window takes that state
+//   again when it is next about to show, as a window made anew takes a
+//   stored one, whatever the window manager did with it meanwhile; the
+//   record waits unchanged until then.
+// A plain value; the window's GUI thread owns it.
+class KelNormalContent
+{
+public:
+    // Who moved or resized the window.
+    enum Source { Program, WindowSystem };
+
+    // Invalid until the window has a geometry.
+    QRect content() const;
+    // content(), or a held report that the window was left at.
+    QRect settledContent() const;
+
+    // States the hidden window takes when it is about to show.
+    Qt::WindowStates pendingStates() const;
+    void setPendingStates(Qt::WindowStates states);
+    Qt::WindowStates takePendingStates();
+
+    // The program placed the content, or restored a stored geometry; a
+    // restore without a place clears the record.
+    void place(const QRect &content);
+    void clear();
+
+    // The window's geometry changed while it is neither minimized nor
+    // maximized nor full screen. fillingSize: the window, or its content,
+    // has the size of a maximized or full-screen window of some screen.
+    void geometryChanged(const QRect &content, Source source, bool fillingSize);
+    // The program is about to ask for a filling state: what the window
+    // shows now is its normal content, unless it has a filling size.
+    void fillingStateAsked(const QRect &content, bool fillingSize);
+    // The window's state changed; visible: the window is shown. Returns the
+    // content to send the window back to on leaving a filling state for the
+    // normal one, invalid when there is nothing to do (current is there).
+    QRect stateChanged(Qt::WindowStates oldStates, Qt::WindowStates states, bool visible,
+                       const QRect &current);
+    void userMoveResizeStarted();
+    void userMoveResizeFinished(const QRect &content, Qt::WindowStates states);
+    // An explicit hide in the given states.
+    void hidden(Qt::WindowStates states);
+
+    // Whether the window waits for the window manager to report the content
+    // it was sent back to.
+    bool isReturning() const;
+
+private:
+    void settle();
+    void endReturn();
+
+    QRect m_content;
+    // The last report while returning that had another size.
+    QRect m_held;
+    QRect m_returnTarget;
+    Qt::WindowStates m_pendingStates;
+};

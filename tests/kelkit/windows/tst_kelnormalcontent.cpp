@@ -1,0 +1,258 @@
+#include "windows/kelnormalcontent.h"
+
+#include <QtTest>
+
+namespace {
+
+// The window's normal content, another place of it, and what window
+// managers report on the way into a filling state or out of it.
+const QRect Normal(327, 199, 1190, 640);
+const QRect Moved(400, 250, 1190, 640);
+const QRect Remembered(279, 151, 1286, 736);
+const QRect Filling(0, 0, 1844, 1037);
+const QRect FillingAtOldPlace(327, 199, 1844, 1038);
+
+// One thing that happens to the window, as KelWindow reports it.
+struct Step
+{
+    enum Kind {
+        Place,
+        ProgramMoved,
+        SystemMoved,
+        SystemMovedFilling,
+        FillingAsked,
+        Maximized,
+        Restored,
+        RestoredHidden,
+        UserMoveStarted,
+        UserMoveFinished,
+        HiddenMaximized,
+        HiddenNormal,
+        ShownAgain,
+    };
+    Kind kind;
+    QRect rect;
+};
+
+Step place(const QRect &r)
+{
+    return {Step::Place, r};
+}
+Step programMoved(const QRect &r)
+{
+    return {Step::ProgramMoved, r};
+}
+Step systemMoved(const QRect &r)
+{
+    return {Step::SystemMoved, r};
+}
+Step systemMovedFilling(const QRect &r)
+{
+    return {Step::SystemMovedFilling, r};
+}
+Step fillingAsked(const QRect &r)
+{
+    return {Step::FillingAsked, r};
+}
+Step maximized()
+{
+    return {Step::Maximized, QRect()};
+}
+// The state left, the window shown at r.
+Step restored(const QRect &r)
+{
+    return {Step::Restored, r};
+}
+Step restoredHidden()
+{
+    return {Step::RestoredHidden, QRect()};
+}
+Step userMoveStarted()
+{
+    return {Step::UserMoveStarted, QRect()};
+}
+Step userMoveFinished(const QRect &r)
+{
+    return {Step::UserMoveFinished, r};
+}
+Step hiddenMaximized()
+{
+    return {Step::HiddenMaximized, QRect()};
+}
+Step hiddenNormal()
+{
+    return {Step::HiddenNormal, QRect()};
+}
+Step shownAgain()
+{
+    return {Step::ShownAgain, QRect()};
+}
+
+struct Outcome
+{
+    QRect content;
+    QRect settled;
+    // Where the last restore sent the window; invalid when it stayed.
+    QRect sentBackTo;
+    Qt::WindowStates takenWhenShown;
+};
+
+Outcome run(const QList<Step> &steps)
+{
+    KelNormalContent normal;
+    Outcome outcome;
+    for (const Step &step : steps) {
+        switch (step.kind) {
+        case Step::Place:
+            normal.place(step.rect);
+            break;
+        case Step::ProgramMoved:
+            normal.geometryChanged(step.rect, KelNormalContent::Program, false);
+            break;
+        case Step::SystemMoved:
+            normal.geometryChanged(step.rect, KelNormalContent::WindowSystem, false);
+            break;
+        case Step::SystemMovedFilling:
+            normal.geometryChanged(step.rect, KelNormalContent::WindowSystem, true);
+            break;
+        case Step::FillingAsked:
+            normal.fillingStateAsked(step.rect, false);
+            break;
+        case Step::Maximized:
+            normal.stateChanged(Qt::WindowNoState, Qt::WindowMaximized, true, Filling);
+            break;
+        case Step::Restored:
+            outcome.sentBackTo = normal.stateChanged(Qt::WindowMaximized, Qt::WindowNoState, true,
+                                                     step.rect);
+            break;
+        case Step::RestoredHidden:
+            outcome.sentBackTo = normal.stateChanged(Qt::WindowMaximized, Qt::WindowNoState, false,
+                                                     Filling);
+            break;
+        case Step::UserMoveStarted:
+            normal.userMoveResizeStarted();
+            break;
+        case Step::UserMoveFinished:
+            normal.userMoveResizeFinished(step.rect, Qt::WindowNoState);
+            break;
+        case Step::HiddenMaximized:
+            normal.hidden(Qt::WindowMaximized);
+            break;
+        case Step::HiddenNormal:
+            normal.hidden(Qt::WindowNoState);
+            break;
+        case Step::ShownAgain:
+            outcome.takenWhenShown = normal.takePendingStates();
+            break;
+        }
+    }
+    outcome.content = normal.content();
+    outcome.settled = normal.settledContent();
+    return outcome;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+
+class tst_KelNormalContent : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void followsTheWindow_data();
+    void followsTheWindow();
+};
+
+void tst_KelNormalContent::followsTheWindow_data()
+{
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<QRect>("content");
+    QTest::addColumn<QRect>("settled");
+    QTest::addColumn<QRect>("sentBackTo");
+    QTest::addColumn<int>("takenWhenShown");
+
+    const int none = int(Qt::WindowNoState);
+    const int max = int(Qt::WindowMaximized);
+
+    QTest::newRow("the program's placement")
+            << QList<Step>{place(Normal), programMoved(Moved)} << Moved << Moved << QRect() << none;
+    QTest::newRow("a move by the window system")
+            << QList<Step>{place(Normal), systemMoved(Moved)} << Moved << Moved << QRect() << none;
+    // xfwm4, for a task bar's request or its own key: it resizes the
+    // window where it is, moves it, and only then names the state.
+    QTest::newRow("a window manager's maximise, the window resized before the state")
+            << QList<Step>{place(Normal), systemMovedFilling(FillingAtOldPlace),
+                           systemMovedFilling(Filling), maximized(), restored(Remembered)}
+            << Normal << Normal << Normal << none;
+    QTest::newRow("the program's maximise, the window resized before the state")
+            << QList<Step>{place(Normal), fillingAsked(Normal), systemMovedFilling(Filling),
+                           maximized(), restored(Filling)}
+            << Normal << Normal << Normal << none;
+    // mutter does not maximise a dialog: nothing waits for an answer.
+    QTest::newRow("a refused maximise, then a move")
+            << QList<Step>{place(Normal), fillingAsked(Normal), systemMoved(Moved)} << Moved
+            << Moved << QRect() << none;
+    QTest::newRow("a window the user sized to the screen")
+            << QList<Step>{place(Normal), userMoveStarted(), systemMovedFilling(Filling),
+                           userMoveFinished(Filling)}
+            << Filling << Filling << QRect() << none;
+    // openbox names the state first, then puts the window back where
+    // Qt already has it: no report ever comes.
+    QTest::newRow("restored where the window manager put it")
+            << QList<Step>{place(Normal), maximized(), restored(Normal)} << Normal << Normal
+            << QRect() << none;
+    QTest::newRow("restored: the size remembered on the way, then the content")
+            << QList<Step>{place(Normal), maximized(), restored(Filling), systemMoved(Remembered),
+                           systemMoved(Normal)}
+            << Normal << Normal << Normal << none;
+    QTest::newRow("restored: the window manager keeps another size, the user moves it")
+            << QList<Step>{place(Normal), maximized(), restored(Filling), systemMoved(Remembered),
+                           systemMoved(Remembered.translated(30, 20))}
+            << Remembered.translated(30, 20) << Remembered.translated(30, 20) << Normal << none;
+    QTest::newRow("restored: another size, held until the window is hidden")
+            << QList<Step>{place(Normal), maximized(), restored(Filling), systemMoved(Remembered)}
+            << Normal << Remembered << Normal << none;
+    QTest::newRow("restored: another size, then hidden")
+            << QList<Step>{place(Normal), maximized(), restored(Filling), systemMoved(Remembered),
+                           hiddenNormal()}
+            << Remembered << Remembered << Normal << none;
+    QTest::newRow("restored: another size, then the window manager's maximise")
+            << QList<Step>{place(Normal), maximized(), restored(Filling), systemMoved(Remembered),
+                           maximized()}
+            << Normal << Normal << Normal << none;
+    // metacity maps a window maximised as a normal one first, and sizes it
+    // for the screen before it names the state again.
+    QTest::newRow("mapped maximised through a normal state")
+            << QList<Step>{place(Normal),    hiddenMaximized(),           shownAgain(),
+                           restored(Normal), systemMovedFilling(Filling), maximized(),
+                           restored(Filling)}
+            << Normal << Normal << Normal << max;
+    // xfwm4 and metacity take the state of a window they no longer show.
+    QTest::newRow("hidden maximised, the state taken away meanwhile")
+            << QList<Step>{place(Normal), hiddenMaximized(), restoredHidden(),
+                           programMoved(Filling.marginsRemoved(QMargins(48, 48, 48, 48))),
+                           shownAgain()}
+            << Normal << Normal << QRect() << max;
+    QTest::newRow("hidden normal") << QList<Step>{place(Normal), hiddenNormal(), shownAgain()}
+                                   << Normal << Normal << QRect() << none;
+}
+
+void tst_KelNormalContent::followsTheWindow()
+{
+    QFETCH(QList<Step>, steps);
+    QFETCH(QRect, content);
+    QFETCH(QRect, settled);
+    QFETCH(QRect, sentBackTo);
+    QFETCH(int, takenWhenShown);
+
+    const Outcome outcome = run(steps);
+    QCOMPARE(outcome.content, content);
+    QCOMPARE(outcome.settled, settled);
+    QCOMPARE(outcome.sentBackTo, sentBackTo);
+    QCOMPARE(int(outcome.takenWhenShown), takenWhenShown);
+}
+
+QTEST_APPLESS_MAIN(tst_KelNormalContent)
+
+#include "tst_kelnormalcontent.moc"
