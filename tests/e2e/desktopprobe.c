@@ -22,6 +22,9 @@
  *       asks the window manager to put WINDOW in and out of a harmless state
  *       and returns once it answered both: the window manager has handled
  *       every request the X server took before;
+ *   desktopprobe maximize WINDOW on|off
+ *       asks the window manager to maximise WINDOW, or to restore it, with
+ *       the client message a task bar or a pager sends;
  *   desktopprobe answered WINDOW
  *       sends WINDOW's program a _NET_WM_PING and returns once it answers:
  *       the program has handled every event it was sent before (a map
@@ -288,6 +291,20 @@ static int ping(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window)
     return 0;
 }
 
+static int maximize(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window, int on)
+{
+    const xcb_atom_t state = intern(c, "_NET_WM_STATE");
+    const uint32_t data[5] = {on ? 1 : 0, intern(c, "_NET_WM_STATE_MAXIMIZED_VERT"),
+                              intern(c, "_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0};
+    send_client_message(c, screen->root,
+                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                        window, state, data);
+    /* The X server may drop what a client sent just before it went: the
+       round trip makes sure the message was delivered. */
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
+    return 0;
+}
+
 static int answered(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window)
 {
     const xcb_atom_t protocols = intern(c, "WM_PROTOCOLS");
@@ -374,6 +391,9 @@ int main(int argc, char **argv)
         status = ungrabbed(c, screen);
     else if (argc == 3 && strcmp(argv[1], "ping") == 0)
         status = ping(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
+    else if (argc == 4 && strcmp(argv[1], "maximize") == 0)
+        status = maximize(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0),
+                          strcmp(argv[3], "on") == 0);
     else if (argc == 3 && strcmp(argv[1], "answered") == 0)
         status = answered(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
     else if (argc == 5 && strcmp(argv[1], "drawn") == 0)
@@ -381,7 +401,8 @@ int main(int argc, char **argv)
                        (int16_t)atoi(argv[3]), (int16_t)atoi(argv[4]));
     else
         fprintf(stderr, "usage: desktopprobe counter X Y W H | stack | compositor | idle SECONDS"
-                        " | ungrabbed | ping WINDOW | answered WINDOW | drawn WINDOW X Y\n");
+                        " | ungrabbed | ping WINDOW | maximize WINDOW on|off | answered WINDOW"
+                        " | drawn WINDOW X Y\n");
     xcb_disconnect(c);
     return status;
 }

@@ -18,15 +18,19 @@
 # window moved, and starting it again brings the shadows back.
 # A window closed maximised starts maximised, and its restore button brings
 # back the content it had, with its margin and shadow; started again, it is
-# normal with that content.
+# normal with that content. So does a window maximised by the window
+# manager alone, as a task bar or its own key asks it to, and a window that
+# is only hidden when closed and shown again.
 #   desktops.sh DESKTOP PART REELFORGE DESKTOPPROBE
 # DESKTOP is one of the rows of start_desktop below; PART is "main" (the
 # main window alone, steps 1 to 4), "trim" (Trim over it, steps 5 to 11),
 # "restart" (the main window closed maximised, steps 12 to 14),
-# "trimrestart" (Trim closed maximised, twice, steps 15 to 16) or
-# "wmreplace" (xfwm4 replaced without its compositor and again with it,
-# steps 17 to 19), each on a desktop of its own, so that each stays short on
-# a busy machine.
+# "trimrestart" (Trim closed maximised, three times, then across a restart,
+# steps 15 to 16), "wmreplace" (xfwm4 replaced without its compositor and
+# again with it, steps 17 to 19), "wmmax" (the main window maximised by the
+# window manager, steps 20 to 23) or "maintenance" (the maintenance window
+# closed maximised and opened again, steps 24 to 26), each on a desktop of
+# its own, so that each stays short on a busy machine.
 set -euo pipefail
 SCENARIO_ARGS=("$@")
 DESKTOP=$1
@@ -34,7 +38,7 @@ PART=$2
 DEMO=$3
 PROBE=$4
 case "$PART" in
-main | trim | restart | trimrestart | wmreplace) ;;
+main | trim | restart | wmmax | trimrestart | maintenance | wmreplace) ;;
 *)
     echo "desktops.sh: PART is main, trim, restart, trimrestart or wmreplace, not \"$PART\"" >&2
     exit 2
@@ -590,6 +594,85 @@ restart_steps() {
     close_program
 }
 
+# Maximised or restored by the window manager alone, as a task bar or a
+# pager asks it to: the program sends nothing.
+wm_maximize() { # window, on|off
+    "$PROBE" maximize "$1" "$2"
+}
+
+# xfwm4's own key for maximise and restore.
+XFWM4_MAXIMIZE_KEY=alt+F10
+
+# The window has the X server's keyboard focus: a key typed now is a real
+# one, which the window manager sees and the window gets with its
+# modifiers (a key sent to a window carries none of Qt's).
+has_keyboard_focus() { # window
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
+type_keys() { # window, keys...
+    local window=$1
+    shift
+    wait_until "window $window to have the keyboard" has_keyboard_focus "$window"
+    xdotool key "$@"
+}
+
+wm_maximize_by_key() { # window
+    wait_until "the pointer to be free" pointer_free
+    type_keys "$1" "$XFWM4_MAXIMIZE_KEY"
+}
+
+wmmax_steps() {
+    step "20. a fresh start, maximised and restored by the window manager"
+    start_main_window
+    local start
+    start=$(content_geometry "$WINDOW")
+    check_normal_at "$WINDOW" "$start" "the main window"
+    echo "   at first start: content $start"
+    wm_maximize "$WINDOW" on
+    wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
+    wm_maximize "$WINDOW" off
+    check_normal_at "$WINDOW" "$start" "the main window restored by the window manager"
+    echo "   after the window manager's restore: content $(content_geometry "$WINDOW")"
+    if [ "$DESKTOP" = xfwm4 ]; then
+        step "20b. maximised and restored by xfwm4's key"
+        wm_maximize_by_key "$WINDOW"
+        wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
+        wm_maximize_by_key "$WINDOW"
+        check_normal_at "$WINDOW" "$start" "the main window restored by the key"
+        echo "   after the key's restore: content $(content_geometry "$WINDOW")"
+    fi
+
+    step "21. maximised by the window manager, restored with the title bar's button"
+    wm_maximize "$WINDOW" on
+    wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
+    all_caught_up
+    wait_until "the pointer to be free" pointer_free
+    click_at "$MAXIMIZE_BUTTON"
+    check_normal_at "$WINDOW" "$start" "the main window restored by its button"
+    echo "   after the button's restore: content $(content_geometry "$WINDOW")"
+
+    step "22. maximised by the window manager, closed; started again and restored"
+    wm_maximize "$WINDOW" on
+    wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
+    all_caught_up
+    close_program
+    start_main_window
+    wait_until "the main window to start maximised" fills_work_area "$WINDOW"
+    wait_until "the pointer to be free" pointer_free
+    click_at "$MAXIMIZE_BUTTON"
+    check_normal_at "$WINDOW" "$start" "the restored main window"
+    echo "   after restore: content $(content_geometry "$WINDOW")"
+    close_program
+
+    step "23. a third start: normal, with the first start's content"
+    start_main_window
+    maximized "$WINDOW" && fail "the main window started maximised again"
+    check_normal_at "$WINDOW" "$start" "the main window"
+    echo "   at third start: content $(content_geometry "$WINDOW")"
+    close_program
+}
+
 open_trim() {
     wait_until "the pointer to be free" pointer_free
     click_at "$CARD_TRIM"
@@ -613,6 +696,24 @@ close_trim() {
         $((saved + 1))
 }
 
+# Trim's maximise button, then its close button: Trim stores its geometry.
+close_trim_maximized() {
+    wait_until "the pointer to be free" pointer_free
+    WINDOW=$TRIM click_at "$TRIM_MAXIMIZE"
+    wait_until "Trim to fill the work area" fills_work_area "$TRIM"
+    close_trim
+}
+
+# Trim opens maximised, and its restore button brings back the content
+# "X Y WIDTH HEIGHT".
+open_trim_and_restore() { # content, what
+    open_trim
+    wait_until "Trim to open maximised" fills_work_area "$TRIM"
+    wait_until "the pointer to be free" pointer_free
+    WINDOW=$TRIM click_at "$TRIM_MAXIMIZE"
+    check_normal_at "$TRIM" "$1" "$2"
+}
+
 trimrestart_steps() {
     step "15. Trim opened over the main window"
     start_main_window
@@ -623,20 +724,105 @@ trimrestart_steps() {
     start=$(content_geometry "$TRIM")
     check_normal_at "$TRIM" "$start" "Trim"
     echo "   Trim at first: content $start"
-    for round in 1 2; do
+    for round in 1 2 3; do
         step "16.$round Trim closed maximised, opened again and restored"
-        wait_until "the pointer to be free" pointer_free
-        WINDOW=$TRIM click_at "$TRIM_MAXIMIZE"
-        wait_until "Trim to fill the work area" fills_work_area "$TRIM"
-        close_trim
-        open_trim
-        wait_until "Trim to open maximised" fills_work_area "$TRIM"
-        wait_until "the pointer to be free" pointer_free
-        WINDOW=$TRIM click_at "$TRIM_MAXIMIZE"
-        check_normal_at "$TRIM" "$start" "restored Trim"
+        close_trim_maximized
+        open_trim_and_restore "$start" "restored Trim"
         echo "   Trim after restore $round: content $(content_geometry "$TRIM")"
     done
+    close_trim_maximized
+    close_program
+
+    step "16.4 the program started again: Trim opens maximised and is restored"
+    start_main_window
+    add_file "$CLIP" 0
+    wait_until "the card's file to be imported" card_imported
+    open_trim_and_restore "$start" "Trim restored after a restart"
+    echo "   Trim after a restart: content $(content_geometry "$TRIM")"
     close_trim
+    close_program
+}
+
+# The maintenance window, which the access word typed with Ctrl+Alt held
+# opens, and the main title bar's maintenance button opens again.
+MAINTENANCE_BUTTON="-152 20"
+SVC_MAXIMIZE="-60 20"
+SVC_CLOSE="-20 20"
+
+maintenance_window() {
+    xdotool search --onlyvisible --name '^Service Mode$' 2>/dev/null | head -n1 || true
+}
+
+maintenance_found() {
+    [ -n "$(maintenance_window)" ]
+}
+
+maintenance_gone() {
+    [ -z "$(maintenance_window)" ]
+}
+
+open_maintenance_by_word() {
+    wait_until "the main window to be active" activate_main_window
+    type_keys "$WINDOW" ctrl+alt+k ctrl+alt+e ctrl+alt+l ctrl+alt+s ctrl+alt+v ctrl+alt+c
+    wait_until "the maintenance window" maintenance_found
+    SVC=$(maintenance_window)
+}
+
+open_maintenance_by_button() {
+    wait_until "the pointer to be free" pointer_free
+    click_at "$MAINTENANCE_BUTTON"
+    wait_until "the maintenance window" maintenance_found
+    SVC=$(maintenance_window)
+}
+
+# Maximised with its button, then closed with its own: only hidden.
+close_maintenance_maximized() {
+    wait_until "the pointer to be free" pointer_free
+    WINDOW=$SVC click_at "$SVC_MAXIMIZE"
+    wait_until "the maintenance window to fill the work area" fills_work_area "$SVC"
+    all_caught_up
+    wait_until "the pointer to be free" pointer_free
+    WINDOW=$SVC click_at "$SVC_CLOSE"
+    wait_until "the maintenance window to close" maintenance_gone
+}
+
+restore_maintenance() { # content, what
+    wait_until "the maintenance window to open maximised" fills_work_area "$SVC"
+    wait_until "the pointer to be free" pointer_free
+    WINDOW=$SVC click_at "$SVC_MAXIMIZE"
+    check_normal_at "$SVC" "$1" "$2"
+}
+
+maintenance_steps() {
+    step "24. the maintenance window, maximised, closed and opened again"
+    start_main_window
+    open_maintenance_by_word
+    local start
+    start=$(content_geometry "$SVC")
+    check_normal_at "$SVC" "$start" "the maintenance window"
+    echo "   at first: content $start"
+    close_maintenance_maximized
+    open_maintenance_by_button
+    restore_maintenance "$start" "the restored maintenance window"
+    echo "   opened again and restored: content $(content_geometry "$SVC")"
+
+    step "25. closed maximised, the program started again"
+    close_maintenance_maximized
+    close_program
+    start_main_window
+    open_maintenance_by_word
+    restore_maintenance "$start" "the maintenance window restored after a restart"
+    echo "   after a restart, restored: content $(content_geometry "$SVC")"
+    WINDOW=$SVC click_at "$SVC_CLOSE"
+    wait_until "the maintenance window to close" maintenance_gone
+    close_program
+
+    step "26. a third start: the maintenance window opens normal with its first content"
+    start_main_window
+    open_maintenance_by_word
+    maximized "$SVC" && fail "the maintenance window opened maximised again"
+    check_normal_at "$SVC" "$start" "the maintenance window"
+    echo "   at third start: content $(content_geometry "$SVC")"
     close_program
 }
 
