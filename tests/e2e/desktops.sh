@@ -634,6 +634,8 @@ wmmax_steps() {
     wm_maximize "$WINDOW" off
     check_normal_at "$WINDOW" "$start" "the main window restored by the window manager"
     echo "   after the window manager's restore: content $(content_geometry "$WINDOW")"
+    xdotool mousemove $PARK
+    screenshot wmmax-restored
     if [ "$DESKTOP" = xfwm4 ]; then
         step "20b. maximised and restored by xfwm4's key"
         wm_maximize_by_key "$WINDOW"
@@ -805,6 +807,8 @@ maintenance_steps() {
     open_maintenance_by_button
     restore_maintenance "$start" "the restored maintenance window"
     echo "   opened again and restored: content $(content_geometry "$SVC")"
+    xdotool mousemove $PARK
+    screenshot maintenance-restored
 
     step "25. closed maximised, the program started again"
     close_maintenance_maximized

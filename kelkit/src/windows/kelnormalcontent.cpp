@@ -62,11 +62,7 @@ void KelNormalContent::geometryChanged(const QRect &content, Source source, bool
         // manager's, which lead to the target.
         if (source == Program)
             return;
-        // A held size reported again at another place: the window manager
-        // keeps the window at that size, and the user moves it.
-        const bool keptHeldSize = m_held.isValid() && content.size() == m_held.size()
-                && content != m_held;
-        if (content.size() != m_returnTarget.size() && !keptHeldSize) {
+        if (content != m_returnTarget) {
             if (!fillingSize)
                 m_held = content;
             return;
@@ -101,10 +97,13 @@ QRect KelNormalContent::stateChanged(Qt::WindowStates oldStates, Qt::WindowState
         return QRect();
     endReturn();
     // A hidden window goes back when it shows again, as it was hidden.
-    if (!visible || m_pendingStates || !m_content.isValid() || current == m_content)
+    if (!visible || m_pendingStates || !m_content.isValid())
         return QRect();
+    // Already there, the window may only pass through the normal state on
+    // its way into a filling one, as metacity maps a window maximized:
+    // what the window manager does meanwhile is held too.
     m_returnTarget = m_content;
-    return m_content;
+    return current == m_content ? QRect() : m_content;
 }
 
 void KelNormalContent::userMoveResizeStarted()

@@ -14,14 +14,14 @@
 //   as it maps a window maximized), and such a report is no normal content.
 //   A move or resize the user makes is recorded when it ends, whatever size
 //   it left.
-// - Sent back to its normal content, the window waits for the window
-//   manager to report that size: the sizes it reports on the way (the size
-//   it remembers, say) are held, not recorded. The wait ends at a report of
-//   that size, or of a held size at another place (the window manager kept
-//   that size, and the window is moved), at a user's move or resize, and at
-//   any state change. A held report becomes the record when the window is
-//   known to stay normal: hidden, saved, or asked to fill; a filling state
-//   that arrives first drops it.
+// - Leaving a filling state, the window goes back to its normal content
+//   and waits for the window manager to report it there: what it reports
+//   on the way (the size it remembers, a place of its own while it passes
+//   through the normal state) is held, not recorded. The wait ends at a
+//   report of that content, at a user's move or resize, and at any state
+//   change. A held report becomes the record when the window is known to
+//   stay normal: hidden or asked to fill, and it is what a save stores; a
+//   filling state that arrives first drops it.
 // - Hidden while maximized or full screen, the window takes that state
 //   again when it is next about to show, as a window made anew takes a
 //   stored one, whatever the window manager did with it meanwhile; the

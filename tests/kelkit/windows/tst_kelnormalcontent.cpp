@@ -207,8 +207,13 @@ void tst_KelNormalContent::followsTheWindow_data()
                            systemMoved(Normal)}
             << Normal << Normal << Normal << none;
     QTest::newRow("restored: the window manager keeps another size, the user moves it")
-            << QList<Step>{place(Normal), maximized(), restored(Filling), systemMoved(Remembered),
-                           systemMoved(Remembered.translated(30, 20))}
+            << QList<Step>{place(Normal),
+                           maximized(),
+                           restored(Filling),
+                           systemMoved(Remembered),
+                           userMoveStarted(),
+                           systemMoved(Remembered.translated(30, 20)),
+                           userMoveFinished(Remembered.translated(30, 20))}
             << Remembered.translated(30, 20) << Remembered.translated(30, 20) << Normal << none;
     QTest::newRow("restored: another size, held until the window is hidden")
             << QList<Step>{place(Normal), maximized(), restored(Filling), systemMoved(Remembered)}
@@ -226,6 +231,17 @@ void tst_KelNormalContent::followsTheWindow_data()
     QTest::newRow("mapped maximised through a normal state")
             << QList<Step>{place(Normal),    hiddenMaximized(),           shownAgain(),
                            restored(Normal), systemMovedFilling(Filling), maximized(),
+                           restored(Filling)}
+            << Normal << Normal << Normal << max;
+    // It may size the window first where it was, then move it.
+    QTest::newRow("mapped maximised through a normal state, placed on the way")
+            << QList<Step>{place(Normal),
+                           hiddenMaximized(),
+                           shownAgain(),
+                           restored(Filling),
+                           systemMoved(QRect(Normal.topLeft(), Moved.size() / 2)),
+                           systemMoved(QRect(Moved.topLeft(), Moved.size() / 2)),
+                           maximized(),
                            restored(Filling)}
             << Normal << Normal << Normal << max;
     // xfwm4 and metacity take the state of a window they no longer show.
