@@ -84,18 +84,19 @@ struct SourceIoData
 {
     SourceFile file;
     std::unique_ptr<InputState> state;
-    // The input the file is read for: the source's own state, or the one
-    // of the source the file was opened beside, which outlives it.
-    const InputState *input = nullptr;
+    // For a playlist, the input it is read for, whose interrupt each read
+    // asks: the source's own state, or the one of the source the file was
+    // opened beside, which outlives it.
+    const InputState *playlistOf = nullptr;
 };
 
 // FFmpeg's read and seek callbacks on a SourceFile; its codes are negative
-// errno values, which FFmpeg's are too. FFmpeg reads a playlist without
-// asking the interrupt, so every read asks it.
+// errno values, which FFmpeg's are too. FFmpeg reads a playlist to its end
+// without asking the interrupt, so each read of one asks it.
 int readSource(void *opaque, uint8_t *buffer, int size)
 {
     auto *data = static_cast<SourceIoData *>(opaque);
-    if (data->input && data->input->isInterrupted())
+    if (data->playlistOf && data->playlistOf->isInterrupted())
         return AVERROR_EXIT;
     const int count = data->file.read(buffer, size);
     return count == 0 ? AVERROR_EOF : count;
@@ -166,7 +167,6 @@ int openNestedFile(AVFormatContext *context, AVIOContext **pb, const char *url, 
     if (path.startsWith(QLatin1String(FileUrlPrefix)))
         path.remove(0, int(sizeof FileUrlPrefix) - 1);
     auto data = std::make_unique<SourceIoData>();
-    data->input = state;
     const bool opened = !(flags & AVIO_FLAG_WRITE) && data->file.open(path);
     if (!opened) {
         const QString problem = flags & AVIO_FLAG_WRITE
@@ -190,6 +190,8 @@ int openNestedFile(AVFormatContext *context, AVIOContext **pb, const char *url, 
             return state->playlists.error();
         }
         state->noteFaultySegment();
+        if (state->playlists.judgedPlaylist())
+            data->playlistOf = state;
     }
     SourceIoPtr io = sourceIo(std::move(data));
     if (!io)
@@ -367,7 +369,6 @@ OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrup
     }
     data->state = std::make_unique<InputState>(interrupted);
     InputState *state = data->state.get();
-    data->input = state;
     // A playlist is judged before FFmpeg reads it, the source as every other.
     result.fileProblem = state->playlists.refusalOf(data->file, path,
                                                     NestedPlaylists::Opening::Source);
@@ -376,6 +377,8 @@ OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrup
         return result;
     }
     state->noteFaultySegment();
+    if (state->playlists.judgedPlaylist())
+        data->playlistOf = state;
     SourceIoPtr io = sourceIo(std::move(data));
     AVFormatContext *raw = io ? avformat_alloc_context() : nullptr;
     if (!raw) {

@@ -41,6 +41,7 @@ public:
     }
 
     const PlaylistReader reader;
+    bool lastIsPlaylist = false;
     // Every file read as a playlist, and the masters among them.
     std::set<SourceFile::Identity> read;
     std::set<SourceFile::Identity> masters;
@@ -166,8 +167,14 @@ QString NestedPlaylists::refusalOf(SourceFile &file, const QString &path, Openin
                                      opening == Opening::Source ? PlaylistReader::Start::PastId3Tags
                                                                 : PlaylistReader::Start::FirstByte);
     file.seek(0, SEEK_SET);
+    d->lastIsPlaylist = text.verdict == PlaylistReader::Verdict::Playlist;
     d->judge(text, file.identity(), path, opening);
     return d->refusal;
+}
+
+bool NestedPlaylists::judgedPlaylist() const
+{
+    return d->lastIsPlaylist;
 }
 
 QString NestedPlaylists::refusal() const

@@ -81,6 +81,8 @@ public:
     // which error() tells. The file is left at its start.
     QString refusalOf(SourceFile &file, const QString &path, Opening opening = Opening::Nested);
 
+    // Whether the file refusalOf() judged last is a playlist.
+    bool judgedPlaylist() const;
     // Why an open was refused; empty while none was.
     QString refusal() const;
     // FFmpeg's code for the refusal, AVERROR_EXIT once a reading was

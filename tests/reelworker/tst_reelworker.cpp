@@ -1301,9 +1301,12 @@ void tst_ReelWorker::abortStopsReadingOfLargePlaylist()
     QVERIFY(worker.start());
     QVERIFY(worker.send(LinkMessages::addItem(info)));
     QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 1, WaitBound::ms());
+    QElapsedTimer answered;
+    answered.start();
     QVERIFY(worker.send(LinkMessages::abortItems({info.uid})));
     QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), int(QueueItemState::Aborted),
                               WaitBound::ms());
+    qInfo("Aborted %lld ms after the abort was sent", answered.elapsed());
     QCOMPARE(worker.reportsFor(info.uid).size(), 1);
     QVERIFY(!QFileInfo::exists(info.target));
 

@@ -211,7 +211,7 @@ void tst_MediaUtils::interruptEndsWaitOnPlaylist()
 }
 
 // The loop of an HLS master that names itself never asks FFmpeg's own
-// interrupt: each open of the input's files asks it.
+// interrupt: each reading of the input's files, and each open, asks it.
 void tst_MediaUtils::interruptEndsNestedOpens()
 {
     const QString master
