@@ -50,11 +50,10 @@ public:
     // Far more than a master names in practice (its variants, audio and
     // subtitle renditions).
     static constexpr int MostPlaylists = 100;
-    // What FFmpeg may hold for one input's segments, so that no input costs
-    // a program more than about 300 MiB, a second input opened beside it to
-    // measure a live source's length and the playlists' own demuxers
-    // included. A day of 2-s segments in five variants, addresses of 50
-    // bytes, holds 216,000 records, a sixth of it.
+    // What FFmpeg may hold for one input's segments: refused there, a
+    // master naming a VOD of 20,000 segments 100 times took the worker about
+    // 125 MiB over its idle size. A day of 2-s segments in five variants,
+    // addresses of 50 bytes, holds 216,000 records in 50 MiB.
     static constexpr qint64 MostSegmentBytes = qint64(128) << 20;
     // The longest text a real playlist gives one segment beside its
     // address: its duration and title, a date, a byte range.
