@@ -5,7 +5,8 @@
 //   THREADS (default 1) caps the global thread pool the probes run on.
 //   Prints one line as anchor_probe_thumbnail does: "wall SECONDS cpu
 //   SECONDS files N pictures M", from handing the first item in to the last
-//   item's result, with the process's CPU time over that span.
+//   item's result, with the process's CPU time over that span. Each file
+//   not imported is named on the standard error, with its reason.
 //   bench/run_probe_thumbnail_bench.sh runs it against the anchor.
 
 #include "core/appservices.h"
@@ -89,5 +90,11 @@ int main(int argc, char *argv[])
     }));
     std::printf("wall %.4f cpu %.4f files %d pictures %d\n", seconds, cpu, int(items.size()),
                 pictures);
+    for (const VideoItemPtr &item : qAsConst(items)) {
+        if (item->state() == VideoItem::ImportFailed)
+            std::fprintf(stderr, "not imported: %s: %s\n",
+                         qPrintable(item->sourceFileInfo().filePath()),
+                         qPrintable(item->failureReason()));
+    }
     return pictures == items.size() ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // Converts one file the way the GUI has it converted: starts the worker
 // beside this program, sends it one task over the link and waits for the
 // end. Prints the seconds from sending the task to its final state and,
-// after it, the worker's peak resident size in KiB.
+// after it, the worker's peak resident size in KiB; a conversion that ends
+// otherwise than Done is told on the standard error, with its state, its
+// words and the same figures.
 //
 // bench_worker_link SOURCE TARGET SECONDS [WATERMARK_TEXT]
 //   SOURCE is converted whole (SECONDS long) to TARGET with the GUI's
@@ -120,14 +122,17 @@ int main(int argc, char *argv[])
 
     QEventLoop loop;
     int finalState = 0;
+    QString words;
     QObject::connect(&link, &RemoteHandler::newMessage, [&](const QByteArray &payload) {
         QDataStream in(payload);
         qint32 code = 0, state = 0;
         QUuid uid;
-        in >> code >> uid >> state;
+        QVariant data;
+        in >> code >> uid >> state >> data;
         if (code == LinkMessages::ItemState && uid == info.uid
             && state != int(QueueItemState::Processing) && state != int(QueueItemState::Paused)) {
             finalState = state;
+            words = data.toString();
             loop.quit();
         }
     });
@@ -144,12 +149,13 @@ int main(int argc, char *argv[])
     link.sendExitRequest();
     owner.reset();
 
-    if (finalState != int(QueueItemState::Done)) {
-        std::fprintf(stderr, "conversion ended in state %d\n", finalState);
-        return 1;
-    }
     rusage worker{};
     getrusage(RUSAGE_CHILDREN, &worker);
+    if (finalState != int(QueueItemState::Done)) {
+        std::fprintf(stderr, "conversion ended in state %d after %.3f s, peak %ld KiB: %s\n",
+                     finalState, seconds, worker.ru_maxrss, qPrintable(words));
+        return 1;
+    }
     std::printf("%.3f %ld\n", seconds, worker.ru_maxrss);
     return 0;
 }

@@ -31,7 +31,9 @@ constexpr char FileUrlPrefix[] = "file:";
 // context points to it; its source's I/O context owns it.
 struct InputState
 {
-    explicit InputState(const Interrupt &interrupted) : interrupted(interrupted) { }
+    explicit InputState(const Interrupt &interrupted)
+        : interrupted(interrupted), playlists(interrupted)
+    { }
 
     bool isInterrupted() const { return interrupted && interrupted(); }
     // A refused playlist ends the input, and so does a refused file where
@@ -52,6 +54,22 @@ struct InputState
                 .arg(refusedProblem, refusedName);
     }
     int error() const { return playlists.error() < 0 ? playlists.error() : refusedError; }
+    // The first file refused is the one named.
+    void noteRefused(const QString &name, const QString &problem, int error)
+    {
+        if (!refusedName.isEmpty())
+            return;
+        refusedName = name;
+        refusedProblem = problem;
+        refusedError = error;
+    }
+    // A playlist just judged may name a segment that is never read.
+    void noteFaultySegment()
+    {
+        if (!playlists.faultySegment().isEmpty())
+            noteRefused(playlists.faultySegment(), playlists.faultySegmentProblem(),
+                        AVERROR(EINVAL));
+    }
 
     Interrupt interrupted;
     NestedPlaylists playlists;
@@ -66,13 +84,21 @@ struct SourceIoData
 {
     SourceFile file;
     std::unique_ptr<InputState> state;
+    // For a playlist, the input it is read for, whose interrupt each read
+    // asks: the source's own state, or the one of the source the file was
+    // opened beside, which outlives it.
+    const InputState *playlistOf = nullptr;
 };
 
 // FFmpeg's read and seek callbacks on a SourceFile; its codes are negative
-// errno values, which FFmpeg's are too.
+// errno values, which FFmpeg's are too. FFmpeg reads a playlist to its end
+// without asking the interrupt, so each read of one asks it.
 int readSource(void *opaque, uint8_t *buffer, int size)
 {
-    const int count = static_cast<SourceIoData *>(opaque)->file.read(buffer, size);
+    auto *data = static_cast<SourceIoData *>(opaque);
+    if (data->playlistOf && data->playlistOf->isInterrupted())
+        return AVERROR_EXIT;
+    const int count = data->file.read(buffer, size);
     return count == 0 ? AVERROR_EOF : count;
 }
 
@@ -149,20 +175,23 @@ int openNestedFile(AVFormatContext *context, AVIOContext **pb, const char *url, 
         qCWarning(lcDecoder).noquote()
                 << "Refused to open" << path << "for" << context->url << "-" << problem;
         const int error = flags & AVIO_FLAG_WRITE ? AVERROR(EPERM) : data->file.error();
-        if (state && state->refusedName.isEmpty()) {
-            state->refusedName = QFileInfo(path).fileName();
-            state->refusedProblem = problem;
-            state->refusedError = error;
-        }
+        // A URL (FFmpeg's own "crypto:" one) is named whole, a path by its file.
+        if (state)
+            state->noteRefused(SourceFile::isFullPath(path) ? QFileInfo(path).fileName() : path,
+                               problem, error);
         return error;
     }
     if (state) {
         const QString refusal = state->playlists.refusalOf(data->file, path);
-        if (!refusal.isEmpty()) {
-            qCWarning(lcDecoder).noquote()
-                    << "Refused to open" << path << "for" << context->url << "-" << refusal;
+        if (state->playlists.error() < 0) {
+            if (!refusal.isEmpty())
+                qCWarning(lcDecoder).noquote()
+                        << "Refused to open" << path << "for" << context->url << "-" << refusal;
             return state->playlists.error();
         }
+        state->noteFaultySegment();
+        if (state->playlists.judgedPlaylist())
+            data->playlistOf = state;
     }
     SourceIoPtr io = sourceIo(std::move(data));
     if (!io)
@@ -341,11 +370,15 @@ OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrup
     data->state = std::make_unique<InputState>(interrupted);
     InputState *state = data->state.get();
     // A playlist is judged before FFmpeg reads it, the source as every other.
-    result.fileProblem = state->playlists.refusalOf(data->file, path);
-    if (!result.fileProblem.isEmpty()) {
+    result.fileProblem = state->playlists.refusalOf(data->file, path,
+                                                    NestedPlaylists::Opening::Source);
+    if (state->playlists.error() < 0) {
         result.error = state->playlists.error();
         return result;
     }
+    state->noteFaultySegment();
+    if (state->playlists.judgedPlaylist())
+        data->playlistOf = state;
     SourceIoPtr io = sourceIo(std::move(data));
     AVFormatContext *raw = io ? avformat_alloc_context() : nullptr;
     if (!raw) {

@@ -1,20 +1,24 @@
 #pragma once
 
 #include "core/platform/sourcefile.h"
+#include "core/playlistreader.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The playlists that one input reads: its source, when that is one, and
 // those its demuxer opens beside it (an HLS master's variants and
 // renditions, a live playlist again for its new segments). FFmpeg's HLS
 // demuxer opens playlists and segments alike through the input's io_open,
-// with nothing to tell them apart, so a playlist is known by its content:
-// text that begins with the mark every playlist begins with, read in lines
-// as FFmpeg reads them (a line ends at an LF, a CR or a NUL). Each is judged
-// before FFmpeg reads it, and refused, and with it every later open of the
-// input, when it
+// with nothing to tell them apart, so a playlist is known by its content,
+// read as FFmpeg reads it (PlaylistReader): the source past the ID3v2 tags
+// FFmpeg skips before it, every other file from its first byte. Each is
+// judged before FFmpeg reads it, and refused, and with it every later open
+// of the input, when it
+// - is longer than MostPlaylistFileBytes: longer than any real playlist, so
+//   it is not read at all.
 // - names segments and playlists both: FFmpeg adds the playlists such a
 //   file names to the input whenever it reads it, reloads too, and breaks
 //   on them. A playlist read as a media playlist by a name, which names
@@ -23,13 +27,21 @@
 //   itself included: the demuxer reads every playlist a master names and
 //   takes each variant it finds there for a new one, so a master reached
 //   twice is read again without end. Files are told apart by their identity,
-//   not their names: the variants a master names are looked up before it is
+//   not their names: the playlists a master names are looked up before it is
 //   read, and each file opened is checked again. A media playlist read again
 //   is no loop: a live one is reloaded for its new segments, and a master
 //   may name one twice.
 // - takes the playlists named by the masters read past MostPlaylists:
-//   FFmpeg keeps a record of each, read or not. A media playlist names none,
-//   so reloads never count.
+//   FFmpeg keeps a record of each, read or not.
+// - takes what FFmpeg holds for the input's segments past MostSegmentBytes.
+//   FFmpeg keeps every segment of every playlist it made: a media playlist
+//   named by n variant or rendition lines is read, and held, n times over,
+//   while reloading a live one replaces what its last reading left (the
+//   initialisation sections it names stay). A playlist opened by a path no
+//   master named, where names and paths do not match, adds at every reading.
+// A segment the input never reads (an address that is no local path, or one
+// FFmpeg reads through its decryption) is not refused with its playlist: it
+// is the input's refused file, named as the playlist wrote it.
 //
 // Plain class, used on the input's thread.
 class NestedPlaylists
@@ -38,8 +50,25 @@ public:
     // Far more than a master names in practice (its variants, audio and
     // subtitle renditions).
     static constexpr int MostPlaylists = 100;
+    // What FFmpeg may hold for one input's segments: refused there, a
+    // master naming a VOD of 20,000 segments 100 times took the worker about
+    // 125 MiB over its idle size. A day of 2-s segments in five variants,
+    // addresses of 50 bytes, holds 216,000 records in 50 MiB.
+    static constexpr qint64 MostSegmentBytes = qint64(128) << 20;
+    // The longest text a real playlist gives one segment beside its
+    // address: its duration and title, a date, a byte range.
+    static constexpr qint64 LongestSegmentTags = 256; // bytes
+    // The longest a playlist could be that names as many segments as
+    // MostSegmentBytes holds, each with the longest tags; every address
+    // costs its length in both.
+    static constexpr qint64 MostPlaylistFileBytes = MostSegmentBytes / PlaylistReader::RecordBytes
+            * LongestSegmentTags;
 
-    NestedPlaylists();
+    // Where FFmpeg starts reading a file.
+    enum class Opening { Source, Nested };
+
+    // interrupted: asked between the chunks of every reading; true stops it.
+    explicit NestedPlaylists(std::function<bool()> interrupted = {});
     ~NestedPlaylists();
 
     NestedPlaylists(const NestedPlaylists &) = delete;
@@ -47,16 +76,24 @@ public:
 
     // Whether the file just opened by that full path (the input's source,
     // then each file its demuxer opens) may be read: empty if so, otherwise
-    // why not, in the user's words. The file is left at its start.
-    QString refusalOf(SourceFile &file, const QString &path);
+    // why not, in the user's words. Empty too when the reading was stopped,
+    // which error() tells. The file is left at its start.
+    QString refusalOf(SourceFile &file, const QString &path, Opening opening = Opening::Nested);
 
+    // Whether the file refusalOf() judged last is a playlist.
+    bool judgedPlaylist() const;
     // Why an open was refused; empty while none was.
     QString refusal() const;
-    // FFmpeg's code for the refusal; 0 while there is none.
+    // FFmpeg's code for the refusal, AVERROR_EXIT once a reading was
+    // stopped; 0 while there is neither.
     int error() const;
     // Whether a media playlist read so far lacks its end mark: the demuxer
     // waits on it for new segments.
     bool isLive() const;
+    // The first segment the input never reads, as the playlist wrote it,
+    // and why, in the user's words; empty while there is none.
+    QString faultySegment() const;
+    QString faultySegmentProblem() const;
 
 private:
     class Private;

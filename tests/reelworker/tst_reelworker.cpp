@@ -1,4 +1,5 @@
 #include "core/linkmessages.h"
+#include "core/nestedplaylists.h"
 #include "core/partialoutput.h"
 #include "core/transcodinginfo.h"
 #include "datamodel/pip/pipobject.h"
@@ -355,6 +356,7 @@ private slots:
     void sourceSwappedForPipe();
     void abortOrExitEndsWaitOnPlaylist_data();
     void abortOrExitEndsWaitOnPlaylist();
+    void abortStopsReadingOfLargePlaylist();
     void requestsSentWithTheTaskReachItsWait_data();
     void requestsSentWithTheTaskReachItsWait();
     void encoderWithoutFramesDoesNotHoldTheWorker();
@@ -710,6 +712,26 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
                       "h264_mf", "aac_mf", size, playlist.problem.toUtf8(),
                       QStringLiteral("the source file cannot be read: ") + playlist.problem});
     }
+    // Read 100 times, one VOD of 20,000 segments would have FFmpeg hold
+    // 2,000,000 records, gigabytes; it is refused once it holds the bound.
+    // Measured apart from the loops.
+    const QString productWords = QStringLiteral("the playlist names too many segments");
+    const QString product = m_media.write(
+            QStringLiteral("product.m3u8"),
+            "#EXTM3U\n"
+                    + QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1000\nproduct-vod.m3u8\n")
+                              .repeated(100));
+    QVERIFY(!m_media.write(QStringLiteral("product-vod.m3u8"),
+                           "#EXTM3U\n#EXT-X-TARGETDURATION:2\n"
+                                   + QByteArray("#EXTINF:2,\nlive.ts\n").repeated(20000)
+                                   + "#EXT-X-ENDLIST\n")
+                     .isEmpty());
+    QVERIFY(!product.isEmpty());
+    const int productCase = playlists.size();
+    cases.insert(productCase,
+                 {"master naming a long VOD 100 times", product, "product.mp4", "h264_mf", "aac_mf",
+                  size, productWords.toUtf8(),
+                  QStringLiteral("the source file cannot be read: ") + productWords});
     // Root reads any file.
     if (::geteuid() != 0) {
         const QString locked = m_out.filePath(QStringLiteral("locked.mp4"));
@@ -738,6 +760,14 @@ void tst_ReelWorker::unfitSourcesAndEncodersFailCleanly()
                                       WaitBound::ms());
             const qint64 growth = peakMemoryOf(pid) - peakBefore;
             QVERIFY2(growth < 100 * 1024 * 1024, qPrintable(QString::number(growth)));
+        } else if (sent.size() == productCase + 1) {
+            QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), int(QueueItemState::Failed),
+                                      WaitBound::ms());
+            // What FFmpeg held before the refusal, with the playlists' own
+            // demuxers: 114 MiB, 352 MiB with the sanitizer's bookkeeping.
+            const qint64 growth = peakMemoryOf(pid) - peakBefore;
+            qInfo("Peak growth of the worker after the product case: %lld MiB", growth >> 20);
+            QVERIFY2(growth < 600 * 1024 * 1024, qPrintable(QString::number(growth)));
         }
     }
     // Uncompressed video is written in a pixel format its container names,
@@ -1251,6 +1281,39 @@ void tst_ReelWorker::abortOrExitEndsWaitOnPlaylist()
     }
     QVERIFY(!QFileInfo::exists(info.target));
     QVERIFY(!QFileInfo::exists(partialOf(info)));
+}
+
+// A playlist as large as one may be is read whole before FFmpeg reads it,
+// and then by FFmpeg. An abort stops either reading where it is, and the
+// worker goes on with the next task. Sparse, the file takes no room.
+void tst_ReelWorker::abortStopsReadingOfLargePlaylist()
+{
+    const QString sparse = m_media.path(QStringLiteral("sparse.m3u8"));
+    QFile file(sparse);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(playlistOf("live.ts", false)) > 0);
+    QVERIFY(file.resize(NestedPlaylists::MostPlaylistFileBytes));
+    file.close();
+    const TranscodingInfo info = task(sparse, QStringLiteral("sparse.mp4"), 0, second);
+    FileOpens opens(sparse);
+    QVERIFY(opens.isValid());
+    LinkedWorker worker;
+    QVERIFY(worker.start());
+    QVERIFY(worker.send(LinkMessages::addItem(info)));
+    QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 1, WaitBound::ms());
+    QElapsedTimer answered;
+    answered.start();
+    QVERIFY(worker.send(LinkMessages::abortItems({info.uid})));
+    QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), int(QueueItemState::Aborted),
+                              WaitBound::ms());
+    qInfo("Aborted %lld ms after the abort was sent", answered.elapsed());
+    QCOMPARE(worker.reportsFor(info.uid).size(), 1);
+    QVERIFY(!QFileInfo::exists(info.target));
+
+    const TranscodingInfo next = task(m_shortClip, QStringLiteral("aftersparse.mp4"), 0, second / 5);
+    QVERIFY(worker.send(LinkMessages::addItem(next)));
+    QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(next.uid), int(QueueItemState::Done),
+                              WaitBound::ms());
 }
 
 void tst_ReelWorker::requestsSentWithTheTaskReachItsWait_data()

@@ -2,6 +2,7 @@
 #include "core/decoderprivate.h"
 #include "core/frameimage.h"
 #include "core/mediaimport.h"
+#include "core/nestedplaylists.h"
 #include "core/thumbnailencoder.h"
 #include "datamodel/codecinfo.h"
 #include "datamodel/videoitem.h"
@@ -182,6 +183,7 @@ private slots:
     void outputCheck_data();
     void outputCheck();
     void destroyedWhileProbing();
+    void destroyedWhileWaitingOnPlaylist_data();
     void destroyedWhileWaitingOnPlaylist();
     void refusedSourcesFailAtOnce_data();
     void refusedSourcesFailAtOnce();
@@ -591,25 +593,46 @@ void tst_mediaimport::destroyedWhileProbing()
         QVERIFY(item->state() == VideoItem::Importing || item->state() == VideoItem::Imported);
 }
 
-// A playlist without its end mark is live: once its segment is read, its
-// demuxer waits for more, reloading it, here for minutes.
-void tst_mediaimport::destroyedWhileWaitingOnPlaylist()
+void tst_mediaimport::destroyedWhileWaitingOnPlaylist_data()
 {
+    QTest::addColumn<QString>("playlist");
+    QTest::addColumn<int>("opens");
+
     MediaFixtures::Clip second;
     second.frames = 25;
     QVERIFY(!m_media.make(QStringLiteral("live.ts"), second).isEmpty());
-    const QString playlist = writePlaylist(fixture(QStringLiteral("live.m3u8")),
-                                           QStringLiteral("live.ts"), false);
-    FileOpens opens(playlist);
-    QVERIFY(opens.isValid());
+    const QString live = writePlaylist(fixture(QStringLiteral("live.m3u8")),
+                                       QStringLiteral("live.ts"), false);
+    QVERIFY(!live.isEmpty());
+    // Opened as the source, then reloaded twice: waiting either way,
+    // whether on the probe's input or a duration scan's.
+    QTest::newRow("live playlist") << live << 3;
+    // As large as a playlist may be, and sparse: opened, it is being read.
+    const QString sparse = writePlaylist(fixture(QStringLiteral("sparse.m3u8")),
+                                         QStringLiteral("live.ts"), false);
+    QVERIFY(!sparse.isEmpty() && QFile::resize(sparse, NestedPlaylists::MostPlaylistFileBytes));
+    QTest::newRow("large playlist being read") << sparse << 1;
+}
+
+// A playlist without its end mark is live: once its segment is read, its
+// demuxer waits for more, reloading it, here for minutes. A large one is
+// read for a while before. The import's end stops either.
+void tst_mediaimport::destroyedWhileWaitingOnPlaylist()
+{
+    QFETCH(QString, playlist);
+    QFETCH(int, opens);
+
+    FileOpens opened(playlist);
+    QVERIFY(opened.isValid());
     const VideoItemPtr item = newItem(playlist);
+    QElapsedTimer ending;
     {
         mediaimport import;
         import.loadMetaInfo(item);
-        // Opened as the source, then reloaded twice: waiting either way,
-        // whether on the probe's input or a duration scan's.
-        QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 3, SettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(opened.count() >= opens, SettleMs);
+        ending.start();
     }
+    qInfo("The import ended %lld ms after it was told to", ending.elapsed());
     // The probe that was stopped tells nothing of the file.
     QCoreApplication::processEvents();
     QCOMPARE(item->state(), VideoItem::Importing);

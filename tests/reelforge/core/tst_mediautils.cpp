@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <limits>
+
 // Every input of both programs is opened by MediaUtils::openInput: the
 // import's probe and thumbnail, the preview's decoders and the worker's.
 class tst_MediaUtils : public QObject
@@ -29,11 +31,20 @@ private slots:
     void refusedPlaylistsEndInWords();
     void tooManyPlaylistsAreRefused();
     void reloadNamingPlaylistsIsRefused();
+    void playlistsAreJudgedAsFFmpegReadsThem_data();
+    void playlistsAreJudgedAsFFmpegReadsThem();
+    void reloadsReplaceWhatTheyHeld_data();
+    void reloadsReplaceWhatTheyHeld();
 
 private:
     // The form with %1 as the fixtures' folder and %2 as the server's port.
     QString expanded(const QString &form) const;
     QString writeFile(const QString &name, const QString &form) const;
+    // How many of the fixtures' segments FFmpeg holds in that many bytes,
+    // in a playlist named by that many variant lines.
+    int segmentsHeldIn(qint64 bytes, int variants) const;
+    // A sparse file of that size that begins with the text.
+    QString writeSparse(const QString &name, const QByteArray &text, qint64 size) const;
 
     MediaFixtures m_media;
     QTcpServer m_server;
@@ -75,6 +86,21 @@ QString tst_MediaUtils::writeFile(const QString &name, const QString &form) cons
     if (!file.open(QIODevice::WriteOnly) || file.write(expanded(form).toUtf8()) < 0)
         return QString();
     return path;
+}
+
+int tst_MediaUtils::segmentsHeldIn(qint64 bytes, int variants) const
+{
+    const qint64 record = PlaylistReader::RecordBytes
+            + QFile::encodeName(m_media.path(QStringLiteral("segment.ts"))).size();
+    return int(bytes / (variants * record));
+}
+
+QString tst_MediaUtils::writeSparse(const QString &name, const QByteArray &text, qint64 size) const
+{
+    QFile file(m_media.path(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.resize(size))
+        return QString();
+    return file.fileName();
 }
 
 void tst_MediaUtils::onlyLocalFilesAreOpened_data()
@@ -129,7 +155,7 @@ void tst_MediaUtils::demuxersOpenOnlyLocalFiles_data()
     // The one media playlist is read twice, and is no loop.
     QTest::newRow("master naming a variant twice") << "twice.m3u8" << "#EXTM3U\n" + variant.arg("segment.m3u8").repeated(2) << "";
     QTest::newRow("playlist of a segment's file: URL") << "url.m3u8" << playlist.arg("file:%1/segment.ts") << "";
-    QTest::newRow("playlist of a server's segment") << "remote.m3u8" << playlist.arg("http://127.0.0.1:%2/segment.ts") << "not the full path of a local file (segment.ts, which it names)";
+    QTest::newRow("playlist of a server's segment") << "remote.m3u8" << playlist.arg("http://127.0.0.1:%2/segment.ts") << "not a local file (http://127.0.0.1:%2/segment.ts, which it names)";
     QTest::newRow("playlist of a pipe") << "piped.m3u8" << playlist.arg("pipe.ts") << "a pipe, not a file (pipe.ts, which it names)";
     // Its demuxer opens the files it names past every check.
     QTest::newRow("concat list of a local file") << "local.ffconcat" << concat.arg("segment.ts") << "-";
@@ -155,7 +181,7 @@ void tst_MediaUtils::demuxersOpenOnlyLocalFiles()
     } else {
         QVERIFY(!input.input);
         QVERIFY(input.error < 0);
-        QCOMPARE(input.fileProblem, problem == QLatin1String("-") ? QString() : problem);
+        QCOMPARE(input.fileProblem, problem == QLatin1String("-") ? QString() : expanded(problem));
     }
     QVERIFY(!m_server.waitForNewConnection(0));
 }
@@ -185,7 +211,7 @@ void tst_MediaUtils::interruptEndsWaitOnPlaylist()
 }
 
 // The loop of an HLS master that names itself never asks FFmpeg's own
-// interrupt: each open of the input's files asks it.
+// interrupt: each reading of the input's files, and each open, asks it.
 void tst_MediaUtils::interruptEndsNestedOpens()
 {
     const QString master
@@ -294,6 +320,159 @@ void tst_MediaUtils::reloadNamingPlaylistsIsRefused()
     QCOMPARE(playlists.refusalOf(reloaded, live),
              QStringLiteral("the playlist mixes segments and playlists"));
     QCOMPARE(playlists.error(), AVERROR_INVALIDDATA);
+}
+
+namespace {
+
+QByteArray mediaPlaylist(int segments, bool ended)
+{
+    return "#EXTM3U\n#EXT-X-TARGETDURATION:1\n"
+            + QByteArray("#EXTINF:1.0,\nsegment.ts\n").repeated(segments)
+            + (ended ? "#EXT-X-ENDLIST\n" : "");
+}
+
+QByteArray masterOf(const QByteArray &variant, int lines)
+{
+    return "#EXTM3U\n" + ("#EXT-X-STREAM-INF:BANDWIDTH=1000\n" + variant + '\n').repeated(lines);
+}
+
+// The 20 bytes of an empty ID3v2.4 tag, and a tag with a footer.
+const QByteArray Id3Tag = QByteArray("ID3\x04\0\0\0\0\0\x0a", 10) + QByteArray(10, '\0');
+const QByteArray Id3TagWithFooter = QByteArray("ID3\x04\0\x10\0\0\0\x02", 10) + QByteArray(2, '\0')
+        + QByteArray("3DI\x04\0\x10\0\0\0\x02", 10);
+
+} // namespace
+
+void tst_MediaUtils::playlistsAreJudgedAsFFmpegReadsThem_data()
+{
+    QTest::addColumn<QString>("path");
+    // Empty: the input opens.
+    QTest::addColumn<QString>("problem");
+    // The interrupt says stop from this ask on; 0: never.
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<int>("mostAsks");
+
+    // FFmpeg holds every segment once for each variant line naming its playlist.
+    const int variants = 10;
+    const int most = segmentsHeldIn(NestedPlaylists::MostSegmentBytes, variants);
+    const QString under = m_media.write(QStringLiteral("under.m3u8"), mediaPlaylist(most, true));
+    const QString over = m_media.write(QStringLiteral("over.m3u8"), mediaPlaylist(most + 1, true));
+    QVERIFY(!under.isEmpty() && !over.isEmpty());
+    const QString tooManySegments = QStringLiteral("the playlist names too many segments");
+    const QString mixes = QStringLiteral("the playlist mixes segments and playlists");
+    const QByteArray mixed = mediaPlaylist(1, true) + masterOf("segment.m3u8", 1);
+    // Reading asks at every chunk: an input that opens asks many times.
+    const int anyAsks = std::numeric_limits<int>::max();
+    // Waiting for a live playlist's next segments asks the interrupt ten
+    // times a second: no row waits past this.
+    const int waitAsks = 200;
+    const auto row = [](const char *name, const QString &path, const QString &problem, int stopAt,
+                        int mostAsks) {
+        QVERIFY(!path.isEmpty());
+        QTest::newRow(name) << path << problem << stopAt << mostAsks;
+    };
+
+    // clang-format off
+    row("product of master and media just under the bound", m_media.write(QStringLiteral("master-under.m3u8"), masterOf("under.m3u8", variants)), QString(), 0, anyAsks);
+    row("product of master and media just over the bound", m_media.write(QStringLiteral("master-over.m3u8"), masterOf("over.m3u8", variants)), tooManySegments, 0, anyAsks);
+    row("VOD of 20,000 segments", m_media.write(QStringLiteral("vod.m3u8"), mediaPlaylist(20000, true)), QString(), 0, anyAsks);
+    // FFmpeg skips the tags before a source, and reads the rest as a playlist.
+    row("ID3 tag before a master over the bound", m_media.write(QStringLiteral("tagged-over.mp4"), Id3Tag + masterOf("over.m3u8", variants)), tooManySegments, 0, anyAsks);
+    row("ID3 tag before a master naming 101 playlists", m_media.write(QStringLiteral("tagged-many.mp4"), Id3Tag + masterOf("segment.m3u8", NestedPlaylists::MostPlaylists + 1)), QStringLiteral("the playlist names too many playlists"), 0, anyAsks);
+    row("ID3 tag before a mixed playlist", m_media.write(QStringLiteral("tagged-mixed.mp4"), Id3Tag + mixed), mixes, 0, anyAsks);
+    row("ID3 tag with a footer before a mixed playlist", m_media.write(QStringLiteral("footer-mixed.mp4"), Id3TagWithFooter + mixed), mixes, 0, anyAsks);
+    // Sparse: neither file takes room on the disk.
+    row("playlist over the size cap, never read", writeSparse(QStringLiteral("huge.m3u8"), "#EXTM3U\n", NestedPlaylists::MostPlaylistFileBytes + 1), QStringLiteral("the playlist is too large"), 0, 0);
+    row("large sparse playlist stopped while it is read", writeSparse(QStringLiteral("sparse.m3u8"), mediaPlaylist(1, false), NestedPlaylists::MostPlaylistFileBytes), QString(), 3, 3);
+    // Live, FFmpeg would wait for the next segments for good, never opening these.
+    const QByteArray live = mediaPlaylist(1, false) + "#EXTINF:1.0,\n";
+    row("live playlist of a subfile segment", m_media.write(QStringLiteral("subfile.m3u8"), live + "subfile,,start,0,end,100,,:segment.ts\n"), QStringLiteral("not a local file (subfile,,start,0,end,100,,:segment.ts, which it names)"), waitAsks, waitAsks);
+    row("live playlist of a data segment", m_media.write(QStringLiteral("data.m3u8"), live + "data:video/mp2t;base64,AAAA\n"), QStringLiteral("not a local file (data:video/mp2t;base64,AAAA, which it names)"), waitAsks, waitAsks);
+    row("live playlist of a server's segment", writeFile(QStringLiteral("http.m3u8"), QString::fromUtf8(live + "http://127.0.0.1:%2/segment.ts\n")), expanded(QStringLiteral("not a local file (http://127.0.0.1:%2/segment.ts, which it names)")), waitAsks, waitAsks);
+    row("live playlist of a crypto segment", m_media.write(QStringLiteral("crypto.m3u8"), live + "crypto:segment.ts\n"), QStringLiteral("not a local file (crypto:segment.ts, which it names)"), waitAsks, waitAsks);
+    row("live playlist of a segment FFmpeg decrypts", m_media.write(QStringLiteral("encrypted.m3u8"), mediaPlaylist(0, false) + "#EXT-X-KEY:METHOD=AES-128,URI=\"segment.ts\"\n#EXTINF:1.0,\nsegment.ts\n"), QStringLiteral("an encrypted file (segment.ts, which it names)"), waitAsks, waitAsks);
+    // clang-format on
+}
+
+// Judged as FFmpeg reads each file: what it would hold, what it reads past
+// a source's tags, which segments it would never have the input open. A
+// file too large for a playlist is not read, and a reading asks the
+// interrupt between chunks.
+void tst_MediaUtils::playlistsAreJudgedAsFFmpegReadsThem()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, problem);
+    QFETCH(int, stopAt);
+    QFETCH(int, mostAsks);
+
+    int asked = 0;
+    const MediaUtils::OpenedInput input = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read,
+                                                                [&asked, stopAt] {
+                                                                    return ++asked >= stopAt
+                                                                            && stopAt > 0;
+                                                                });
+    if (problem.isEmpty() && stopAt == 0) {
+        QVERIFY2(input.input && input.input->nb_streams > 0, qPrintable(input.why()));
+    } else if (problem.isEmpty()) {
+        QVERIFY(!input.input);
+        QCOMPARE(input.error, AVERROR_EXIT);
+        QCOMPARE(asked, stopAt);
+    } else {
+        QVERIFY(!input.input);
+        QCOMPARE(input.fileProblem, problem);
+        QVERIFY(input.error < 0 && input.error != AVERROR_EXIT);
+    }
+    QVERIFY2(asked <= mostAsks, qPrintable(QString::number(asked)));
+    QVERIFY(!m_server.waitForNewConnection(0));
+}
+
+void tst_MediaUtils::reloadsReplaceWhatTheyHeld_data()
+{
+    QTest::addColumn<QString>("playlist");
+    QTest::addColumn<QString>("reloadedBy");
+    QTest::addColumn<int>("reloads");
+    QTest::addColumn<QString>("problem");
+
+    const QString large = m_media.write(
+            QStringLiteral("large-live.m3u8"),
+            mediaPlaylist(segmentsHeldIn(NestedPlaylists::MostSegmentBytes * 2 / 5, 1), false));
+    const QString small
+            = m_media.write(QStringLiteral("small-live.m3u8"),
+                            "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MAP:URI=\"segment.ts\"\n"
+                                    + QByteArray("#EXTINF:2.0,\nsegment.ts\n").repeated(5));
+    const QString link = m_media.path(QStringLiteral("large-link.m3u8"));
+    QVERIFY(!large.isEmpty() && !small.isEmpty() && QFile::link(large, link));
+
+    QTest::newRow("live playlist of two fifths of the bound") << large << large << 4 << QString();
+    // Every 2 s for an hour; FFmpeg keeps each reload's initialisation section.
+    QTest::newRow("live playlist reloaded for an hour") << small << small << 1800 << QString();
+    // As FFmpeg opens no name twice for one playlist but to reload it, a
+    // name no line gave is a playlist of its own.
+    QTest::newRow("the same file by a name no line gave")
+            << large << link << 4 << QStringLiteral("the playlist names too many segments");
+}
+
+// A live playlist FFmpeg reloads takes the place of what its last reading
+// left; here reloaded as the demuxer would, without waiting for its clock.
+void tst_MediaUtils::reloadsReplaceWhatTheyHeld()
+{
+    QFETCH(QString, playlist);
+    QFETCH(QString, reloadedBy);
+    QFETCH(int, reloads);
+    QFETCH(QString, problem);
+
+    NestedPlaylists playlists;
+    SourceFile source;
+    QVERIFY(source.open(playlist));
+    QCOMPARE(playlists.refusalOf(source, playlist, NestedPlaylists::Opening::Source), QString());
+    QString refusal;
+    for (int i = 0; i < reloads && refusal.isEmpty(); ++i) {
+        SourceFile reloaded;
+        QVERIFY(reloaded.open(reloadedBy));
+        refusal = playlists.refusalOf(reloaded, reloadedBy);
+    }
+    QCOMPARE(refusal, problem);
+    QVERIFY(playlists.isLive());
 }
 
 QTEST_GUILESS_MAIN(tst_MediaUtils)

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class SourceFile;
+
+// Reads a playlist file as FFmpeg's HLS reader reads it, and tells what
+// that reading leaves FFmpeg holding: a playlist is text that begins with
+// the mark every playlist begins with, read in lines that end at an LF, a CR
+// or a NUL, each cut to FFmpeg's line buffer and stripped of its trailing
+// white space. A file past the most bytes a playlist may have is not read,
+// and the interrupt is asked between the chunks of every reading.
+//
+// Plain class, used on the input's thread.
+class PlaylistReader
+{
+public:
+    // What FFmpeg keeps for one segment or initialisation section besides
+    // its address: the record, the allocator's share of it and of the
+    // address, and its place in the playlist's list. Measured in the worker:
+    // 201 bytes a segment with a 20-byte address, 1.1 bytes more for each
+    // byte more of it.
+    static constexpr qint64 RecordBytes = 192;
+
+    // Where FFmpeg's reading of a file begins: an input's source past the
+    // ID3v2 tags before it, which FFmpeg takes for the source's metadata; a
+    // file its demuxer opens at its first byte.
+    enum class Start { FirstByte, PastId3Tags };
+
+    enum class Verdict { NotPlaylist, Playlist, TooLarge, Interrupted };
+
+    // Why the input never reads a segment FFmpeg keeps: its address is no
+    // local path, or FFmpeg reads it decrypted through an address of its own.
+    enum class SegmentFault { None, NotLocal, Encrypted };
+
+    struct Text
+    {
+        Verdict verdict = Verdict::NotPlaylist;
+        // Variant and rendition lines: FFmpeg makes a playlist of each.
+        int playlists = 0;
+        // The playlists named, as written, in their order: the first
+        // mostNames, each as often as a line names it.
+        QList<QByteArray> playlistNames;
+        bool namesSegments = false;
+        bool ended = false;
+        // What FFmpeg holds for the segments and for the initialisation
+        // sections this reading names.
+        qint64 segmentBytes = 0;
+        qint64 initSectionBytes = 0;
+        // The first segment the input never reads, as written, and why.
+        QByteArray faultySegment;
+        SegmentFault segmentFault = SegmentFault::None;
+    };
+
+    // mostBytes: the most a playlist's text may have; mostNames: how many
+    // playlist names a reading keeps.
+    PlaylistReader(qint64 mostBytes, int mostNames, std::function<bool()> interrupted);
+    ~PlaylistReader();
+
+    PlaylistReader(const PlaylistReader &) = delete;
+    PlaylistReader &operator=(const PlaylistReader &) = delete;
+
+    // Reads the file opened by that path (where FFmpeg resolves relative
+    // addresses from) from its start; its position is left anywhere.
+    Text read(SourceFile &file, const QString &path, Start start) const;
+
+    // The path FFmpeg opens for an address written in the playlist opened
+    // by that path, with any "file:" taken off as the input takes it off;
+    // empty for an address of another kind.
+    static QString localPath(const QByteArray &written, const QString &playlistPath);
+
+private:
+    class Private;
+    std::unique_ptr<Private> const d;
+};
