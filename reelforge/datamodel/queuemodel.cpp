@@ -418,6 +418,7 @@ void QueueModel::Private::onRemoteItemStateChanged(const QUuid &uid, QueueItemSt
         // Also when it crosses an abort: the worker finished the output file
         // before it saw the abort, so the file is complete and Converted.
         finishTask(item);
+        qCInfo(lcQueue) << "Converted:" << item->sourceFileInfo().absoluteFilePath();
         item->setState(VideoItem::Converted);
         item->setProgress(1000);
         break;

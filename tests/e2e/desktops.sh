@@ -563,6 +563,17 @@ check_normal_at() { # window, content, what
     content_is "$1" "$2" || fail "$3's content moved to $(content_geometry "$1") after $2"
 }
 
+# The main window starts maximised, and its restore button brings back the
+# content "X Y WIDTH HEIGHT".
+start_maximized_and_restore() { # content
+    start_main_window
+    wait_until "the main window to start maximised" fills_work_area "$WINDOW"
+    wait_until "the pointer to be free" pointer_free
+    click_at "$MAXIMIZE_BUTTON"
+    check_normal_at "$WINDOW" "$1" "the restored main window"
+    echo "   after restore: content $(content_geometry "$WINDOW")"
+}
+
 restart_steps() {
     step "12. a fresh start, maximised with the title bar's button, closed"
     start_main_window
@@ -576,12 +587,7 @@ restart_steps() {
     close_program
 
     step "13. started again: maximised; restored with the same button"
-    start_main_window
-    wait_until "the main window to start maximised" fills_work_area "$WINDOW"
-    wait_until "the pointer to be free" pointer_free
-    click_at "$MAXIMIZE_BUTTON"
-    check_normal_at "$WINDOW" "$start" "the restored main window"
-    echo "   after restore: content $(content_geometry "$WINDOW")"
+    start_maximized_and_restore "$start"
     xdotool mousemove $PARK
     screenshot restart-restored
     close_program
@@ -659,12 +665,7 @@ wmmax_steps() {
     wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
     all_caught_up
     close_program
-    start_main_window
-    wait_until "the main window to start maximised" fills_work_area "$WINDOW"
-    wait_until "the pointer to be free" pointer_free
-    click_at "$MAXIMIZE_BUTTON"
-    check_normal_at "$WINDOW" "$start" "the restored main window"
-    echo "   after restore: content $(content_geometry "$WINDOW")"
+    start_maximized_and_restore "$start"
     close_program
 
     step "23. a third start: normal, with the first start's content"

@@ -80,6 +80,8 @@ scenario() {
     wait_until "the card's file to be imported" card_imported
     click_at "$CARD_CONVERT"
     wait_until "a converted file beside the clip" has_output
+    # The file is whole before the worker reports it done.
+    wait_until "the clip converted" count_logged "Converted:" 1
     local output
     output=$(output_file)
     echo "converted: $output"

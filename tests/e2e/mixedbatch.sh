@@ -117,6 +117,8 @@ scenario() {
     click_at "$CARD_CONVERT"
     click_at "$(card_place "$CARD_CONVERT" 1)"
     wait_until "in.mp4 beside the video" readable_media "$CLIP_DIR/in.mp4"
+    # The file is whole before the worker reports it done.
+    wait_until "the video converted" count_logged "Converted:" 1
     [ -e "$CLIP_DIR/in.MP4" ] && fail "an upper-case in.MP4 was written"
     logged "Not converted:" && fail "the audio file was sent and refused"
     ls "$CLIP_DIR"
@@ -139,6 +141,8 @@ scenario() {
     wait_until "the audio file's Convert" convert_enabled 1
     click_at "$(card_place "$CARD_CONVERT" 1)"
     wait_until "tone.mp4 beside the audio file" readable_media "$CLIP_DIR/tone.mp4"
+    # Closed before the report, the window would ask whether to stop it.
+    wait_until "the audio file converted" count_logged "Converted:" 2
     local streams
     streams=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$CLIP_DIR/tone.mp4")
     [ "$streams" = audio ] || fail "tone.mp4 holds $(echo "$streams" | tr '\n' ' ')"

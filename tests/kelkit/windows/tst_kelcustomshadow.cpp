@@ -65,6 +65,9 @@ private slots:
 
 private:
     std::unique_ptr<KelWindow> showWindow(const QString &name = QString());
+    // "Tools" made with its stored geometry: restored by its constructor
+    // (early), or by restoreSavedGeometry().
+    std::unique_ptr<KelWindow> restoredWindow(bool early);
     void useSettings();
     QRect storedNormalGeometry(bool *maximized) const;
 
@@ -107,6 +110,22 @@ QRect tst_KelCustomShadow::storedNormalGeometry(bool *maximized) const
     *maximized = plain.isMaximized();
     return plain.normalGeometry().isValid() && plain.isMaximized() ? plain.normalGeometry()
                                                                    : plain.geometry();
+}
+
+std::unique_ptr<KelWindow> tst_KelCustomShadow::restoredWindow(bool early)
+{
+    const QString name = QStringLiteral("Tools");
+    auto window = std::make_unique<KelWindow>(KelWindow::Movable | KelWindow::Resizable
+                                                      | KelWindow::WindowButtons
+                                                      | KelWindow::MaximizeButton,
+                                              nullptr, KelWindow::Default, false,
+                                              early ? name : QString());
+    window->windowFrame()->setShadowRadius(Radius);
+    if (!early) {
+        window->setObjectName(name);
+        window->restoreSavedGeometry();
+    }
+    return window;
 }
 
 std::unique_ptr<KelWindow> tst_KelCustomShadow::showWindow(const QString &name)
@@ -364,15 +383,8 @@ void tst_KelCustomShadow::restoredMaximizedGetsItsMarginOnRestore()
     QCOMPARE(storedNormalGeometry(&maximized), Content);
     QVERIFY(maximized);
 
-    KelWindow window(KelWindow::Movable | KelWindow::Resizable | KelWindow::WindowButtons
-                             | KelWindow::MaximizeButton,
-                     nullptr, KelWindow::Default, false,
-                     early ? QStringLiteral("Tools") : QString());
-    window.windowFrame()->setShadowRadius(Radius);
-    if (!early) {
-        window.setObjectName(QStringLiteral("Tools"));
-        window.restoreSavedGeometry();
-    }
+    const auto restored = restoredWindow(early);
+    KelWindow &window = *restored;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
     QTRY_VERIFY(window.isMaximized());
@@ -462,9 +474,7 @@ void tst_KelCustomShadow::closedMaximizedIsStoredMaximizedAndShownAgainMaximized
 
 void tst_KelCustomShadow::storedPlaceComesBackExactly_data()
 {
-    QTest::addColumn<bool>("early");
-    QTest::newRow("restored by the constructor") << true;
-    QTest::newRow("restored by restoreSavedGeometry") << false;
+    restoredMaximizedGetsItsMarginOnRestore_data();
 }
 
 // A window stored at the top of the screen comes back there: it draws its
@@ -481,13 +491,8 @@ void tst_KelCustomShadow::storedPlaceComesBackExactly()
         QTRY_COMPARE(window->contentGeometry(), atTop);
         window->saveWindowGeometry();
     }
-    KelWindow window(KelWindow::Movable | KelWindow::Resizable, nullptr, KelWindow::Default, false,
-                     early ? QStringLiteral("Tools") : QString());
-    window.windowFrame()->setShadowRadius(Radius);
-    if (!early) {
-        window.setObjectName(QStringLiteral("Tools"));
-        window.restoreSavedGeometry();
-    }
+    const auto restored = restoredWindow(early);
+    KelWindow &window = *restored;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
     QTRY_COMPARE(window.contentGeometry(), atTop);
