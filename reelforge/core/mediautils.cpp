@@ -90,6 +90,21 @@ struct SourceIoData
     const InputState *playlistOf = nullptr;
 };
 
+// Judges a file just opened for the input before FFmpeg reads it: false when
+// a playlist is refused or its reading was stopped, which the input's
+// playlists tell. A playlist admitted asks the input's interrupt at each read.
+bool admitFile(InputState &state, SourceIoData &data, const QString &path,
+               NestedPlaylists::Opening opening)
+{
+    state.playlists.refusalOf(data.file, path, opening);
+    if (state.playlists.error() < 0)
+        return false;
+    state.noteFaultySegment();
+    if (state.playlists.judgedPlaylist())
+        data.playlistOf = &state;
+    return true;
+}
+
 // FFmpeg's read and seek callbacks on a SourceFile; its codes are negative
 // errno values, which FFmpeg's are too. FFmpeg reads a playlist to its end
 // without asking the interrupt, so each read of one asks it.
@@ -181,17 +196,12 @@ int openNestedFile(AVFormatContext *context, AVIOContext **pb, const char *url, 
                                problem, error);
         return error;
     }
-    if (state) {
-        const QString refusal = state->playlists.refusalOf(data->file, path);
-        if (state->playlists.error() < 0) {
-            if (!refusal.isEmpty())
-                qCWarning(lcDecoder).noquote()
-                        << "Refused to open" << path << "for" << context->url << "-" << refusal;
-            return state->playlists.error();
-        }
-        state->noteFaultySegment();
-        if (state->playlists.judgedPlaylist())
-            data->playlistOf = state;
+    if (state && !admitFile(*state, *data, path, NestedPlaylists::Opening::Nested)) {
+        const QString refusal = state->playlists.refusal();
+        if (!refusal.isEmpty())
+            qCWarning(lcDecoder).noquote()
+                    << "Refused to open" << path << "for" << context->url << "-" << refusal;
+        return state->playlists.error();
     }
     SourceIoPtr io = sourceIo(std::move(data));
     if (!io)
@@ -370,15 +380,11 @@ OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrup
     data->state = std::make_unique<InputState>(interrupted);
     InputState *state = data->state.get();
     // A playlist is judged before FFmpeg reads it, the source as every other.
-    result.fileProblem = state->playlists.refusalOf(data->file, path,
-                                                    NestedPlaylists::Opening::Source);
-    if (state->playlists.error() < 0) {
+    if (!admitFile(*state, *data, path, NestedPlaylists::Opening::Source)) {
+        result.fileProblem = state->playlists.refusal();
         result.error = state->playlists.error();
         return result;
     }
-    state->noteFaultySegment();
-    if (state->playlists.judgedPlaylist())
-        data->playlistOf = state;
     SourceIoPtr io = sourceIo(std::move(data));
     AVFormatContext *raw = io ? avformat_alloc_context() : nullptr;
     if (!raw) {

@@ -40,7 +40,7 @@ PROBE=$4
 case "$PART" in
 main | trim | restart | wmmax | trimrestart | maintenance | wmreplace) ;;
 *)
-    echo "desktops.sh: PART is main, trim, restart, trimrestart or wmreplace, not \"$PART\"" >&2
+    echo "desktops.sh: PART is main, trim, restart, wmmax, trimrestart, maintenance or wmreplace, not \"$PART\"" >&2
     exit 2
     ;;
 esac
