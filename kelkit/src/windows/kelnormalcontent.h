@@ -24,8 +24,9 @@
 //   filling state that arrives first drops it.
 // - Hidden while maximized or full screen, the window takes that state
 //   again when it is next about to show, as a window made anew takes a
-//   stored one, whatever the window manager did with it meanwhile; the
-//   record waits unchanged until then.
+//   stored one, whatever the window manager did with it meanwhile, unless
+//   the program names another state first; the record waits unchanged
+//   until then.
 // A plain value; the window's GUI thread owns it.
 class KelNormalContent
 {

@@ -301,8 +301,8 @@ public:
     void recordNormalContent(bool spontaneous);
     bool hasFillingSize() const;
     // Places the content back where it was before the window was maximized
-    // or shown full screen.
-    void onWindowStateChanged(Qt::WindowStates oldStates);
+    // or shown full screen. spontaneous: the window system changed the state.
+    void onWindowStateChanged(Qt::WindowStates oldStates, bool spontaneous);
     // The value saveWindowGeometry() stores for the window as it is now.
     QByteArray storedValue() const;
     void placeOnParentScreen();
@@ -458,9 +458,12 @@ bool KelWindow::Private::hasFillingSize() const
     return ::hasFillingSize(q->size(), appliedMargins);
 }
 
-void KelWindow::Private::onWindowStateChanged(Qt::WindowStates oldStates)
+void KelWindow::Private::onWindowStateChanged(Qt::WindowStates oldStates, bool spontaneous)
 {
     const Qt::WindowStates states = q->windowState();
+    // The program's own state for a hidden window is the one it shows in.
+    if (!spontaneous && q->isHidden())
+        normal.setPendingStates({});
     // A window that was never shown reported no geometry: Qt's normal
     // geometry is the one it had when it took the state.
     if (!(oldStates & FillingStates) && (states & FillingStates) && q->isHidden()
@@ -1218,7 +1221,8 @@ bool KelWindow::event(QEvent *event)
     case QEvent::WindowStateChange:
         if (d->titleBar)
             d->titleBar->setVisible(true);
-        d->onWindowStateChanged(static_cast<QWindowStateChangeEvent *>(event)->oldState());
+        d->onWindowStateChanged(static_cast<QWindowStateChangeEvent *>(event)->oldState(),
+                                event->spontaneous());
         // A window manager restarting maps a window by the state it asked
         // for first; a window back from minimized asks for none.
         if ((static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized)

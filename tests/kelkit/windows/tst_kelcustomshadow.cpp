@@ -60,6 +60,7 @@ private slots:
     void normalGeometryOutlivesAResizeBeforeTheState_data();
     void normalGeometryOutlivesAResizeBeforeTheState();
     void closedMaximizedIsStoredMaximizedAndShownAgainMaximized();
+    void stateAskedWhileHiddenIsTheOneShown();
     void storedPlaceComesBackExactly_data();
     void storedPlaceComesBackExactly();
 
@@ -468,6 +469,23 @@ void tst_KelCustomShadow::closedMaximizedIsStoredMaximizedAndShownAgainMaximized
     QCOMPARE(window->shadowMargins(), QMargins());
     window->showNormal();
     QTRY_VERIFY(!window->isMaximized());
+    QTRY_COMPARE(window->contentGeometry(), Content);
+    QTRY_COMPARE(window->shadowMargins(), Margins);
+}
+
+// The program's own state for a hidden window wins over the one it was
+// hidden in.
+void tst_KelCustomShadow::stateAskedWhileHiddenIsTheOneShown()
+{
+    auto window = showWindow();
+    QVERIFY(window);
+    window->showMaximized();
+    QTRY_VERIFY(window->isMaximized());
+    window->close();
+
+    window->showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), WaitBound::ms()));
+    QVERIFY(!window->isMaximized());
     QTRY_COMPARE(window->contentGeometry(), Content);
     QTRY_COMPARE(window->shadowMargins(), Margins);
 }
