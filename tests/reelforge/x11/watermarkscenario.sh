@@ -36,13 +36,29 @@ drag() {
     xdotool mouseup 1
 }
 
+# "X Y" of the window as the dialog printed it with its last points.
+printed_place() {
+    awk '/^at / { at = $2 " " $3 } /^ready$/ { ready = at } END { print ready }' "$DEMO_LOG"
+}
+
+printed_at() { # X Y
+    [ "$(printed_place)" = "$1 $2" ]
+}
+
 # Moves the window by a few pixels and waits for the points printed after
-# the move (the count-th "ready").
+# the move: the dialog may print others meanwhile, for a window manager's
+# placement or a layout that settled late.
 nudge_window() {
     local x y w h
     read -r x y w h <<<"$(geometry "$1")"
-    xdotool windowmove "$1" $((x + 8)) $((y + 8))
-    wait_for_line "ready" "$2"
+    xdotool windowmove --sync "$1" $((x + 8)) $((y + 8))
+    read -r x y w h <<<"$(geometry "$1")"
+    local deadline=$((SECONDS + X11_TIMEOUT))
+    until printed_at "$x" "$y"; do
+        demo_running || fail "the demo ended before printing its points at $x $y"
+        [ $SECONDS -lt $deadline ] || fail "timed out waiting for the points at $x $y"
+        sleep 0.05
+    done
 }
 
 scenario() {
@@ -56,15 +72,17 @@ scenario() {
     local id
     id=$(xdotool search --onlyvisible --pid "$DEMO_PID" | head -n1)
     [ -n "$id" ] || fail "no window of the dialog"
+    # The first points may come before the window manager placed the window.
+    nudge_window "$id"
 
     step "2. Text is chosen and \"Reel\" typed"
     xdotool mousemove $(point text) click 1
     # The text field shows now; a move of the window prints it.
-    nudge_window "$id" 2
+    nudge_window "$id"
     xdotool mousemove $(point textedit) click 1
     xdotool type --delay 50 "Reel"
     # The box appears with the text.
-    nudge_window "$id" 3
+    nudge_window "$id"
     has_point box || fail "no box over the picture after typing the text"
 
     step "3. the box is dragged by (40, 20)"

@@ -85,6 +85,10 @@ private:
                                   .arg(point.name)
                                   .arg(point.global.x())
                                   .arg(point.global.y()));
+        // Where the window was as they were read: a script tells a print
+        // after its own move from one of another cause.
+        const QPoint at = m_shown.window->geometry().topLeft();
+        printShowLine(QStringLiteral("at %1 %2").arg(at.x()).arg(at.y()));
         printShowLine(QStringLiteral("ready"));
     }
 
