@@ -113,7 +113,7 @@ int decoderaudio::bestStream() const
 {
     if (!d->input)
         return AVERROR_STREAM_NOT_FOUND;
-    return av_find_best_stream(d->input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    return MediaUtils::bestStream(d->input.get(), AVMEDIA_TYPE_AUDIO);
 }
 
 int decoderaudio::selectStream(int index)

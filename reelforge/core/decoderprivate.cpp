@@ -249,7 +249,7 @@ int decoderprivate::bestStream(AVMediaType type) const
 {
     if (!d->input)
         return AVERROR_STREAM_NOT_FOUND;
-    return av_find_best_stream(d->input.get(), type, -1, -1, nullptr, 0);
+    return MediaUtils::bestStream(d->input.get(), type);
 }
 
 int decoderprivate::bestVideoStream() const

@@ -6,6 +6,7 @@
 #include "core/decoderprivate.h"
 #include "core/mediautils.h"
 #include "core/platform/heaptuning.h"
+#include "core/playlistgate.h"
 #include "core/thumbnailencoder.h"
 #include "core/thumbnailreader.h"
 #include "metrics/metricsender.h"
@@ -53,7 +54,7 @@ qint64 videoDuration(AVFormatContext *input, const AVStream *stream, const QStri
     if (duration <= 0)
         duration = durationFromEndSeek(input, startTime(input));
     if (duration <= 0)
-        duration = durationFromScan(path, startTime(input), interruptOf(input));
+        duration = durationFromScan(input, path, startTime(input));
     return duration;
 }
 
@@ -215,7 +216,7 @@ public:
     explicit Private(mediaimport *q) : q(q) { }
 
     void run();
-    Result examine(const Request &request) const;
+    Result examine(const Request &request);
     static void apply(const Request &request, const Result &result);
     void releaseFreedMemoryAfterResults();
 
@@ -232,6 +233,10 @@ public:
     bool keepingHeapTop = false;
     // Set when the import ends: what FFmpeg waits on then stops.
     std::atomic<bool> stopping{false};
+    // The pool's threads read one playlist input at a time, and what one
+    // held is given back before the next is read: each thread keeps its
+    // own heap.
+    PlaylistGate playlistGate{HeapTuning::releaseFreedMemory};
 };
 
 mediaimport::mediaimport(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this))
@@ -318,12 +323,12 @@ void mediaimport::Private::releaseFreedMemoryAfterResults()
             Qt::QueuedConnection);
 }
 
-mediaimport::Private::Result mediaimport::Private::examine(const Request &request) const
+mediaimport::Private::Result mediaimport::Private::examine(const Request &request)
 {
     Result result;
     const qint64 fileSize = QFileInfo(request.path).size();
     const Interrupt interrupted = [this] { return stopping.load(); };
-    const OpenedInput opened = openInput(request.path, StreamInfo::Read, interrupted);
+    OpenedInput opened = openInput(request.path, StreamInfo::Read, interrupted, &playlistGate);
     const FormatInputPtr &input = opened.input;
     if (input)
         result.info = probeInput(input.get(), request.path);
@@ -332,9 +337,13 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
         result.interrupted = true;
         return result;
     }
-    result.refusal = opened.fileProblem;
-    if (!result.refusal.isEmpty())
-        qCWarning(lcImport).noquote() << "Not opened:" << request.path << "-" << result.refusal;
+    // A live playlist may be refused on a reload while its duration is read:
+    // what was read of it tells nothing.
+    result.refusal = input ? givenUpProblem(input.get()) : opened.fileProblem;
+    if (!result.refusal.isEmpty()) {
+        result.info = AVMediaFileInfo();
+        qCWarning(lcImport).noquote() << "Not read:" << request.path << "-" << result.refusal;
+    }
     const AVMediaFileInfo &info = result.info;
     sendErrorEvents(info);
 
@@ -361,13 +370,16 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
     const QSize thumbnailSize(ThumbnailEdge, ThumbnailEdge);
     QImage picture;
     if (request.path != request.sourcePath) {
-        const OpenedInput source = openInput(request.sourcePath, StreamInfo::Read, interrupted);
-        picture = ThumbnailReader::fromInput(source.input.get(), request.sourcePath, thumbnailSize,
-                                             Qt::KeepAspectRatio);
+        // The probed input is done with before the source's is read.
+        opened.input.reset();
+        OpenedInput source = openInput(request.sourcePath, StreamInfo::Read, interrupted,
+                                       &playlistGate);
+        picture = ThumbnailReader::fromInput(std::move(source.input), request.sourcePath,
+                                             thumbnailSize, Qt::KeepAspectRatio);
     } else {
         // The probed file is the source: its input serves the thumbnail too.
-        picture = ThumbnailReader::fromInput(input.get(), request.sourcePath, thumbnailSize,
-                                             Qt::KeepAspectRatio);
+        picture = ThumbnailReader::fromInput(std::move(opened.input), request.sourcePath,
+                                             thumbnailSize, Qt::KeepAspectRatio);
     }
     result.thumbnail = ThumbnailEncoder::encoded(picture);
     return result;
@@ -402,7 +414,7 @@ AVMediaFileInfo mediaimport::probeInput(AVFormatContext *input, const QString &p
     // the decoder up for the stream it found.
     info.videoDecoderMissing = info.hasVideo && !hasDecoder(input->streams[video]);
 
-    const int audio = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int audio = bestStream(input, AVMEDIA_TYPE_AUDIO);
     if (audio >= 0)
         readAudioFacts(info, input, input->streams[audio]);
     info.audioDecoderMissing = info.hasAudio && !hasDecoder(input->streams[audio]);
@@ -413,8 +425,8 @@ AVMediaFileInfo mediaimport::probeInput(AVFormatContext *input, const QString &p
 
 QImage mediaimport::thumbnail(const QString &path, const QSize &maxSize, Qt::AspectRatioMode mode)
 {
-    const OpenedInput opened = openInput(path, StreamInfo::Read);
-    return ThumbnailReader::fromInput(opened.input.get(), path, maxSize, mode);
+    OpenedInput opened = openInput(path, StreamInfo::Read);
+    return ThumbnailReader::fromInput(std::move(opened.input), path, maxSize, mode);
 }
 
 #include "moc_mediaimport.cpp"

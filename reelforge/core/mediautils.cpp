@@ -1,8 +1,10 @@
 #include "core/mediautils.h"
 
 #include "core/corelogging.h"
+#include "core/id3tags.h"
 #include "core/nestedplaylists.h"
 #include "core/platform/sourcefile.h"
+#include "core/playlistgate.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -11,7 +13,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
+#include <numeric>
+#include <utility>
+#include <vector>
 
 namespace MediaUtils {
 
@@ -25,27 +31,46 @@ constexpr int SourceBufferSize = 32768;          // bytes, as FFmpeg reads files
 // below and waits on a pipe for good. No protocol has this name.
 constexpr char NoProtocol[] = "none";
 constexpr char FileUrlPrefix[] = "file:";
+// FFmpeg's HLS demuxer: the one that reads playlists.
+constexpr char HlsFormatName[] = "hls";
+
+// A format context not yet given to avformat_open_input, which frees it on
+// failure.
+struct UnopenedContextDeleter
+{
+    void operator()(AVFormatContext *context) const { avformat_free_context(context); }
+};
+using UnopenedContextPtr = std::unique_ptr<AVFormatContext, UnopenedContextDeleter>;
 
 // What an input reads besides its source: the interrupt it was opened with,
-// the playlists it read and the first file it was refused. The format
-// context points to it; its source's I/O context owns it.
+// the playlists it read, the first file it was refused, and what ends it.
+// The format context points to it; its source's I/O context owns it.
 struct InputState
 {
-    explicit InputState(const Interrupt &interrupted)
-        : interrupted(interrupted), playlists(interrupted)
+    InputState(const Interrupt &interrupted, PlaylistGate *gate, InputState *reportTo)
+        : interrupted(interrupted), gate(gate), reportTo(reportTo), playlists(interrupted)
     { }
+    // A reading beside another input tells that input why it gave up.
+    ~InputState()
+    {
+        if (reportTo && givesUp() && !problem().isEmpty())
+            reportTo->refuse(error(), problem());
+    }
 
     bool isInterrupted() const { return interrupted && interrupted(); }
-    // A refused playlist ends the input, and so does a refused file where
-    // the demuxer would wait for a live playlist's next segments instead:
-    // FFmpeg's waits end and so does every later open.
+    // A refused playlist or file ends the input, and so does a refused file
+    // where the demuxer would wait for a live playlist's next segments
+    // instead: FFmpeg's waits end and so does every later open.
     bool givesUp() const
     {
-        return playlists.error() < 0 || (!refusedName.isEmpty() && playlists.isLive());
+        return refusalError < 0 || playlists.error() < 0
+                || (!refusedName.isEmpty() && playlists.isLive());
     }
     // Why the input cannot be read on, in the user's words; empty while it can.
     QString problem() const
     {
+        if (refusalError < 0)
+            return refusal;
         if (!playlists.refusal().isEmpty())
             return playlists.refusal();
         if (refusedName.isEmpty())
@@ -53,7 +78,20 @@ struct InputState
         return QCoreApplication::translate("MediaUtils", "%1 (%2, which it names)")
                 .arg(refusedProblem, refusedName);
     }
-    int error() const { return playlists.error() < 0 ? playlists.error() : refusedError; }
+    int error() const
+    {
+        if (refusalError < 0)
+            return refusalError;
+        return playlists.error() < 0 ? playlists.error() : refusedError;
+    }
+    // Ends the input; the first reason stays.
+    void refuse(int code, const QString &why)
+    {
+        if (refusalError < 0 || playlists.error() < 0)
+            return;
+        refusalError = code;
+        refusal = why;
+    }
     // The first file refused is the one named.
     void noteRefused(const QString &name, const QString &problem, int error)
     {
@@ -72,10 +110,18 @@ struct InputState
     }
 
     Interrupt interrupted;
+    PlaylistGate *gate;
+    PlaylistGate::Pass pass;
+    InputState *reportTo;
     NestedPlaylists playlists;
+    QString refusal;
+    int refusalError = 0;
     QString refusedName;
     QString refusedProblem;
     int refusedError = 0;
+    // The picture and sound of the variant the input reads; -1 for all.
+    int keptVideo = -1;
+    int keptAudio = -1;
 };
 
 // The opaque value of each I/O context made here: the opened file, and for
@@ -88,20 +134,43 @@ struct SourceIoData
     // asks: the source's own state, or the one of the source the file was
     // opened beside, which outlives it.
     const InputState *playlistOf = nullptr;
+    // Where FFmpeg's reading begins: a playlist's text, past what precedes
+    // it.
+    qint64 start = 0;
 };
 
-// Judges a file just opened for the input before FFmpeg reads it: false when
-// a playlist is refused or its reading was stopped, which the input's
-// playlists tell. A playlist admitted asks the input's interrupt at each read.
+// Judges a file just opened for the input before FFmpeg reads any of it:
+// false when it ends the input (its leading tags would have FFmpeg hold
+// more than any real file carries, a playlist is refused, or the reading
+// was stopped), which the state tells. A playlist admitted asks the input's
+// interrupt at each read and is read from where it was judged.
 bool admitFile(InputState &state, SourceIoData &data, const QString &path,
                NestedPlaylists::Opening opening)
 {
+    if (state.givesUp())
+        return false;
+    const qint64 tagBytes = Id3Tags::mostLeadingBytes(data.file, state.interrupted);
+    if (tagBytes < 0) {
+        state.refuse(AVERROR_EXIT, QString());
+        return false;
+    }
+    if (tagBytes > Id3Tags::MostLeadingBytes) {
+        state.refuse(AVERROR_INVALIDDATA,
+                     opening == NestedPlaylists::Opening::Source
+                             ? QCoreApplication::translate("MediaUtils", "its tags are too large")
+                             : QCoreApplication::translate("MediaUtils",
+                                                           "tags too large (%1, which it names)")
+                                       .arg(QFileInfo(path).fileName()));
+        return false;
+    }
     state.playlists.refusalOf(data.file, path, opening);
     if (state.playlists.error() < 0)
         return false;
     state.noteFaultySegment();
-    if (state.playlists.judgedPlaylist())
+    if (state.playlists.judgedPlaylist()) {
         data.playlistOf = &state;
+        data.start = state.playlists.playlistStart();
+    }
     return true;
 }
 
@@ -117,12 +186,19 @@ int readSource(void *opaque, uint8_t *buffer, int size)
     return count == 0 ? AVERROR_EOF : count;
 }
 
+// FFmpeg's positions count from the data's start.
 int64_t seekSource(void *opaque, int64_t offset, int whence)
 {
-    SourceFile &file = static_cast<SourceIoData *>(opaque)->file;
+    auto *data = static_cast<SourceIoData *>(opaque);
+    const auto fromStart = [data](int64_t position) {
+        return position < 0 ? position : position - data->start;
+    };
     if (whence & AVSEEK_SIZE)
-        return file.size();
-    return file.seek(offset, whence & ~AVSEEK_FORCE);
+        return fromStart(data->file.size());
+    whence &= ~AVSEEK_FORCE;
+    if (whence == SEEK_SET)
+        offset += data->start;
+    return fromStart(data->file.seek(offset, whence));
 }
 
 // FFmpeg may have replaced the buffer it was given while it probed.
@@ -142,9 +218,12 @@ struct SourceIoDeleter
 };
 using SourceIoPtr = std::unique_ptr<AVIOContext, SourceIoDeleter>;
 
-// The I/O context FFmpeg reads an opened file through; it owns the data.
+// The I/O context FFmpeg reads an opened file through, from the data's
+// start; it owns the data.
 SourceIoPtr sourceIo(std::unique_ptr<SourceIoData> data)
 {
+    if (data->file.seek(data->start, SEEK_SET) != data->start)
+        return nullptr;
     auto *buffer = static_cast<unsigned char *>(av_malloc(SourceBufferSize));
     if (!buffer)
         return nullptr;
@@ -162,6 +241,14 @@ int checkInterrupt(void *opaque)
 {
     const auto *state = static_cast<const InputState *>(opaque);
     return state->isInterrupted() || state->givesUp() ? 1 : 0;
+}
+
+// The state of an input opened by openInput; null for any other.
+InputState *stateOf(const AVFormatContext *input)
+{
+    if (!input || input->interrupt_callback.callback != checkInterrupt)
+        return nullptr;
+    return static_cast<InputState *>(input->interrupt_callback.opaque);
 }
 
 // A file that a demuxer opens beside its source (a playlist's segments, a
@@ -197,11 +284,11 @@ int openNestedFile(AVFormatContext *context, AVIOContext **pb, const char *url, 
         return error;
     }
     if (state && !admitFile(*state, *data, path, NestedPlaylists::Opening::Nested)) {
-        const QString refusal = state->playlists.refusal();
+        const QString refusal = state->problem();
         if (!refusal.isEmpty())
             qCWarning(lcDecoder).noquote()
                     << "Refused to open" << path << "for" << context->url << "-" << refusal;
-        return state->playlists.error();
+        return state->error();
     }
     SourceIoPtr io = sourceIo(std::move(data));
     if (!io)
@@ -340,9 +427,19 @@ AVStream *streamAt(const AVFormatContext *input, int index)
     return input->streams[index];
 }
 
+int bestStream(AVFormatContext *input, AVMediaType type)
+{
+    const InputState *state = stateOf(input);
+    const int kept = !state              ? -1
+            : type == AVMEDIA_TYPE_VIDEO ? state->keptVideo
+            : type == AVMEDIA_TYPE_AUDIO ? state->keptAudio
+                                         : -1;
+    return av_find_best_stream(input, type, kept, -1, nullptr, 0);
+}
+
 int bestVideoStream(AVFormatContext *input)
 {
-    const int best = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int best = bestStream(input, AVMEDIA_TYPE_VIDEO);
     if (best < 0 || !(input->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC))
         return best;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
@@ -368,7 +465,119 @@ void OpenedInput::logFailure(const QString &path) const
         qCCritical(lcDecoder).noquote() << "Cannot open input file:" << path << "-" << why();
 }
 
-OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrupt &interrupted)
+namespace {
+
+bool isPlaylistFormat(const AVInputFormat *format)
+{
+    return format && std::strcmp(format->name, HlsFormatName) == 0;
+}
+
+// The demuxer FFmpeg chooses for the file, probed as FFmpeg probes an input
+// it is given no format for: from the first byte, on an I/O context of its
+// own, the path serving its guess by extension. Null, and the code in
+// error, when none fits.
+const AVInputFormat *probedFormat(SourceIoData &data, const QString &path, void *logContext,
+                                  int *error)
+{
+    // A probe reads a megabyte at most: it need not ask the interrupt.
+    const qint64 start = std::exchange(data.start, 0);
+    const InputState *playlistOf = std::exchange(data.playlistOf, nullptr);
+    auto *buffer = static_cast<unsigned char *>(av_malloc(SourceBufferSize));
+    AVIOContext *io = buffer && data.file.seek(0, SEEK_SET) == 0
+            ? avio_alloc_context(buffer, SourceBufferSize, 0, &data, readSource, nullptr, seekSource)
+            : nullptr;
+    const AVInputFormat *format = nullptr;
+    if (!io) {
+        av_free(buffer);
+        *error = AVERROR(ENOMEM);
+    } else {
+        *error = av_probe_input_buffer2(io, &format, QFile::encodeName(path).constData(),
+                                        logContext, 0, 0);
+        // The probe may have replaced the buffer.
+        av_free(io->buffer);
+        avio_context_free(&io);
+    }
+    data.start = start;
+    data.playlistOf = playlistOf;
+    return *error < 0 ? nullptr : format;
+}
+
+// How av_find_best_stream ranks streams before any was decoded: by their
+// disposition, then their bit rate; the first of equals.
+int rankedFirst(const AVFormatContext *input, AVMediaType type,
+                const std::vector<unsigned> &candidates)
+{
+    const auto disposition = [](const AVStream *stream) {
+        return int(!(stream->disposition
+                     & (AV_DISPOSITION_HEARING_IMPAIRED | AV_DISPOSITION_VISUAL_IMPAIRED)))
+                + int(bool(stream->disposition & AV_DISPOSITION_DEFAULT));
+    };
+    int best = -1;
+    for (const unsigned index : candidates) {
+        const AVStream *stream = input->streams[index];
+        if (stream->codecpar->codec_type != type
+            || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        if (best >= 0) {
+            const AVStream *leader = input->streams[best];
+            const int rank = disposition(stream) - disposition(leader);
+            if (rank < 0 || (rank == 0 && stream->codecpar->bit_rate <= leader->codecpar->bit_rate))
+                continue;
+        }
+        best = int(index);
+    }
+    return best;
+}
+
+std::vector<unsigned> streamsOf(const AVProgram *program)
+{
+    return program ? std::vector<unsigned>(program->stream_index,
+                                           program->stream_index + program->nb_stream_indexes)
+                   : std::vector<unsigned>();
+}
+
+// An HLS master makes a program of each variant, and FFmpeg would decode
+// the pictures of every one while it reads their streams' information. The
+// input reads one variant: that of the video stream av_find_best_stream
+// ranks first before anything is decoded (the first variant, where all are
+// alike), with the sound of that variant, or the input's best where it has
+// none; without video, the variant of the best sound. Every other stream is
+// discarded, and the demuxer reads no playlist whose streams all are.
+void keepOneVariant(AVFormatContext *input, InputState &state)
+{
+    std::vector<unsigned> all(input->nb_streams);
+    std::iota(all.begin(), all.end(), 0u);
+    const int video = rankedFirst(input, AVMEDIA_TYPE_VIDEO, all);
+    const AVProgram *variant = video >= 0 ? av_find_program_from_stream(input, nullptr, video)
+                                          : nullptr;
+    int audio = variant ? rankedFirst(input, AVMEDIA_TYPE_AUDIO, streamsOf(variant)) : -1;
+    if (audio < 0)
+        audio = rankedFirst(input, AVMEDIA_TYPE_AUDIO, all);
+    if (video < 0 && audio >= 0)
+        variant = av_find_program_from_stream(input, nullptr, audio);
+    if (video < 0 && audio < 0)
+        return;
+    std::vector<bool> kept(input->nb_streams, false);
+    for (const unsigned index : streamsOf(variant))
+        kept[index] = true;
+    for (const int index : {video, audio}) {
+        if (index >= 0)
+            kept[index] = true;
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (!kept[i])
+            input->streams[i]->discard = AVDISCARD_ALL;
+    }
+    state.keptVideo = video;
+    state.keptAudio = audio;
+}
+
+// Opens the source for the input whose state is given, as every file of it
+// is opened: it is judged before FFmpeg reads any of it, and FFmpeg reads
+// it through the very file that was judged. A source FFmpeg reads as a
+// playlist takes the gate, and the input reads one variant of it.
+OpenedInput openReading(const QString &path, StreamInfo streamInfo,
+                        std::unique_ptr<InputState> inputState)
 {
     OpenedInput result;
     auto data = std::make_unique<SourceIoData>();
@@ -377,20 +586,42 @@ OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrup
         result.fileProblem = data->file.problem();
         return result;
     }
-    data->state = std::make_unique<InputState>(interrupted);
+    data->state = std::move(inputState);
     InputState *state = data->state.get();
-    // A playlist is judged before FFmpeg reads it, the source as every other.
-    if (!admitFile(*state, *data, path, NestedPlaylists::Opening::Source)) {
-        result.fileProblem = state->playlists.refusal();
-        result.error = state->playlists.error();
-        return result;
+    const auto fail = [&result, state](int code, const QString &problem) {
+        result.error = code;
+        result.fileProblem = problem;
+        result.input.reset();
+        return std::move(result);
+    };
+    if (!admitFile(*state, *data, path, NestedPlaylists::Opening::Source))
+        return fail(state->error(), state->problem());
+    UnopenedContextPtr context(avformat_alloc_context());
+    if (!context)
+        return fail(AVERROR(ENOMEM), QString());
+    int error = 0;
+    const AVInputFormat *format = probedFormat(*data, path, context.get(), &error);
+    if (!format)
+        return fail(error, QString());
+    if (isPlaylistFormat(format)) {
+        // Whatever comes before the mark FFmpeg's probe found, the judged
+        // text is what FFmpeg reads.
+        if (!state->playlists.judgedPlaylist())
+            return fail(AVERROR_INVALIDDATA,
+                        QCoreApplication::translate("MediaUtils",
+                                                    "the playlist cannot be read safely"));
+        if (state->gate) {
+            state->pass = state->gate->enter(state->interrupted);
+            if (!state->pass.isHeld())
+                return fail(AVERROR_EXIT, QString());
+        }
+    } else {
+        data->start = 0;
     }
     SourceIoPtr io = sourceIo(std::move(data));
-    AVFormatContext *raw = io ? avformat_alloc_context() : nullptr;
-    if (!raw) {
-        result.error = AVERROR(ENOMEM);
-        return result;
-    }
+    if (!io)
+        return fail(AVERROR(ENOMEM), QString());
+    AVFormatContext *raw = context.release();
     raw->pb = io.get();
     raw->opaque = state;
     raw->io_open = openNestedFile;
@@ -398,14 +629,15 @@ OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrup
     raw->interrupt_callback = {checkInterrupt, state};
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", NoProtocol, 0);
-    // The name still serves FFmpeg's guess of the format by its extension.
     // On failure the context is freed, the I/O context is left to its owner.
-    result.error = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, &options);
+    result.error = avformat_open_input(&raw, QFile::encodeName(path).constData(), format, &options);
     av_dict_free(&options);
     if (result.error >= 0) {
         // From here on the input frees the I/O context with itself.
         io.release();
         result.input.reset(raw);
+        if (isPlaylistFormat(format))
+            keepOneVariant(raw, *state);
         if (streamInfo == StreamInfo::Read) {
             result.error = avformat_find_stream_info(raw, nullptr);
             result.streamInfoFailed = result.error < 0;
@@ -424,16 +656,31 @@ OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrup
     return result;
 }
 
-namespace {
+} // namespace
 
-const InputState *stateOf(const AVFormatContext *input)
+OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrupt &interrupted,
+                      PlaylistGate *gate)
 {
-    if (!input || input->interrupt_callback.callback != checkInterrupt)
-        return nullptr;
-    return static_cast<const InputState *>(input->interrupt_callback.opaque);
+    return openReading(path, streamInfo, std::make_unique<InputState>(interrupted, gate, nullptr));
 }
 
-} // namespace
+OpenedInput openInputBeside(const AVFormatContext *input, const QString &path, StreamInfo streamInfo)
+{
+    InputState *beside = stateOf(input);
+    if (!beside)
+        return openInput(path, streamInfo);
+    return openReading(path, streamInfo,
+                       std::make_unique<InputState>(beside->interrupted, beside->gate, beside));
+}
+
+OpenedInput reopenInput(FormatInputPtr input, const QString &path, StreamInfo streamInfo)
+{
+    const InputState *state = stateOf(input.get());
+    const Interrupt interrupted = state ? state->interrupted : Interrupt();
+    PlaylistGate *gate = state ? state->gate : nullptr;
+    input.reset();
+    return openInput(path, streamInfo, interrupted, gate);
+}
 
 Interrupt interruptOf(const AVFormatContext *input)
 {
@@ -496,9 +743,9 @@ qint64 durationFromEndSeek(AVFormatContext *input, qint64 start)
     return std::max<qint64>(0, av_rescale_q(time, timeBase, TickTimeBase) - start);
 }
 
-qint64 durationFromScan(const QString &path, qint64 start, const Interrupt &interrupted)
+qint64 durationFromScan(const AVFormatContext *input, const QString &path, qint64 start)
 {
-    const OpenedInput opened = openInput(path, StreamInfo::Skip, interrupted);
+    const OpenedInput opened = openInputBeside(input, path, StreamInfo::Skip);
     if (!opened.input)
         return opened.error;
     AVFormatContext *scan = opened.input.get();
@@ -537,13 +784,12 @@ qint64 inputDuration(const AVFormatContext *input, const QString &path)
         if (longest)
             result = av_rescale_q(longest->duration, longest->time_base, TickTimeBase);
     }
-    const Interrupt interrupted = interruptOf(input);
     const qint64 start = startTime(input);
     if (result <= 0)
-        result = durationFromEndSeek(openInput(path, StreamInfo::Skip, interrupted).input.get(),
+        result = durationFromEndSeek(openInputBeside(input, path, StreamInfo::Skip).input.get(),
                                      start);
     if (result <= 0)
-        result = durationFromScan(path, start, interrupted);
+        result = durationFromScan(input, path, start);
     return result > 0 ? result : -1;
 }
 

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class PlaylistGate;
+
 // Small helpers shared by the media classes: error and channel-layout text,
 // packet times, FFmpeg's rational for the 100-ns time unit (see mediatime.h)
 // and the duration scans used when a file states no duration.
@@ -53,6 +55,9 @@ int64_t packetTime(const AVPacket *packet);
 // The input's stream at the index; null without an input or such a stream.
 AVStream *streamAt(const AVFormatContext *input, int index);
 
+// FFmpeg's best stream of the type among those the input reads (of an HLS
+// master, one variant's), or a negative code.
+int bestStream(AVFormatContext *input, AVMediaType type);
 // The best video stream that is not an attached picture (cover art), or a
 // negative code.
 int bestVideoStream(AVFormatContext *input);
@@ -89,15 +94,30 @@ using Interrupt = std::function<bool()>;
 // checked (SourceFile), so that opening never waits on a pipe or a device
 // put in its place. A file that a demuxer opens beside it (a playlist's
 // segments) gets the same checks; a demuxer that would open files past
-// them (a concat list) opens none. When nothing could be read because such
-// a file was refused, fileProblem says so. With StreamInfo::Read the
-// streams' information is read as well.
-OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrupt &interrupted = {});
-// The interrupt an input was opened with, for the inputs opened beside it.
+// them (a concat list) opens none. Each file is judged before FFmpeg reads
+// any of it: leading ID3v2 tags larger than any real file carries are
+// refused (Id3Tags), a playlist is judged by NestedPlaylists and FFmpeg
+// reads it from where it was judged. Of an HLS master one variant is read
+// (bestStream() finds its streams). When nothing could be read because a
+// file was refused, fileProblem says so. With StreamInfo::Read the
+// streams' information is read as well. Given a gate, an input its demuxer
+// reads as a playlist waits to enter it and holds it while open.
+OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrupt &interrupted = {},
+                      PlaylistGate *gate = nullptr);
+// Another reading of an input's source, for what the input needs read
+// apart (its duration, a picture after a failed seek): with the input's
+// interrupt and gate, and when it gives up, so does the input, for the same
+// reason. Closed before the input.
+OpenedInput openInputBeside(const AVFormatContext *input, const QString &path,
+                            StreamInfo streamInfo);
+// Closes the input, then opens its source again with the input's interrupt
+// and gate: for a reading from the start, without holding two at once.
+OpenedInput reopenInput(FormatInputPtr input, const QString &path, StreamInfo streamInfo);
+// The interrupt an input was opened with.
 Interrupt interruptOf(const AVFormatContext *input);
-// Why an input opened by openInput gave up reading (a playlist or, for a
-// live one, a segment that was refused), as fileProblem puts it; empty
-// while it reads on.
+// Why an input opened by openInput gave up reading (a playlist, a file's
+// tags or, for a live one, a segment that was refused, here or in a reading
+// beside it), as fileProblem puts it; empty while it reads on.
 QString givenUpProblem(const AVFormatContext *input);
 
 // A stream's decoder opened by openDecoder, or why it was not.
@@ -125,9 +145,9 @@ qint64 startTime(const AVFormatContext *input);
 qint64 durationFromEndSeek(AVFormatContext *input, qint64 start);
 
 // The time from start (ticks) to the latest end of any packet of the file,
-// read on an input of its own; 0 when no packet has a time, an error code
-// when the file cannot be opened.
-qint64 durationFromScan(const QString &path, qint64 start, const Interrupt &interrupted = {});
+// read on an input beside the given one; 0 when no packet has a time, an
+// error code when the file cannot be opened.
+qint64 durationFromScan(const AVFormatContext *input, const QString &path, qint64 start);
 
 // The input's duration in ticks by the first rule that gives one: the stated
 // duration, the longest stream's, the end seek, the full scan; -1 when none

@@ -7,6 +7,7 @@ extern "C" {
 #include <QCoreApplication>
 #include <QHash>
 
+#include <chrono>
 #include <deque>
 #include <set>
 
@@ -19,15 +20,23 @@ QString userText(const char *text)
     return QCoreApplication::translate("NestedPlaylists", text);
 }
 
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 class NestedPlaylists::Private
 {
 public:
-    explicit Private(std::function<bool()> interrupted)
-        : reader(MostPlaylistFileBytes, MostPlaylists + 1, std::move(interrupted))
+    Private(std::function<bool()> interrupted, std::function<qint64()> clock)
+        : reader(MostPlaylists + 1, std::move(interrupted)),
+          clock(clock ? std::move(clock) : steadyMs)
     { }
 
+    qint64 textAllowed();
     void judge(const Text &text, SourceFile::Identity identity, const QString &path,
                Opening opening);
     bool namesMasterRead(const Text &text, const QString &path) const;
@@ -41,7 +50,11 @@ public:
     }
 
     const PlaylistReader reader;
+    const std::function<qint64()> clock;
     bool lastIsPlaylist = false;
+    qint64 lastStart = 0;
+    // When each reading within the window was made, and its text's length.
+    std::deque<std::pair<qint64, qint64>> textRead;
     // Every file read as a playlist, and the masters among them.
     std::set<SourceFile::Identity> read;
     std::set<SourceFile::Identity> masters;
@@ -63,6 +76,19 @@ public:
     int error = 0;
 };
 
+// What the input may still read now: the cap, less the readings within the
+// window.
+qint64 NestedPlaylists::Private::textAllowed()
+{
+    const qint64 now = clock();
+    while (!textRead.empty() && textRead.front().first <= now - TextWindowMs)
+        textRead.pop_front();
+    qint64 allowed = MostPlaylistTextBytes;
+    for (const auto &reading : textRead)
+        allowed -= reading.second;
+    return std::max<qint64>(allowed, 0);
+}
+
 void NestedPlaylists::Private::judge(const Text &text, SourceFile::Identity identity,
                                      const QString &path, Opening opening)
 {
@@ -71,11 +97,15 @@ void NestedPlaylists::Private::judge(const Text &text, SourceFile::Identity iden
         return;
     }
     if (text.verdict == PlaylistReader::Verdict::TooLarge) {
-        refuse(QT_TRANSLATE_NOOP("NestedPlaylists", "the playlist is too large"));
+        if (text.bytes > MostPlaylistTextBytes)
+            refuse(QT_TRANSLATE_NOOP("NestedPlaylists", "the playlist is too large"));
+        else
+            refuse(QT_TRANSLATE_NOOP("NestedPlaylists", "the playlists are too large to read"));
         return;
     }
     if (text.verdict != PlaylistReader::Verdict::Playlist)
         return;
+    textRead.emplace_back(clock(), text.bytes);
     const bool readBefore = !read.insert(identity).second;
     const auto opened = openedAsMaster.constFind(path);
     const bool openedBefore = opened != openedAsMaster.cend();
@@ -127,10 +157,13 @@ void NestedPlaylists::Private::countNamings(const Text &text, const QString &pat
 
 // Whether FFmpeg may hold what this reading adds: a reading of a path no
 // line named adds, one of a named path takes the place of the oldest once
-// every playlist made of it was read.
+// every playlist made of it was read, but only once it is made: FFmpeg
+// holds both until then.
 bool NestedPlaylists::Private::holdsSegmentsOf(const Text &text, const QString &path)
 {
     heldBytes += text.segmentBytes + text.initSectionBytes;
+    if (heldBytes > MostSegmentBytes)
+        return false;
     const int made = namings.value(path);
     if (made > 0) {
         std::deque<qint64> &latest = readings[path];
@@ -140,7 +173,7 @@ bool NestedPlaylists::Private::holdsSegmentsOf(const Text &text, const QString &
             latest.pop_front();
         }
     }
-    return heldBytes <= MostSegmentBytes;
+    return true;
 }
 
 void NestedPlaylists::Private::noteFaultySegment(const Text &text)
@@ -153,8 +186,8 @@ void NestedPlaylists::Private::noteFaultySegment(const Text &text)
             : userText(QT_TRANSLATE_NOOP("NestedPlaylists", "not a local file"));
 }
 
-NestedPlaylists::NestedPlaylists(std::function<bool()> interrupted)
-    : d(std::make_unique<Private>(std::move(interrupted)))
+NestedPlaylists::NestedPlaylists(std::function<bool()> interrupted, std::function<qint64()> clock)
+    : d(std::make_unique<Private>(std::move(interrupted), std::move(clock)))
 { }
 
 NestedPlaylists::~NestedPlaylists() = default;
@@ -163,11 +196,10 @@ QString NestedPlaylists::refusalOf(SourceFile &file, const QString &path, Openin
 {
     if (d->error < 0)
         return d->refusal;
-    const Text text = d->reader.read(file, path,
-                                     opening == Opening::Source ? PlaylistReader::Start::PastId3Tags
-                                                                : PlaylistReader::Start::FirstByte);
+    const Text text = d->reader.read(file, path, d->textAllowed());
     file.seek(0, SEEK_SET);
     d->lastIsPlaylist = text.verdict == PlaylistReader::Verdict::Playlist;
+    d->lastStart = d->lastIsPlaylist ? text.start : 0;
     d->judge(text, file.identity(), path, opening);
     return d->refusal;
 }
@@ -175,6 +207,11 @@ QString NestedPlaylists::refusalOf(SourceFile &file, const QString &path, Openin
 bool NestedPlaylists::judgedPlaylist() const
 {
     return d->lastIsPlaylist;
+}
+
+qint64 NestedPlaylists::playlistStart() const
+{
+    return d->lastStart;
 }
 
 QString NestedPlaylists::refusal() const

@@ -13,12 +13,14 @@
 // renditions, a live playlist again for its new segments). FFmpeg's HLS
 // demuxer opens playlists and segments alike through the input's io_open,
 // with nothing to tell them apart, so a playlist is known by its content,
-// read as FFmpeg reads it (PlaylistReader): the source past the ID3v2 tags
-// FFmpeg skips before it, every other file from its first byte. Each is
-// judged before FFmpeg reads it, and refused, and with it every later open
-// of the input, when it
-// - is longer than MostPlaylistFileBytes: longer than any real playlist, so
-//   it is not read at all.
+// read as FFmpeg reads it (PlaylistReader), and the input has FFmpeg read
+// each from where it was judged. Each is judged before FFmpeg reads it, and
+// refused, and with it every later open of the input, when it
+// - is longer than MostPlaylistTextBytes: longer than any real playlist, so
+//   it is not read at all; or when the input's readings within the last
+//   TextWindowMs, this one included, would read more than that in all: a
+//   master naming one long playlist many times, a long live playlist
+//   reloaded again and again.
 // - names segments and playlists both: FFmpeg adds the playlists such a
 //   file names to the input whenever it reads it, reloads too, and breaks
 //   on them. A playlist read as a media playlist by a name, which names
@@ -37,8 +39,9 @@
 //   FFmpeg keeps every segment of every playlist it made: a media playlist
 //   named by n variant or rendition lines is read, and held, n times over,
 //   while reloading a live one replaces what its last reading left (the
-//   initialisation sections it names stay). A playlist opened by a path no
-//   master named, where names and paths do not match, adds at every reading.
+//   initialisation sections it names stay), once the new reading is made:
+//   until then both are held. A playlist opened by a path no master named,
+//   where names and paths do not match, adds at every reading.
 // A segment the input never reads (an address that is no local path, or one
 // FFmpeg reads through its decryption) is not refused with its playlist: it
 // is the input's refused file, named as the playlist wrote it.
@@ -60,15 +63,20 @@ public:
     static constexpr qint64 LongestSegmentTags = 256; // bytes
     // The longest a playlist could be that names as many segments as
     // MostSegmentBytes holds, each with the longest tags; every address
-    // costs its length in both.
-    static constexpr qint64 MostPlaylistFileBytes = MostSegmentBytes / PlaylistReader::RecordBytes
+    // costs its length in both. One reading of it took 7 s.
+    static constexpr qint64 MostPlaylistTextBytes = MostSegmentBytes / PlaylistReader::RecordBytes
             * LongestSegmentTags;
+    // The time over which an input's readings share MostPlaylistTextBytes:
+    // a live playlist is reloaded every few seconds.
+    static constexpr qint64 TextWindowMs = 60000;
 
-    // Where FFmpeg starts reading a file.
+    // Whether a file is the input's source, or one its demuxer opens.
     enum class Opening { Source, Nested };
 
     // interrupted: asked between the chunks of every reading; true stops it.
-    explicit NestedPlaylists(std::function<bool()> interrupted = {});
+    // clock: a steady time in milliseconds; the system's when empty.
+    explicit NestedPlaylists(std::function<bool()> interrupted = {},
+                             std::function<qint64()> clock = {});
     ~NestedPlaylists();
 
     NestedPlaylists(const NestedPlaylists &) = delete;
@@ -80,8 +88,10 @@ public:
     // which error() tells. The file is left at its start.
     QString refusalOf(SourceFile &file, const QString &path, Opening opening = Opening::Nested);
 
-    // Whether the file refusalOf() judged last is a playlist.
+    // Whether the file refusalOf() judged last is a playlist, and where its
+    // text begins: FFmpeg is to read it from there.
     bool judgedPlaylist() const;
+    qint64 playlistStart() const;
     // Why an open was refused; empty while none was.
     QString refusal() const;
     // FFmpeg's code for the refusal, AVERROR_EXIT once a reading was

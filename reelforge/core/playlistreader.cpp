@@ -1,5 +1,6 @@
 #include "core/playlistreader.h"
 
+#include "core/id3tags.h"
 #include "core/platform/sourcefile.h"
 
 #include <QFile>
@@ -21,14 +22,6 @@ constexpr qint64 KeyAddressBytes = 32;
 // FFmpeg reads a method name into this many bytes.
 constexpr int MostMethodLength = 10;
 
-// ID3v2 tags as FFmpeg skips them before a source's data: one after the
-// other, each a header, its data, and for version 4 the footer its flags
-// announce.
-constexpr int Id3HeaderBytes = 10;
-constexpr int Id3FooterBytes = 10;
-constexpr uchar Id3FooterFlag = 0x10;
-constexpr uchar Id3VersionWithFooter = 4;
-
 // FFmpeg's playlist reader takes nothing else for a playlist.
 const QByteArray PlaylistMark = QByteArrayLiteral("#EXTM3U");
 // Tags as FFmpeg's playlist reader finds them, at a line's start.
@@ -49,46 +42,24 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool isId3Header(const uchar *header)
+// Where the file's playlist text begins: at the mark, at the first byte or
+// past a leading ID3v2 tag as FFmpeg's format probe skips one; -1 for none.
+qint64 playlistStart(SourceFile &file)
 {
-    return header[0] == 'I' && header[1] == 'D' && header[2] == '3' && header[3] != 0xff
-            && header[4] != 0xff && !(header[6] & 0x80) && !(header[7] & 0x80)
-            && !(header[8] & 0x80) && !(header[9] & 0x80);
-}
-
-qint64 id3TagBytes(const uchar *header)
-{
-    const qint64 data = (qint64(header[6]) << 21) | (header[7] << 14) | (header[8] << 7)
-            | header[9];
-    const bool footer = header[3] == Id3VersionWithFooter && (header[5] & Id3FooterFlag);
-    return Id3HeaderBytes + data + (footer ? Id3FooterBytes : 0);
-}
-
-// Where the file's data begins past its ID3v2 tags; -1 when the interrupt
-// said stop. A run of small tags is walked in chunks, a large one skipped.
-qint64 pastId3Tags(SourceFile &file, const std::function<bool()> &interrupted)
-{
-    QByteArray chunk(ScanChunk, Qt::Uninitialized);
-    const auto *buffer = reinterpret_cast<const uchar *>(chunk.constData());
-    qint64 chunkStart = 0;
-    int count = 0;
-    qint64 position = 0;
-    for (bool first = true;; first = false) {
-        if (position + Id3HeaderBytes > chunkStart + count) {
-            if (!first && interrupted && interrupted())
-                return -1;
-            if (file.seek(position, SEEK_SET) != position)
-                return position;
-            chunkStart = position;
-            count = file.read(reinterpret_cast<uint8_t *>(chunk.data()), ScanChunk);
-            if (count < Id3HeaderBytes)
-                return position;
-        }
-        const uchar *header = buffer + (position - chunkStart);
-        if (!isId3Header(header))
-            return position;
-        position += id3TagBytes(header);
-    }
+    uchar head[Id3Tags::HeaderBytes];
+    const auto readMark = [&file, &head](qint64 at) {
+        return file.seek(at, SEEK_SET) == at
+                && file.read(head, PlaylistMark.size()) == PlaylistMark.size()
+                && QByteArray::fromRawData(reinterpret_cast<const char *>(head), PlaylistMark.size())
+                == PlaylistMark;
+    };
+    if (readMark(0))
+        return 0;
+    if (file.seek(0, SEEK_SET) != 0 || file.read(head, Id3Tags::HeaderBytes) != Id3Tags::HeaderBytes
+        || !Id3Tags::isHeader(head))
+        return -1;
+    const qint64 past = Id3Tags::probedTagBytes(head);
+    return readMark(past) ? past : -1;
 }
 
 // One attribute of a tag's list ('METHOD=AES-128,URI="key.bin"'), read as
@@ -303,51 +274,50 @@ class PlaylistReader::Private
 public:
     bool isInterrupted() const { return interrupted && interrupted(); }
 
-    qint64 mostBytes = 0;
     int mostNames = 0;
     std::function<bool()> interrupted;
 };
 
-PlaylistReader::PlaylistReader(qint64 mostBytes, int mostNames, std::function<bool()> interrupted)
+PlaylistReader::PlaylistReader(int mostNames, std::function<bool()> interrupted)
     : d(std::make_unique<Private>())
 {
-    d->mostBytes = mostBytes;
     d->mostNames = mostNames;
     d->interrupted = std::move(interrupted);
 }
 
 PlaylistReader::~PlaylistReader() = default;
 
-PlaylistReader::Text PlaylistReader::read(SourceFile &file, const QString &path, Start start) const
+PlaylistReader::Text PlaylistReader::read(SourceFile &file, const QString &path,
+                                          qint64 mostBytes) const
 {
     Text text;
-    const qint64 begin = start == Start::PastId3Tags ? pastId3Tags(file, d->interrupted) : 0;
-    if (begin < 0) {
-        text.verdict = Verdict::Interrupted;
+    const qint64 start = playlistStart(file);
+    if (start < 0)
+        return text;
+    text.start = start;
+    text.bytes = std::max<qint64>(0, file.size() - start);
+    // The mark is all that is read of a text too long.
+    if (text.bytes > mostBytes) {
+        text.verdict = Verdict::TooLarge;
         return text;
     }
     QByteArray chunk(ScanChunk, Qt::Uninitialized);
     auto *buffer = reinterpret_cast<uint8_t *>(chunk.data());
-    if (file.seek(begin, SEEK_SET) != begin)
+    if (file.seek(start, SEEK_SET) != start)
         return text;
-    int count = file.read(buffer, PlaylistMark.size());
-    if (count != PlaylistMark.size() || !chunk.startsWith(PlaylistMark))
-        return text;
-    // The mark is all that is read of a file no real playlist is as long as.
-    if (file.size() - begin > d->mostBytes) {
-        text.verdict = Verdict::TooLarge;
-        return text;
-    }
     LineScanner scanner(path, d->mostNames);
-    while (count > 0) {
+    for (int count = file.read(buffer, chunk.size()); count > 0;
+         count = file.read(buffer, chunk.size())) {
         scanner.scan(chunk.constData(), count);
         if (d->isInterrupted()) {
             text.verdict = Verdict::Interrupted;
             return text;
         }
-        count = file.read(buffer, chunk.size());
     }
-    return scanner.finish();
+    Text scanned = scanner.finish();
+    scanned.start = text.start;
+    scanned.bytes = text.bytes;
+    return scanned;
 }
 
 QString PlaylistReader::localPath(const QByteArray &written, const QString &playlistPath)

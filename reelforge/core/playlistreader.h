@@ -13,8 +13,11 @@ class SourceFile;
 // that reading leaves FFmpeg holding: a playlist is text that begins with
 // the mark every playlist begins with, read in lines that end at an LF, a CR
 // or a NUL, each cut to FFmpeg's line buffer and stripped of its trailing
-// white space. A file past the most bytes a playlist may have is not read,
-// and the interrupt is asked between the chunks of every reading.
+// white space. The mark is looked for where FFmpeg's format probe looks: at
+// the file's first byte, or past an ID3v2 tag there; the input has FFmpeg
+// read the playlist from that same place. A text longer than the most bytes
+// allowed is not read, and the interrupt is asked between the chunks of
+// every reading.
 //
 // Plain class, used on the input's thread.
 class PlaylistReader
@@ -27,11 +30,6 @@ public:
     // byte more of it.
     static constexpr qint64 RecordBytes = 192;
 
-    // Where FFmpeg's reading of a file begins: an input's source past the
-    // ID3v2 tags before it, which FFmpeg takes for the source's metadata; a
-    // file its demuxer opens at its first byte.
-    enum class Start { FirstByte, PastId3Tags };
-
     enum class Verdict { NotPlaylist, Playlist, TooLarge, Interrupted };
 
     // Why the input never reads a segment FFmpeg keeps: its address is no
@@ -41,6 +39,10 @@ public:
     struct Text
     {
         Verdict verdict = Verdict::NotPlaylist;
+        // Where the text begins in the file, and its length to the file's
+        // end; both known for a playlist, read or not.
+        qint64 start = 0;
+        qint64 bytes = 0;
         // Variant and rendition lines: FFmpeg makes a playlist of each.
         int playlists = 0;
         // The playlists named, as written, in their order: the first
@@ -57,17 +59,17 @@ public:
         SegmentFault segmentFault = SegmentFault::None;
     };
 
-    // mostBytes: the most a playlist's text may have; mostNames: how many
-    // playlist names a reading keeps.
-    PlaylistReader(qint64 mostBytes, int mostNames, std::function<bool()> interrupted);
+    // mostNames: how many playlist names a reading keeps.
+    PlaylistReader(int mostNames, std::function<bool()> interrupted);
     ~PlaylistReader();
 
     PlaylistReader(const PlaylistReader &) = delete;
     PlaylistReader &operator=(const PlaylistReader &) = delete;
 
     // Reads the file opened by that path (where FFmpeg resolves relative
-    // addresses from) from its start; its position is left anywhere.
-    Text read(SourceFile &file, const QString &path, Start start) const;
+    // addresses from); a text longer than mostBytes is TooLarge, unread. The
+    // file's position is left anywhere.
+    Text read(SourceFile &file, const QString &path, qint64 mostBytes) const;
 
     // The path FFmpeg opens for an address written in the playlist opened
     // by that path, with any "file:" taken off as the input takes it off;

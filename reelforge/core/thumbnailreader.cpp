@@ -113,12 +113,12 @@ QImage turned(const QImage &image, int angle)
 
 namespace ThumbnailReader {
 
-QImage fromInput(AVFormatContext *input, const QString &path, const QSize &maxSize,
+QImage fromInput(FormatInputPtr input, const QString &path, const QSize &maxSize,
                  Qt::AspectRatioMode mode)
 {
     if (!input)
         return QImage();
-    const int streamIndex = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int streamIndex = MediaUtils::bestStream(input.get(), AVMEDIA_TYPE_VIDEO);
     if (streamIndex < 0)
         return QImage();
     const AVStream *stream = input->streams[streamIndex];
@@ -135,22 +135,20 @@ QImage fromInput(AVFormatContext *input, const QString &path, const QSize &maxSi
     if (size.isEmpty())
         return QImage();
 
-    const qint64 position = qint64(MediaUtils::inputDuration(input, path) * PicturePosition);
-    MediaUtils::OpenedInput again;
-    if (av_seek_frame(input, -1, MediaTime::microsecondsFromTicks(position), 0) < 0
-        && av_seek_frame(input, -1, 0, 0) < 0) {
+    const qint64 position = qint64(MediaUtils::inputDuration(input.get(), path) * PicturePosition);
+    if (av_seek_frame(input.get(), -1, MediaTime::microsecondsFromTicks(position), 0) < 0
+        && av_seek_frame(input.get(), -1, 0, 0) < 0) {
         // A failed seek drops what the input read ahead, and an input that
         // cannot seek (a playlist of playlists) may have read past its
-        // pictures: they are read again from its start.
-        again = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read,
-                                      MediaUtils::interruptOf(input));
-        if (!again.input || !MediaUtils::streamAt(again.input.get(), streamIndex))
+        // pictures: they are read again from its start, on an input that
+        // takes its place.
+        input = MediaUtils::reopenInput(std::move(input), path, MediaUtils::StreamInfo::Read).input;
+        if (!MediaUtils::streamAt(input.get(), streamIndex))
             return QImage();
-        input = again.input.get();
     }
 
     const FramePtr picture(av_frame_alloc());
-    if (!picture || decodeFirstPicture(input, streamIndex, decoder.get(), picture.get()) < 0
+    if (!picture || decodeFirstPicture(input.get(), streamIndex, decoder.get(), picture.get()) < 0
         || picture->width <= 0 || picture->height <= 0)
         return QImage();
     const QImage image = scaledImage(picture.get(), sideways ? size.transposed() : size);

@@ -4,7 +4,7 @@
 #include <QSize>
 #include <QString>
 
-struct AVFormatContext;
+#include "core/avptr.h"
 
 // Takes the thumbnail of a media file: the first picture decoded from 5 % into
 // the file, scaled into a maximum size and turned upright as the decoder turns
@@ -15,10 +15,11 @@ struct AVFormatContext;
 // Any thread; each call works on its own objects.
 namespace ThumbnailReader {
 
-// The thumbnail from an input whose stream information was read; it moves
-// the input's read position. The path serves the duration scans of an input
-// that states no duration. Null when there is no picture to take.
-QImage fromInput(AVFormatContext *input, const QString &path, const QSize &maxSize,
+// The thumbnail from an input whose stream information was read, which it
+// takes and closes. The path serves the duration scans of an input that
+// states no duration, and a reading from the start. Null when there is no
+// picture to take.
+QImage fromInput(FormatInputPtr input, const QString &path, const QSize &maxSize,
                  Qt::AspectRatioMode mode);
 
 } // namespace ThumbnailReader

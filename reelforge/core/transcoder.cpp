@@ -491,6 +491,13 @@ int transcoder::processNextFrame(bool &done)
     qint64 duration = 0;
     int ret = d->decoder.decode(&type, &frame, &time, &duration);
     if (ret == AVERROR_EOF) {
+        // A live playlist refused on a reload ends the input as its end
+        // would: what was read of it is no whole conversion.
+        const QString problem = d->decoder.givenUpProblem();
+        if (!problem.isEmpty()) {
+            qCCritical(lcTranscoder).noquote() << "The input gave up reading:" << problem;
+            return d->fail(AVERROR_INVALIDDATA, inputFailure(AVERROR_INVALIDDATA, problem));
+        }
         done = true;
         return 0;
     }

@@ -1292,7 +1292,7 @@ void tst_ReelWorker::abortStopsReadingOfLargePlaylist()
     QFile file(sparse);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.write(playlistOf("live.ts", false)) > 0);
-    QVERIFY(file.resize(NestedPlaylists::MostPlaylistFileBytes));
+    QVERIFY(file.resize(NestedPlaylists::MostPlaylistTextBytes));
     file.close();
     const TranscodingInfo info = task(sparse, QStringLiteral("sparse.mp4"), 0, second);
     FileOpens opens(sparse);

@@ -610,7 +610,7 @@ void tst_mediaimport::destroyedWhileWaitingOnPlaylist_data()
     // As large as a playlist may be, and sparse: opened, it is being read.
     const QString sparse = writePlaylist(fixture(QStringLiteral("sparse.m3u8")),
                                          QStringLiteral("live.ts"), false);
-    QVERIFY(!sparse.isEmpty() && QFile::resize(sparse, NestedPlaylists::MostPlaylistFileBytes));
+    QVERIFY(!sparse.isEmpty() && QFile::resize(sparse, NestedPlaylists::MostPlaylistTextBytes));
     QTest::newRow("large playlist being read") << sparse << 1;
 }
 

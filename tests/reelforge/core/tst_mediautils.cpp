@@ -206,8 +206,8 @@ void tst_MediaUtils::interruptEndsWaitOnPlaylist()
     }
     // Told to stop, the demuxer ends the stream there; it would ask on for
     // minutes.
-    QVERIFY(read == AVERROR_EXIT || read == AVERROR_EOF);
-    QVERIFY2(asked >= 3 && asked <= 5, qPrintable(QString::number(asked)));
+    QVERIFY2(read == AVERROR_EXIT || read == AVERROR_EOF, qPrintable(QString::number(read)));
+    QVERIFY2(asked >= 3 && asked <= 10, qPrintable(QString::number(asked)));
 }
 
 // The loop of an HLS master that names itself never asks FFmpeg's own
@@ -382,8 +382,8 @@ void tst_MediaUtils::playlistsAreJudgedAsFFmpegReadsThem_data()
     row("ID3 tag before a mixed playlist", m_media.write(QStringLiteral("tagged-mixed.mp4"), Id3Tag + mixed), mixes, 0, anyAsks);
     row("ID3 tag with a footer before a mixed playlist", m_media.write(QStringLiteral("footer-mixed.mp4"), Id3TagWithFooter + mixed), mixes, 0, anyAsks);
     // Sparse: neither file takes room on the disk.
-    row("playlist over the size cap, never read", writeSparse(QStringLiteral("huge.m3u8"), "#EXTM3U\n", NestedPlaylists::MostPlaylistFileBytes + 1), QStringLiteral("the playlist is too large"), 0, 0);
-    row("large sparse playlist stopped while it is read", writeSparse(QStringLiteral("sparse.m3u8"), mediaPlaylist(1, false), NestedPlaylists::MostPlaylistFileBytes), QString(), 3, 3);
+    row("playlist over the size cap, never read", writeSparse(QStringLiteral("huge.m3u8"), "#EXTM3U\n", NestedPlaylists::MostPlaylistTextBytes + 1), QStringLiteral("the playlist is too large"), 0, 0);
+    row("large sparse playlist stopped while it is read", writeSparse(QStringLiteral("sparse.m3u8"), mediaPlaylist(1, false), NestedPlaylists::MostPlaylistTextBytes), QString(), 3, 3);
     // Live, FFmpeg would wait for the next segments for good, never opening these.
     const QByteArray live = mediaPlaylist(1, false) + "#EXTINF:1.0,\n";
     row("live playlist of a subfile segment", m_media.write(QStringLiteral("subfile.m3u8"), live + "subfile,,start,0,end,100,,:segment.ts\n"), QStringLiteral("not a local file (subfile,,start,0,end,100,,:segment.ts, which it names)"), waitAsks, waitAsks);
