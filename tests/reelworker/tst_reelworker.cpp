@@ -357,6 +357,8 @@ private slots:
     void abortOrExitEndsWaitOnPlaylist_data();
     void abortOrExitEndsWaitOnPlaylist();
     void abortStopsReadingOfLargePlaylist();
+    void masterIsConvertedFromOneVariant();
+    void liveSourceRefusedOnReloadFails();
     void requestsSentWithTheTaskReachItsWait_data();
     void requestsSentWithTheTaskReachItsWait();
     void encoderWithoutFramesDoesNotHoldTheWorker();
@@ -1284,8 +1286,10 @@ void tst_ReelWorker::abortOrExitEndsWaitOnPlaylist()
 }
 
 // A playlist as large as one may be is read whole before FFmpeg reads it,
-// and then by FFmpeg. An abort stops either reading where it is, and the
-// worker goes on with the next task. Sparse, the file takes no room.
+// and then by FFmpeg. An abort stops either reading where it is: sent with
+// the task, it is heard during the first, which the worker leaves before
+// the file's end. The worker goes on with the next task. Sparse, the file
+// takes no room.
 void tst_ReelWorker::abortStopsReadingOfLargePlaylist()
 {
     const QString sparse = m_media.path(QStringLiteral("sparse.m3u8"));
@@ -1297,23 +1301,103 @@ void tst_ReelWorker::abortStopsReadingOfLargePlaylist()
     const TranscodingInfo info = task(sparse, QStringLiteral("sparse.mp4"), 0, second);
     FileOpens opens(sparse);
     QVERIFY(opens.isValid());
-    LinkedWorker worker;
+    BareWorker worker;
     QVERIFY(worker.start());
-    QVERIFY(worker.send(LinkMessages::addItem(info)));
-    QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 1, WaitBound::ms());
-    QElapsedTimer answered;
-    answered.start();
-    QVERIFY(worker.send(LinkMessages::abortItems({info.uid})));
+    const qint64 pid = worker.process.processId();
+    const qint64 readBefore = bytesReadBy(pid);
+    QVERIFY(readBefore >= 0);
+    worker.send({LinkMessages::addItem(info), LinkMessages::abortItems({info.uid})});
     QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), int(QueueItemState::Aborted),
                               WaitBound::ms());
-    qInfo("Aborted %lld ms after the abort was sent", answered.elapsed());
-    QCOMPARE(worker.reportsFor(info.uid).size(), 1);
+    const qint64 read = bytesReadBy(pid) - readBefore;
+    qInfo("%lld KiB read", read >> 10);
+    QVERIFY(opens.count() >= 1);
+    QVERIFY2(read < NestedPlaylists::MostPlaylistTextBytes, qPrintable(QString::number(read)));
+    QCOMPARE(std::count_if(worker.reports.cbegin(), worker.reports.cend(),
+                           [&info](const Report &report) { return report.uid == info.uid; }),
+             1);
     QVERIFY(!QFileInfo::exists(info.target));
 
     const TranscodingInfo next = task(m_shortClip, QStringLiteral("aftersparse.mp4"), 0, second / 5);
-    QVERIFY(worker.send(LinkMessages::addItem(next)));
+    worker.send({LinkMessages::addItem(next)});
     QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(next.uid), int(QueueItemState::Done),
                               WaitBound::ms());
+}
+
+// FFmpeg would decode the pictures of every variant of a master while it
+// reads the streams' information; the worker reads one, and a hundred
+// variants cost little more than one.
+void tst_ReelWorker::masterIsConvertedFromOneVariant()
+{
+    MediaFixtures::Clip clip;
+    clip.size = QSize(1920, 1080);
+    clip.frames = 25;
+    clip.audioChannels = 2;
+    QVERIFY(!m_media.make(QStringLiteral("v1080.ts"), clip).isEmpty());
+    QVERIFY(!m_media.write(QStringLiteral("v1080.m3u8"), playlistOf("v1080.ts", true)).isEmpty());
+    const QByteArray variant = "#EXT-X-STREAM-INF:BANDWIDTH=1000\nv1080.m3u8\n";
+    const QStringList masters{m_media.write(QStringLiteral("one-variant.m3u8"),
+                                            "#EXTM3U\n" + variant),
+                              m_media.write(QStringLiteral("hundred-variants.m3u8"),
+                                            "#EXTM3U\n" + variant.repeated(100))};
+    QVERIFY(!masters.contains(QString()));
+
+    QList<qint64> growths;
+    for (const QString &master : masters) {
+        LinkedWorker worker;
+        QVERIFY(worker.start());
+        const pid_t pid = childProcessNamed("reelworker");
+        const qint64 peakBefore = peakMemoryOf(pid);
+        QVERIFY(peakBefore > 0);
+        const TranscodingInfo info = task(master, QFileInfo(master).baseName() + ".mp4", 0, second);
+        QVERIFY(worker.send(LinkMessages::addItem(info)));
+        QTRY_VERIFY(worker.lastState(info.uid) == int(QueueItemState::Done)
+                    || worker.lastState(info.uid) == int(QueueItemState::Failed));
+        QCOMPARE(worker.lastState(info.uid), int(QueueItemState::Done));
+        growths << peakMemoryOf(pid) - peakBefore;
+    }
+    qInfo("Peak growth of the worker: %lld MiB for one variant, %lld MiB for a hundred",
+          growths.at(0) >> 20, growths.at(1) >> 20);
+    QVERIFY2(growths.at(1) < growths.at(0) + (qint64(200) << 20),
+             qPrintable(QString::number(growths.at(1) >> 20)));
+}
+
+// A live playlist that has become a master by its next reload is refused
+// there, and the task fails in those words: what was read of it is no whole
+// conversion.
+void tst_ReelWorker::liveSourceRefusedOnReloadFails()
+{
+    // Long enough that the streams' information is read within it.
+    MediaFixtures::Clip clip;
+    clip.frames = 150;
+    clip.audioChannels = 2;
+    QVERIFY(!m_media.make(QStringLiteral("turning.ts"), clip).isEmpty());
+    const QString live
+            = m_media.write(QStringLiteral("turning.m3u8"),
+                            "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6.0,\nturning.ts\n");
+    QVERIFY(!m_media.write(QStringLiteral("vod.m3u8"), playlistOf("live.ts", true)).isEmpty());
+    const QString master = m_media.write(QStringLiteral("turning-master.m3u8"),
+                                         "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nvod.m3u8\n");
+    QVERIFY(!live.isEmpty() && !master.isEmpty());
+
+    FileOpens opens(live);
+    QVERIFY(opens.isValid());
+    LinkedWorker worker;
+    QVERIFY(worker.start());
+    const TranscodingInfo info = task(live, QStringLiteral("turning.mp4"), 0, 60 * second);
+    QVERIFY(worker.send(LinkMessages::addItem(info)));
+    // Opened for the conversion, its end seek and its duration scan, which
+    // then waits for the next segments; whichever reading reloads it next
+    // finds a master.
+    QTRY_VERIFY(opens.count() >= 3);
+    QVERIFY(QFile::remove(live) && QFile::rename(master, live));
+    QTRY_VERIFY(worker.lastState(info.uid) == int(QueueItemState::Done)
+                || worker.lastState(info.uid) == int(QueueItemState::Failed));
+    QCOMPARE(worker.lastState(info.uid), int(QueueItemState::Failed));
+    QCOMPARE(worker.lastFailure(info.uid),
+             QStringLiteral("the source file cannot be read: the playlist mixes segments and "
+                            "playlists"));
+    QVERIFY(!QFileInfo::exists(info.target));
 }
 
 void tst_ReelWorker::requestsSentWithTheTaskReachItsWait_data()

@@ -6,3 +6,12 @@
 // it cannot be read.
 qint64 peakMemoryOf(qint64 pid);
 qint64 peakMemoryOfThisProcess();
+// Sets this process's peak to what it holds now, so that a later peak
+// tells what came after; false when the system does not allow it.
+bool resetPeakMemoryOfThisProcess();
+
+// The bytes a process has read so far (its rchar, whether from the disk or
+// not), which a file's reading stopped early leaves below the file's size;
+// -1 when it cannot be read.
+qint64 bytesReadBy(qint64 pid);
+qint64 bytesReadByThisProcess();

@@ -3,6 +3,7 @@
 #include "core/frameimage.h"
 #include "core/mediaimport.h"
 #include "core/nestedplaylists.h"
+#include "core/playlistreader.h"
 #include "core/thumbnailencoder.h"
 #include "datamodel/codecinfo.h"
 #include "datamodel/videoitem.h"
@@ -29,6 +30,8 @@ extern "C" {
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -189,6 +192,9 @@ private slots:
     void refusedSourcesFailAtOnce();
     void thumbnailKeepsTheDecodersFraming_data();
     void thumbnailKeepsTheDecodersFraming();
+    void playlistInputsAreBounded_data();
+    void playlistInputsAreBounded();
+    void liveSourceRefusedOnReloadFails();
 
 private:
     QString fixture(const QString &name) const { return m_media.path(name); }
@@ -616,7 +622,8 @@ void tst_mediaimport::destroyedWhileWaitingOnPlaylist_data()
 
 // A playlist without its end mark is live: once its segment is read, its
 // demuxer waits for more, reloading it, here for minutes. A large one is
-// read for a while before. The import's end stops either.
+// read for a while before. The import's end stops either, the large one's
+// first reading before its end.
 void tst_mediaimport::destroyedWhileWaitingOnPlaylist()
 {
     QFETCH(QString, playlist);
@@ -626,13 +633,18 @@ void tst_mediaimport::destroyedWhileWaitingOnPlaylist()
     QVERIFY(opened.isValid());
     const VideoItemPtr item = newItem(playlist);
     QElapsedTimer ending;
+    const qint64 readBefore = bytesReadByThisProcess();
+    QVERIFY(readBefore >= 0);
     {
         mediaimport import;
         import.loadMetaInfo(item);
         QTRY_VERIFY_WITH_TIMEOUT(opened.count() >= opens, SettleMs);
         ending.start();
     }
-    qInfo("The import ended %lld ms after it was told to", ending.elapsed());
+    const qint64 read = bytesReadByThisProcess() - readBefore;
+    qInfo("The import ended %lld ms after it was told to, %lld MiB read", ending.elapsed(),
+          read >> 20);
+    QVERIFY2(read < NestedPlaylists::MostPlaylistTextBytes, qPrintable(QString::number(read)));
     // The probe that was stopped tells nothing of the file.
     QCoreApplication::processEvents();
     QCOMPARE(item->state(), VideoItem::Importing);
@@ -723,6 +735,133 @@ void tst_mediaimport::thumbnailKeepsTheDecodersFraming()
     // 30 % into the file differs by 169, a turn the wrong way by 255.
     QVERIFY2(blockDifference(thumbnail, reference) <= 64,
              qPrintable(QString::number(blockDifference(thumbnail, reference))));
+}
+
+void tst_mediaimport::playlistInputsAreBounded_data()
+{
+    QTest::addColumn<QStringList>("sources");
+    // Of the first source; invalid: not compared.
+    QTest::addColumn<QSize>("resolution");
+    QTest::addColumn<int>("mostGrowthMiB");
+
+    QByteArray threeVariants = "#EXTM3U\n";
+    for (const QSize &size : {QSize(640, 360), QSize(1280, 720), QSize(1920, 1080)}) {
+        MediaFixtures::Clip clip;
+        clip.size = size;
+        clip.frames = 25;
+        clip.audioChannels = 2;
+        const QString name = QStringLiteral("variant%1").arg(size.height());
+        QVERIFY(!m_media.make(name + QLatin1String(".ts"), clip).isEmpty());
+        QVERIFY(!writePlaylist(fixture(name + QLatin1String(".m3u8")), name + QLatin1String(".ts"),
+                               true)
+                         .isEmpty());
+        threeVariants += "#EXT-X-STREAM-INF:BANDWIDTH=" + QByteArray::number(size.width() * 1000)
+                + '\n' + name.toUtf8() + ".m3u8\n";
+    }
+    const QString three = m_media.write(QStringLiteral("three-variants.m3u8"), threeVariants);
+    // FFmpeg would decode a hundred of these pictures while it reads the
+    // streams' information.
+    const QString hundred = m_media.write(
+            QStringLiteral("hundred-variants.m3u8"),
+            "#EXTM3U\n"
+                    + QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1000\nvariant1080.m3u8\n")
+                              .repeated(100));
+    // Each just under what one input may hold for its segments.
+    MediaFixtures::Clip tiny;
+    tiny.size = QSize(16, 16);
+    tiny.frames = 1;
+    QVERIFY(!m_media.make(QStringLiteral("tiny.ts"), tiny).isEmpty());
+    constexpr int Variants = 60;
+    const qint64 record = PlaylistReader::RecordBytes
+            + QFile::encodeName(fixture(QStringLiteral("tiny.ts"))).size();
+    const int records = int(NestedPlaylists::MostSegmentBytes / (Variants * record)) - 1;
+    QVERIFY(!m_media.write(QStringLiteral("records.m3u8"),
+                           "#EXTM3U\n#EXT-X-TARGETDURATION:1\n"
+                                   + QByteArray("#EXTINF:1.0,\ntiny.ts\n").repeated(records)
+                                   + "#EXT-X-ENDLIST\n")
+                     .isEmpty());
+    QStringList nearBound;
+    for (int i = 0; i < 4; ++i) {
+        nearBound << m_media.write(
+                QStringLiteral("near-bound%1.m3u8").arg(i),
+                "#EXTM3U\n"
+                        + QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1000\nrecords.m3u8\n")
+                                  .repeated(Variants));
+    }
+    QVERIFY(!three.isEmpty() && !hundred.isEmpty() && !nearBound.contains(QString()));
+
+    // clang-format off
+    QTest::newRow("three-variant master") << QStringList{three} << QSize(640, 360) << 200;
+    QTest::newRow("master of a hundred 1080p variants") << QStringList{hundred} << QSize(1920, 1080) << 300;
+    QTest::newRow("four masters just under the segment bound, at once") << nearBound << QSize() << 350;
+    // clang-format on
+}
+
+// Of a master one variant is read, the first where they differ only in size
+// and bit rate, as the conversion reads it. The pool reads one playlist
+// input at a time, and gives back what each held before the next.
+void tst_mediaimport::playlistInputsAreBounded()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QSize, resolution);
+    QFETCH(int, mostGrowthMiB);
+
+    // As many threads as sources, whatever the machine.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(threads, int(sources.size())));
+    QVERIFY(resetPeakMemoryOfThisProcess());
+    const qint64 peakBefore = peakMemoryOfThisProcess();
+    QList<VideoItemPtr> items;
+    {
+        mediaimport import;
+        for (const QString &source : qAsConst(sources)) {
+            items << newItem(source);
+            import.loadMetaInfo(items.last());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(items.cbegin(), items.cend(), settled), SettleMs);
+    }
+    const qint64 growth = peakMemoryOfThisProcess() - peakBefore;
+    qInfo("Peak growth of the import: %lld MiB", growth >> 20);
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    for (const VideoItemPtr &item : qAsConst(items))
+        QVERIFY2(item->state() == VideoItem::Imported, qPrintable(item->failureReason()));
+    if (resolution.isValid())
+        QCOMPARE(items.first()->sourceCodecInfo()->resolution(), resolution);
+    QVERIFY2(growth < qint64(mostGrowthMiB) << 20, qPrintable(QString::number(growth >> 20)));
+}
+
+// A live playlist that has become a master by the time its duration scan
+// reloads it fails the import in the refusal's words: what was read of it
+// is no whole medium.
+void tst_mediaimport::liveSourceRefusedOnReloadFails()
+{
+    // Long enough that the streams' information is read within it.
+    MediaFixtures::Clip clip;
+    clip.frames = 150;
+    clip.audioChannels = 2;
+    QVERIFY(!m_media.make(QStringLiteral("turning.ts"), clip).isEmpty());
+    const QString live
+            = m_media.write(QStringLiteral("turning.m3u8"),
+                            "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6.0,\nturning.ts\n");
+    const QString master
+            = m_media.write(QStringLiteral("turning-master.m3u8"),
+                            "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nvariant360.m3u8\n");
+    QVERIFY(!live.isEmpty() && !master.isEmpty());
+
+    FileOpens opened(live);
+    QVERIFY(opened.isValid());
+    const VideoItemPtr item = newItem(live);
+    mediaimport import;
+    import.loadMetaInfo(item);
+    // Opened for the probe, its end seek and its scan, which then waits for
+    // the next segments; whichever reading reloads it next finds a master.
+    QTRY_VERIFY_WITH_TIMEOUT(opened.count() >= 3, SettleMs);
+    QVERIFY(QFile::remove(live) && QFile::rename(master, live));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(item), SettleMs);
+    QCOMPARE(item->state(), VideoItem::ImportFailed);
+    QCOMPARE(item->failureReason(), QStringLiteral("the playlist mixes segments and playlists"));
 }
 
 QTEST_GUILESS_MAIN(tst_mediaimport)

@@ -1,3 +1,4 @@
+#include "core/id3tags.h"
 #include "core/mediautils.h"
 #include "core/nestedplaylists.h"
 #include "core/platform/sourcefile.h"
@@ -35,6 +36,8 @@ private slots:
     void playlistsAreJudgedAsFFmpegReadsThem();
     void reloadsReplaceWhatTheyHeld_data();
     void reloadsReplaceWhatTheyHeld();
+    void liveReloadRefusedEndsInWords();
+    void masterIsReadOneVariant();
 
 private:
     // The form with %1 as the fixtures' folder and %2 as the server's port.
@@ -45,11 +48,19 @@ private:
     int segmentsHeldIn(qint64 bytes, int variants) const;
     // A sparse file of that size that begins with the text.
     QString writeSparse(const QString &name, const QByteArray &text, qint64 size) const;
+    // A file that begins with ID3v2 tags, each its header, the start of its
+    // data and, sparse, the rest of the size the header states; then the text.
+    QString writeTagged(const QString &name, const QList<QByteArray> &headers,
+                        const QByteArray &text) const;
+    // A live playlist of one segment whose text is just over half of what
+    // an input reads within the window: a long comment line.
+    QString halfTextCapPlaylist();
 
     MediaFixtures m_media;
     QTcpServer m_server;
     QString m_clip;
     QList<MediaFixtures::RefusedPlaylist> m_refused;
+    QString m_halfTextCap;
 };
 
 void tst_MediaUtils::initTestCase()
@@ -101,6 +112,59 @@ QString tst_MediaUtils::writeSparse(const QString &name, const QByteArray &text,
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.resize(size))
         return QString();
     return file.fileName();
+}
+
+namespace {
+
+// An ID3v2 header: version, flags, and the size of the data after it.
+QByteArray id3Header(char version, char flags, qint64 size)
+{
+    QByteArray header("ID3", 3);
+    header += version;
+    header += '\0';
+    header += flags;
+    for (int shift = 21; shift >= 0; shift -= 7)
+        header += char((size >> shift) & 0x7f);
+    return header;
+}
+
+qint64 id3DataSize(const QByteArray &header)
+{
+    qint64 size = 0;
+    for (int i = 6; i < 10; ++i)
+        size = (size << 7) | (header.at(i) & 0x7f);
+    return size;
+}
+
+} // namespace
+
+QString tst_MediaUtils::writeTagged(const QString &name, const QList<QByteArray> &headers,
+                                    const QByteArray &text) const
+{
+    QFile file(m_media.path(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    qint64 position = 0;
+    for (const QByteArray &header : headers) {
+        if (!file.seek(position) || file.write(header) != header.size())
+            return QString();
+        position += Id3Tags::HeaderBytes + id3DataSize(header);
+    }
+    if (!file.seek(position) || file.write(text) != text.size())
+        return QString();
+    return file.fileName();
+}
+
+QString tst_MediaUtils::halfTextCapPlaylist()
+{
+    if (m_halfTextCap.isEmpty()) {
+        // Not sparse: a run of NULs is read as many empty lines, slowly.
+        const QByteArray head = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nsegment.ts\n#";
+        const qint64 padding = NestedPlaylists::MostPlaylistTextBytes / 2 + 1 - head.size();
+        m_halfTextCap = m_media.write(QStringLiteral("half-cap.m3u8"),
+                                      head + QByteArray(int(padding), 'x') + '\n');
+    }
+    return m_halfTextCap;
 }
 
 void tst_MediaUtils::onlyLocalFilesAreOpened_data()
@@ -381,6 +445,24 @@ void tst_MediaUtils::playlistsAreJudgedAsFFmpegReadsThem_data()
     row("ID3 tag before a master naming 101 playlists", m_media.write(QStringLiteral("tagged-many.mp4"), Id3Tag + masterOf("segment.m3u8", NestedPlaylists::MostPlaylists + 1)), QStringLiteral("the playlist names too many playlists"), 0, anyAsks);
     row("ID3 tag before a mixed playlist", m_media.write(QStringLiteral("tagged-mixed.mp4"), Id3Tag + mixed), mixes, 0, anyAsks);
     row("ID3 tag with a footer before a mixed playlist", m_media.write(QStringLiteral("footer-mixed.mp4"), Id3TagWithFooter + mixed), mixes, 0, anyAsks);
+    // FFmpeg's probe looks past the first tag, the input's own reading past
+    // every tag it can read; a footer the first one names makes the two
+    // places differ. The text FFmpeg reads is the text judged.
+    QByteArray drifting = QByteArray("ID3\x03\x00\x10\x00\x00\x00\x00", 10);
+    drifting += QByteArray("ID3\x04\x00\x50\x00\x00\x00\x64", 10);
+    drifting += "#EXTM3U\n" + QByteArray(91, '#') + "\n#EXTM3U\n\n\nx\n";
+    for (int i = 0; i <= NestedPlaylists::MostPlaylists; ++i)
+        drifting += "#EXT-X-STREAM-INF:BANDWIDTH=1000\nv" + QByteArray::number(i) + ".m3u8\n";
+    row("two ID3 tags the probe and the reading skip apart, before a master naming 101 playlists", m_media.write(QStringLiteral("drifting.m3u8"), drifting), QStringLiteral("the playlist names too many playlists"), 0, anyAsks);
+    // FFmpeg keeps their pictures while the input opens, whatever follows.
+    const QString tooLargeTags = QStringLiteral("its tags are too large");
+    const qint64 tagData = Id3Tags::MostLeadingBytes * 2 / 3;
+    row("two tags of two thirds of the bound each", writeTagged(QStringLiteral("tagged.mp3"), {id3Header(4, 0, tagData), id3Header(3, 0, tagData)}, "#EXTM3U\n"), tooLargeTags, 0, anyAsks);
+    // Its extended header too long, FFmpeg skips no footer of the first tag.
+    row("a tag FFmpeg gives up on, then a large one where it reads on", writeTagged(QStringLiteral("given-up.mp3"), {id3Header(4, 0x50, 100) + "#EXT" + QByteArray(96, '\0'), id3Header(3, 0, Id3Tags::MostLeadingBytes)}, QByteArray()), tooLargeTags, 0, anyAsks);
+    row("MP3 with a cover picture", m_media.makeWith(QStringLiteral("cover.mp3"), {"-f", "lavfi", "-i", "sine=duration=1", "-f", "lavfi", "-i", "testsrc2=size=600x600:duration=0.04", "-map", "0:a", "-map", "1:v", "-c:a", "libmp3lame", "-c:v", "mjpeg", "-frames:v", "1", "-disposition:v", "attached_pic", "-id3v2_version", "3"}), QString(), 0, anyAsks);
+    // What an input reads over all its readings has one cap.
+    row("master naming a playlist of over half the text cap twice", m_media.write(QStringLiteral("half-cap-twice.m3u8"), masterOf(QFileInfo(halfTextCapPlaylist()).fileName().toUtf8(), 2)), QStringLiteral("the playlists are too large to read"), 0, anyAsks);
     // Sparse: neither file takes room on the disk.
     row("playlist over the size cap, never read", writeSparse(QStringLiteral("huge.m3u8"), "#EXTM3U\n", NestedPlaylists::MostPlaylistTextBytes + 1), QStringLiteral("the playlist is too large"), 0, 0);
     row("large sparse playlist stopped while it is read", writeSparse(QStringLiteral("sparse.m3u8"), mediaPlaylist(1, false), NestedPlaylists::MostPlaylistTextBytes), QString(), 3, 3);
@@ -431,48 +513,143 @@ void tst_MediaUtils::reloadsReplaceWhatTheyHeld_data()
     QTest::addColumn<QString>("playlist");
     QTest::addColumn<QString>("reloadedBy");
     QTest::addColumn<int>("reloads");
+    QTest::addColumn<int>("everyMs");
     QTest::addColumn<QString>("problem");
 
     const QString large = m_media.write(
             QStringLiteral("large-live.m3u8"),
             mediaPlaylist(segmentsHeldIn(NestedPlaylists::MostSegmentBytes * 2 / 5, 1), false));
+    const QString larger = m_media.write(
+            QStringLiteral("larger-live.m3u8"),
+            mediaPlaylist(segmentsHeldIn(NestedPlaylists::MostSegmentBytes * 3 / 5, 1), false));
     const QString small
             = m_media.write(QStringLiteral("small-live.m3u8"),
                             "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MAP:URI=\"segment.ts\"\n"
                                     + QByteArray("#EXTINF:2.0,\nsegment.ts\n").repeated(5));
     const QString link = m_media.path(QStringLiteral("large-link.m3u8"));
-    QVERIFY(!large.isEmpty() && !small.isEmpty() && QFile::link(large, link));
+    const QString halfCap = halfTextCapPlaylist();
+    QVERIFY(!large.isEmpty() && !larger.isEmpty() && !small.isEmpty() && !halfCap.isEmpty()
+            && QFile::link(large, link));
+    const QString tooManySegments = QStringLiteral("the playlist names too many segments");
 
-    QTest::newRow("live playlist of two fifths of the bound") << large << large << 4 << QString();
+    QTest::newRow("live playlist of two fifths of the bound")
+            << large << large << 4 << 2000 << QString();
+    // FFmpeg makes the new reading before it frees the last.
+    QTest::newRow("live playlist of three fifths of the bound")
+            << larger << larger << 1 << 2000 << tooManySegments;
     // Every 2 s for an hour; FFmpeg keeps each reload's initialisation section.
-    QTest::newRow("live playlist reloaded for an hour") << small << small << 1800 << QString();
+    QTest::newRow("live playlist reloaded for an hour")
+            << small << small << 1800 << 2000 << QString();
     // As FFmpeg opens no name twice for one playlist but to reload it, a
     // name no line gave is a playlist of its own.
     QTest::newRow("the same file by a name no line gave")
-            << large << link << 4 << QStringLiteral("the playlist names too many segments");
+            << large << link << 4 << 2000 << tooManySegments;
+    // Its text read twice within the window is more than an input reads.
+    QTest::newRow("live playlist of over half the text cap, reloaded")
+            << halfCap << halfCap << 1 << 2000
+            << QStringLiteral("the playlists are too large to read");
+    QTest::newRow("the same, reloaded once a window")
+            << halfCap << halfCap << 2 << int(NestedPlaylists::TextWindowMs) << QString();
 }
 
 // A live playlist FFmpeg reloads takes the place of what its last reading
-// left; here reloaded as the demuxer would, without waiting for its clock.
+// left; here reloaded as the demuxer would, on a clock of the test's.
 void tst_MediaUtils::reloadsReplaceWhatTheyHeld()
 {
     QFETCH(QString, playlist);
     QFETCH(QString, reloadedBy);
     QFETCH(int, reloads);
+    QFETCH(int, everyMs);
     QFETCH(QString, problem);
 
-    NestedPlaylists playlists;
+    qint64 now = 0;
+    NestedPlaylists playlists({}, [&now] { return now; });
     SourceFile source;
     QVERIFY(source.open(playlist));
     QCOMPARE(playlists.refusalOf(source, playlist, NestedPlaylists::Opening::Source), QString());
     QString refusal;
     for (int i = 0; i < reloads && refusal.isEmpty(); ++i) {
+        now += everyMs;
         SourceFile reloaded;
         QVERIFY(reloaded.open(reloadedBy));
         refusal = playlists.refusalOf(reloaded, reloadedBy);
     }
     QCOMPARE(refusal, problem);
     QVERIFY(playlists.isLive());
+}
+
+// A live playlist that has become a master by its next reload ends the
+// input in words; the reading so far is no whole medium.
+void tst_MediaUtils::liveReloadRefusedEndsInWords()
+{
+    const QString live = writeFile(QStringLiteral("turning.m3u8"),
+                                   QString::fromUtf8(mediaPlaylist(1, false)));
+    QVERIFY(!live.isEmpty());
+    const MediaUtils::OpenedInput input = MediaUtils::openInput(live, MediaUtils::StreamInfo::Skip);
+    QVERIFY2(input.input, qPrintable(input.why()));
+    QCOMPARE(MediaUtils::givenUpProblem(input.input.get()), QString());
+
+    const QString master = m_media.write(QStringLiteral("turning-master.m3u8"),
+                                         masterOf("segment.m3u8", 1));
+    QVERIFY(!master.isEmpty() && QFile::remove(live) && QFile::rename(master, live));
+    const PacketPtr packet(av_packet_alloc());
+    int read = 0;
+    while (read >= 0) {
+        read = av_read_frame(input.input.get(), packet.get());
+        av_packet_unref(packet.get());
+    }
+    QCOMPARE(MediaUtils::givenUpProblem(input.input.get()),
+             QStringLiteral("the playlist mixes segments and playlists"));
+}
+
+// Of a master's variants, one is read: the first, where they differ only
+// in size and bit rate, with its own sound. The streams of the others are
+// discarded before any of their pictures is decoded, and give no packet.
+void tst_MediaUtils::masterIsReadOneVariant()
+{
+    QByteArray master = "#EXTM3U\n";
+    for (const QSize &size : {QSize(640, 360), QSize(1280, 720), QSize(1920, 1080)}) {
+        MediaFixtures::Clip clip;
+        clip.size = size;
+        clip.frames = 25;
+        clip.audioChannels = 2;
+        const QByteArray name = "variant" + QByteArray::number(size.height());
+        QVERIFY(!m_media.make(QString::fromUtf8(name + ".ts"), clip).isEmpty());
+        QVERIFY(!m_media.write(QString::fromUtf8(name + ".m3u8"),
+                               mediaPlaylist(0, true).replace("#EXT-X-ENDLIST",
+                                                              "#EXTINF:1.0,\n" + name
+                                                                      + ".ts\n#EXT-X-ENDLIST"))
+                         .isEmpty());
+        master += "#EXT-X-STREAM-INF:BANDWIDTH=" + QByteArray::number(size.width() * 1000) + "\n"
+                + name + ".m3u8\n";
+    }
+    const QString path = m_media.write(QStringLiteral("three-variants.m3u8"), master);
+    QVERIFY(!path.isEmpty());
+
+    const MediaUtils::OpenedInput input = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read);
+    QVERIFY2(input.input, qPrintable(input.why()));
+    AVFormatContext *context = input.input.get();
+    QCOMPARE(context->nb_streams, 6u);
+    const int video = MediaUtils::bestVideoStream(context);
+    const int audio = MediaUtils::bestStream(context, AVMEDIA_TYPE_AUDIO);
+    QVERIFY(video >= 0 && audio >= 0);
+    QCOMPARE(context->streams[video]->codecpar->width, 640);
+    QCOMPARE(context->streams[audio]->codecpar->ch_layout.nb_channels, 2);
+    QCOMPARE(av_find_program_from_stream(context, nullptr, audio),
+             av_find_program_from_stream(context, nullptr, video));
+    int kept = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        kept += context->streams[i]->discard < AVDISCARD_ALL ? 1 : 0;
+    QCOMPARE(kept, 2);
+
+    const PacketPtr packet(av_packet_alloc());
+    int packets = 0;
+    while (av_read_frame(context, packet.get()) >= 0) {
+        QVERIFY(packet->stream_index == video || packet->stream_index == audio);
+        ++packets;
+        av_packet_unref(packet.get());
+    }
+    QVERIFY(packets > 25);
 }
 
 QTEST_GUILESS_MAIN(tst_MediaUtils)
