@@ -342,7 +342,8 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
     result.refusal = input ? givenUpProblem(input.get()) : opened.fileProblem;
     if (!result.refusal.isEmpty()) {
         result.info = AVMediaFileInfo();
-        qCWarning(lcImport).noquote() << "Not read:" << request.path << "-" << result.refusal;
+        qCWarning(lcImport).noquote() << (input ? "Not read:" : "Not opened:") << request.path
+                                      << "-" << result.refusal;
     }
     const AVMediaFileInfo &info = result.info;
     sendErrorEvents(info);
