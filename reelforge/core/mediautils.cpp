@@ -434,7 +434,16 @@ int bestStream(AVFormatContext *input, AVMediaType type)
             : type == AVMEDIA_TYPE_VIDEO ? state->keptVideo
             : type == AVMEDIA_TYPE_AUDIO ? state->keptAudio
                                          : -1;
-    return av_find_best_stream(input, type, kept, -1, nullptr, 0);
+    if (kept < 0)
+        return av_find_best_stream(input, type, -1, -1, nullptr, 0);
+    int found = av_find_best_stream(input, type, kept, -1, nullptr, 0);
+    // Another stream the input reads, should that one lack what the search
+    // asks of a stream (an audio stream's rate and channels).
+    for (unsigned i = 0; found < 0 && i < input->nb_streams; ++i) {
+        if (input->streams[i]->discard < AVDISCARD_ALL)
+            found = av_find_best_stream(input, type, int(i), -1, nullptr, 0);
+    }
+    return found;
 }
 
 int bestVideoStream(AVFormatContext *input)
