@@ -1367,18 +1367,9 @@ void tst_ReelWorker::masterIsConvertedFromOneVariant()
 // conversion.
 void tst_ReelWorker::liveSourceRefusedOnReloadFails()
 {
-    // Long enough that the streams' information is read within it.
-    MediaFixtures::Clip clip;
-    clip.frames = 150;
-    clip.audioChannels = 2;
-    QVERIFY(!m_media.make(QStringLiteral("turning.ts"), clip).isEmpty());
-    const QString live
-            = m_media.write(QStringLiteral("turning.m3u8"),
-                            "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6.0,\nturning.ts\n");
-    QVERIFY(!m_media.write(QStringLiteral("vod.m3u8"), playlistOf("live.ts", true)).isEmpty());
-    const QString master = m_media.write(QStringLiteral("turning-master.m3u8"),
-                                         "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nvod.m3u8\n");
-    QVERIFY(!live.isEmpty() && !master.isEmpty());
+    const MediaFixtures::TurningPlaylist turning = m_media.makeTurningPlaylist();
+    const QString &live = turning.live;
+    QVERIFY(!live.isEmpty() && !turning.master.isEmpty());
 
     FileOpens opens(live);
     QVERIFY(opens.isValid());
@@ -1390,7 +1381,7 @@ void tst_ReelWorker::liveSourceRefusedOnReloadFails()
     // then waits for the next segments; whichever reading reloads it next
     // finds a master.
     QTRY_VERIFY(opens.count() >= 3);
-    QVERIFY(QFile::remove(live) && QFile::rename(master, live));
+    QVERIFY(QFile::remove(live) && QFile::rename(turning.master, live));
     QTRY_VERIFY(worker.lastState(info.uid) == int(QueueItemState::Done)
                 || worker.lastState(info.uid) == int(QueueItemState::Failed));
     QCOMPARE(worker.lastState(info.uid), int(QueueItemState::Failed));

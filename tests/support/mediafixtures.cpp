@@ -218,3 +218,40 @@ bool MediaFixtures::runFfmpeg(const QStringList &arguments, const QString &outpu
     }
     return true;
 }
+
+QString MediaFixtures::makeThreeVariantMaster()
+{
+    QByteArray master = "#EXTM3U\n";
+    for (const QSize &size : {QSize(640, 360), QSize(1280, 720), QSize(1920, 1080)}) {
+        Clip clip;
+        clip.size = size;
+        clip.frames = 25;
+        clip.audioChannels = 2;
+        const QByteArray name = "variant" + QByteArray::number(size.height());
+        if (make(QString::fromUtf8(name + ".ts"), clip).isEmpty()
+            || write(QString::fromUtf8(name + ".m3u8"),
+                     "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + name
+                             + ".ts\n#EXT-X-ENDLIST\n")
+                       .isEmpty())
+            return QString();
+        master += "#EXT-X-STREAM-INF:BANDWIDTH=" + QByteArray::number(size.width() * 1000) + '\n'
+                + name + ".m3u8\n";
+    }
+    return write(QStringLiteral("three-variants.m3u8"), master);
+}
+
+MediaFixtures::TurningPlaylist MediaFixtures::makeTurningPlaylist()
+{
+    Clip clip;
+    clip.frames = 150; // 6 s: past the 5 s FFmpeg reads for the streams' information
+    clip.audioChannels = 2;
+    const QByteArray segment = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6.0,\nturning.ts\n";
+    TurningPlaylist made;
+    if (make(QStringLiteral("turning.ts"), clip).isEmpty()
+        || write(QStringLiteral("turning-vod.m3u8"), segment + "#EXT-X-ENDLIST\n").isEmpty())
+        return made;
+    made.live = write(QStringLiteral("turning.m3u8"), segment);
+    made.master = write(QStringLiteral("turning-master.m3u8"),
+                        "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nturning-vod.m3u8\n");
+    return made;
+}

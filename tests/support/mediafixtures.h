@@ -59,6 +59,21 @@ public:
     //   rendition, live and ended, and the live variant's with LFs alone;
     // - a live playlist naming a segment that is not there.
     QList<RefusedPlaylist> makeRefusedPlaylists();
+    // An HLS master of three variants of rising bandwidth, 640x360, 1280x720
+    // and 1920x1080 with sound, each a playlist of a one-second segment; its
+    // path, empty when a file could not be made.
+    QString makeThreeVariantMaster();
+
+    // A live playlist of one segment with sound, long enough that the
+    // streams' information is read within it, and a master to put in its
+    // place, naming a playlist of that segment that has ended.
+    struct TurningPlaylist
+    {
+        QString live;
+        QString master;
+    };
+    // Empty paths when a file could not be made.
+    TurningPlaylist makeTurningPlaylist();
 
 private:
     bool runFfmpeg(const QStringList &arguments, const QString &outputFile = QString());

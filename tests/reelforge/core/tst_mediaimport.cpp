@@ -744,21 +744,7 @@ void tst_mediaimport::playlistInputsAreBounded_data()
     QTest::addColumn<QSize>("resolution");
     QTest::addColumn<int>("mostGrowthMiB");
 
-    QByteArray threeVariants = "#EXTM3U\n";
-    for (const QSize &size : {QSize(640, 360), QSize(1280, 720), QSize(1920, 1080)}) {
-        MediaFixtures::Clip clip;
-        clip.size = size;
-        clip.frames = 25;
-        clip.audioChannels = 2;
-        const QString name = QStringLiteral("variant%1").arg(size.height());
-        QVERIFY(!m_media.make(name + QLatin1String(".ts"), clip).isEmpty());
-        QVERIFY(!writePlaylist(fixture(name + QLatin1String(".m3u8")), name + QLatin1String(".ts"),
-                               true)
-                         .isEmpty());
-        threeVariants += "#EXT-X-STREAM-INF:BANDWIDTH=" + QByteArray::number(size.width() * 1000)
-                + '\n' + name.toUtf8() + ".m3u8\n";
-    }
-    const QString three = m_media.write(QStringLiteral("three-variants.m3u8"), threeVariants);
+    const QString three = m_media.makeThreeVariantMaster();
     // FFmpeg would decode a hundred of these pictures while it reads the
     // streams' information.
     const QString hundred = m_media.write(
@@ -837,18 +823,9 @@ void tst_mediaimport::playlistInputsAreBounded()
 // is no whole medium.
 void tst_mediaimport::liveSourceRefusedOnReloadFails()
 {
-    // Long enough that the streams' information is read within it.
-    MediaFixtures::Clip clip;
-    clip.frames = 150;
-    clip.audioChannels = 2;
-    QVERIFY(!m_media.make(QStringLiteral("turning.ts"), clip).isEmpty());
-    const QString live
-            = m_media.write(QStringLiteral("turning.m3u8"),
-                            "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6.0,\nturning.ts\n");
-    const QString master
-            = m_media.write(QStringLiteral("turning-master.m3u8"),
-                            "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nvariant360.m3u8\n");
-    QVERIFY(!live.isEmpty() && !master.isEmpty());
+    const MediaFixtures::TurningPlaylist turning = m_media.makeTurningPlaylist();
+    const QString &live = turning.live;
+    QVERIFY(!live.isEmpty() && !turning.master.isEmpty());
 
     FileOpens opened(live);
     QVERIFY(opened.isValid());
@@ -858,7 +835,7 @@ void tst_mediaimport::liveSourceRefusedOnReloadFails()
     // Opened for the probe, its end seek and its scan, which then waits for
     // the next segments; whichever reading reloads it next finds a master.
     QTRY_VERIFY_WITH_TIMEOUT(opened.count() >= 3, SettleMs);
-    QVERIFY(QFile::remove(live) && QFile::rename(master, live));
+    QVERIFY(QFile::remove(live) && QFile::rename(turning.master, live));
     QTRY_VERIFY_WITH_TIMEOUT(settled(item), SettleMs);
     QCOMPARE(item->state(), VideoItem::ImportFailed);
     QCOMPARE(item->failureReason(), QStringLiteral("the playlist mixes segments and playlists"));

@@ -607,23 +607,7 @@ void tst_MediaUtils::liveReloadRefusedEndsInWords()
 // discarded before any of their pictures is decoded, and give no packet.
 void tst_MediaUtils::masterIsReadOneVariant()
 {
-    QByteArray master = "#EXTM3U\n";
-    for (const QSize &size : {QSize(640, 360), QSize(1280, 720), QSize(1920, 1080)}) {
-        MediaFixtures::Clip clip;
-        clip.size = size;
-        clip.frames = 25;
-        clip.audioChannels = 2;
-        const QByteArray name = "variant" + QByteArray::number(size.height());
-        QVERIFY(!m_media.make(QString::fromUtf8(name + ".ts"), clip).isEmpty());
-        QVERIFY(!m_media.write(QString::fromUtf8(name + ".m3u8"),
-                               mediaPlaylist(0, true).replace("#EXT-X-ENDLIST",
-                                                              "#EXTINF:1.0,\n" + name
-                                                                      + ".ts\n#EXT-X-ENDLIST"))
-                         .isEmpty());
-        master += "#EXT-X-STREAM-INF:BANDWIDTH=" + QByteArray::number(size.width() * 1000) + "\n"
-                + name + ".m3u8\n";
-    }
-    const QString path = m_media.write(QStringLiteral("three-variants.m3u8"), master);
+    const QString path = m_media.makeThreeVariantMaster();
     QVERIFY(!path.isEmpty());
 
     const MediaUtils::OpenedInput input = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read);
