@@ -573,9 +573,13 @@ void keepOneVariant(AVFormatContext *input, InputState &state)
         if (index >= 0)
             kept[index] = true;
     }
+    // FFmpeg would open a decoder for every stream whose information it
+    // lacks, whether or not it is read: a discarded one names no codec.
     for (unsigned i = 0; i < input->nb_streams; ++i) {
-        if (!kept[i])
+        if (!kept[i]) {
             input->streams[i]->discard = AVDISCARD_ALL;
+            input->streams[i]->codecpar->codec_id = AV_CODEC_ID_NONE;
+        }
     }
     state.keptVideo = video;
     state.keptAudio = audio;

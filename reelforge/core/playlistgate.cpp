@@ -65,9 +65,12 @@ void PlaylistGate::leave()
         QMutexLocker locker(&m_mutex);
         if (--m_passes > 0)
             return;
-        m_owner = nullptr;
-        m_left.wakeAll();
     }
+    // Still inside: what the thread gives back is gone before the next
+    // thread takes its own.
     if (m_leftCallback)
         m_leftCallback();
+    QMutexLocker locker(&m_mutex);
+    m_owner = nullptr;
+    m_left.wakeAll();
 }

@@ -35,8 +35,8 @@ public:
         PlaylistGate *m_gate = nullptr;
     };
 
-    // left: called on the thread that leaves the gate, once it is open
-    // again.
+    // left: called on the thread that leaves the gate, before another
+    // thread may enter.
     explicit PlaylistGate(std::function<void()> left = {});
     PlaylistGate(const PlaylistGate &) = delete;
     PlaylistGate &operator=(const PlaylistGate &) = delete;

@@ -1358,7 +1358,7 @@ void tst_ReelWorker::masterIsConvertedFromOneVariant()
     }
     qInfo("Peak growth of the worker: %lld MiB for one variant, %lld MiB for a hundred",
           growths.at(0) >> 20, growths.at(1) >> 20);
-    QVERIFY2(growths.at(1) < growths.at(0) + (qint64(200) << 20),
+    QVERIFY2(growths.at(1) < growths.at(0) + (qint64(100) << 20) + SanitizerKeptBytes,
              qPrintable(QString::number(growths.at(1) >> 20)));
 }
 

@@ -2,6 +2,15 @@
 
 #include <QtGlobal>
 
+// What the address sanitizer's allocator keeps of freed memory before it
+// reuses any (its quarantine, 256 MiB by default): a peak measured in that
+// build holds it besides what the code under test holds.
+#ifdef __SANITIZE_ADDRESS__
+constexpr qint64 SanitizerKeptBytes = qint64(256) << 20;
+#else
+constexpr qint64 SanitizerKeptBytes = 0;
+#endif
+
 // The most memory a process has held so far (its VmHWM), in bytes; -1 when
 // it cannot be read.
 qint64 peakMemoryOf(qint64 pid);

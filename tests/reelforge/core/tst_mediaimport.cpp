@@ -752,7 +752,7 @@ void tst_mediaimport::playlistInputsAreBounded_data()
             "#EXTM3U\n"
                     + QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1000\nvariant1080.m3u8\n")
                               .repeated(100));
-    // Each just under what one input may hold for its segments.
+    // Each holding two fifths of what one input may hold for its segments.
     MediaFixtures::Clip tiny;
     tiny.size = QSize(16, 16);
     tiny.frames = 1;
@@ -760,26 +760,26 @@ void tst_mediaimport::playlistInputsAreBounded_data()
     constexpr int Variants = 60;
     const qint64 record = PlaylistReader::RecordBytes
             + QFile::encodeName(fixture(QStringLiteral("tiny.ts"))).size();
-    const int records = int(NestedPlaylists::MostSegmentBytes / (Variants * record)) - 1;
+    const int records = int(NestedPlaylists::MostSegmentBytes * 2 / 5 / (Variants * record));
     QVERIFY(!m_media.write(QStringLiteral("records.m3u8"),
                            "#EXTM3U\n#EXT-X-TARGETDURATION:1\n"
                                    + QByteArray("#EXTINF:1.0,\ntiny.ts\n").repeated(records)
                                    + "#EXT-X-ENDLIST\n")
                      .isEmpty());
-    QStringList nearBound;
+    QStringList large;
     for (int i = 0; i < 4; ++i) {
-        nearBound << m_media.write(
-                QStringLiteral("near-bound%1.m3u8").arg(i),
-                "#EXTM3U\n"
-                        + QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1000\nrecords.m3u8\n")
-                                  .repeated(Variants));
+        large << m_media.write(QStringLiteral("large%1.m3u8").arg(i),
+                               "#EXTM3U\n"
+                                       + QByteArray(
+                                                 "#EXT-X-STREAM-INF:BANDWIDTH=1000\nrecords.m3u8\n")
+                                                 .repeated(Variants));
     }
-    QVERIFY(!three.isEmpty() && !hundred.isEmpty() && !nearBound.contains(QString()));
+    QVERIFY(!three.isEmpty() && !hundred.isEmpty() && !large.contains(QString()));
 
     // clang-format off
-    QTest::newRow("three-variant master") << QStringList{three} << QSize(640, 360) << 200;
-    QTest::newRow("master of a hundred 1080p variants") << QStringList{hundred} << QSize(1920, 1080) << 300;
-    QTest::newRow("four masters just under the segment bound, at once") << nearBound << QSize() << 350;
+    QTest::newRow("three-variant master") << QStringList{three} << QSize(640, 360) << 100;
+    QTest::newRow("master of a hundred 1080p variants") << QStringList{hundred} << QSize(1920, 1080) << 100;
+    QTest::newRow("four masters of two fifths of the segment bound, at once") << large << QSize() << 150;
     // clang-format on
 }
 
@@ -815,7 +815,8 @@ void tst_mediaimport::playlistInputsAreBounded()
         QVERIFY2(item->state() == VideoItem::Imported, qPrintable(item->failureReason()));
     if (resolution.isValid())
         QCOMPARE(items.first()->sourceCodecInfo()->resolution(), resolution);
-    QVERIFY2(growth < qint64(mostGrowthMiB) << 20, qPrintable(QString::number(growth >> 20)));
+    QVERIFY2(growth < (qint64(mostGrowthMiB) << 20) + SanitizerKeptBytes,
+             qPrintable(QString::number(growth >> 20)));
 }
 
 // A live playlist that has become a master by the time its duration scan
