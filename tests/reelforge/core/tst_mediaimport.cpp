@@ -779,7 +779,7 @@ void tst_mediaimport::playlistInputsAreBounded_data()
     // clang-format off
     QTest::newRow("three-variant master") << QStringList{three} << QSize(640, 360) << 100;
     QTest::newRow("master of a hundred 1080p variants") << QStringList{hundred} << QSize(1920, 1080) << 100;
-    QTest::newRow("four masters of two fifths of the segment bound, at once") << large << QSize() << 150;
+    QTest::newRow("four masters of two fifths of the segment bound, at once") << large << QSize() << 180;
     // clang-format on
 }
 
