@@ -753,17 +753,22 @@ void tst_mediaimport::playlistInputsAreBounded_data()
                     + QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1000\nvariant1080.m3u8\n")
                               .repeated(100));
     // Each holding two fifths of what one input may hold for its segments.
-    MediaFixtures::Clip tiny;
-    tiny.size = QSize(16, 16);
-    tiny.frames = 1;
-    QVERIFY(!m_media.make(QStringLiteral("tiny.ts"), tiny).isEmpty());
+    // The segment's times lie past the playlist's end: FFmpeg's seek for the
+    // thumbnail refuses such a time, and the picture is read from the start,
+    // not looked for in every later segment.
+    QVERIFY(!m_media.makeWith(QStringLiteral("tiny.ts"),
+                              {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("testsrc2=size=16x16:rate=25:duration=0.04"),
+                               QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                               QStringLiteral("-output_ts_offset"), QStringLiteral("100000")})
+                     .isEmpty());
     constexpr int Variants = 60;
     const qint64 record = PlaylistReader::RecordBytes
             + QFile::encodeName(fixture(QStringLiteral("tiny.ts"))).size();
     const int records = int(NestedPlaylists::MostSegmentBytes * 2 / 5 / (Variants * record));
     QVERIFY(!m_media.write(QStringLiteral("records.m3u8"),
                            "#EXTM3U\n#EXT-X-TARGETDURATION:1\n"
-                                   + QByteArray("#EXTINF:1.0,\ntiny.ts\n").repeated(records)
+                                   + QByteArray("#EXTINF:0.04,\ntiny.ts\n").repeated(records)
                                    + "#EXT-X-ENDLIST\n")
                      .isEmpty());
     QStringList large;
