@@ -38,6 +38,11 @@ Qt::WindowStates KelNormalContent::takePendingStates()
     return states;
 }
 
+void KelNormalContent::setMinimumSize(const QSize &content)
+{
+    m_minimum = content;
+}
+
 void KelNormalContent::place(const QRect &content)
 {
     endReturn();
@@ -55,7 +60,7 @@ void KelNormalContent::geometryChanged(const QRect &content, Source source, bool
 {
     // A window about to take a state again keeps its record until then:
     // what it is made meanwhile, hidden, is no normal content.
-    if (m_pendingStates)
+    if (m_pendingStates || m_filling || isBelowMinimum(content))
         return;
     if (isReturning()) {
         // The program's own changes on the way back follow the window
@@ -78,8 +83,10 @@ void KelNormalContent::geometryChanged(const QRect &content, Source source, bool
 
 void KelNormalContent::fillingStateAsked(const QRect &content, bool fillingSize)
 {
+    if (m_filling)
+        return;
     endReturn();
-    if (!fillingSize && content.isValid())
+    if (!fillingSize && content.isValid() && !isBelowMinimum(content))
         m_content = content;
 }
 
@@ -88,6 +95,7 @@ QRect KelNormalContent::stateChanged(Qt::WindowStates oldStates, Qt::WindowState
 {
     const bool wasFilling = oldStates & FillingStates;
     const bool filling = states & FillingStates;
+    m_filling = filling;
     if (!wasFilling && filling) {
         // A report held on the way back was the way into this state.
         endReturn();
@@ -114,7 +122,7 @@ void KelNormalContent::userMoveResizeStarted()
 void KelNormalContent::userMoveResizeFinished(const QRect &content, Qt::WindowStates states)
 {
     endReturn();
-    if (isNormal(states) && !m_pendingStates)
+    if (isNormal(states) && !m_pendingStates && !isBelowMinimum(content))
         m_content = content;
 }
 
@@ -127,6 +135,11 @@ void KelNormalContent::hidden(Qt::WindowStates states)
 bool KelNormalContent::isReturning() const
 {
     return m_returnTarget.isValid();
+}
+
+bool KelNormalContent::isBelowMinimum(const QRect &content) const
+{
+    return content.width() < m_minimum.width() || content.height() < m_minimum.height();
 }
 
 void KelNormalContent::settle()

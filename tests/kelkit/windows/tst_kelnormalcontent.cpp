@@ -11,11 +11,17 @@ const QRect Moved(400, 250, 1190, 640);
 const QRect Remembered(279, 151, 1286, 736);
 const QRect Filling(0, 0, 1844, 1037);
 const QRect FillingAtOldPlace(327, 199, 1844, 1038);
+// Where mutter puts back a window it maximized while another was active.
+const QRect PutBack(365, 220, 1190, 640);
+// A pager's vertical maximize, and KWin's quick tile to the left half.
+const QRect FullHeight(327, 0, 1190, 1037);
+const QRect LeftHalf(0, 0, 922, 1037);
 
 // One thing that happens to the window, as KelWindow reports it.
 struct Step
 {
     enum Kind {
+        Minimum,
         Place,
         ProgramMoved,
         SystemMoved,
@@ -34,6 +40,11 @@ struct Step
     QRect rect;
 };
 
+// The window's smallest content.
+Step minimum(const QSize &s)
+{
+    return {Step::Minimum, QRect(QPoint(), s)};
+}
 Step place(const QRect &r)
 {
     return {Step::Place, r};
@@ -103,6 +114,9 @@ Outcome run(const QList<Step> &steps)
     Outcome outcome;
     for (const Step &step : steps) {
         switch (step.kind) {
+        case Step::Minimum:
+            normal.setMinimumSize(step.rect.size());
+            break;
         case Step::Place:
             normal.place(step.rect);
             break;
@@ -250,6 +264,33 @@ void tst_KelNormalContent::followsTheWindow_data()
                            programMoved(Filling.marginsRemoved(QMargins(48, 48, 48, 48))),
                            shownAgain()}
             << Normal << Normal << QRect() << max;
+    // mutter and metacity, for a window another one's activation left
+    // inactive: the geometry for the state first, then the state; back
+    // where the window manager remembers it, the window goes on to its own.
+    QTest::newRow("a task bar's maximise of an inactive window, the geometry before the state")
+            << QList<Step>{place(Normal), systemMovedFilling(Filling), maximized(),
+                           restored(PutBack)}
+            << Normal << Normal << Normal << none;
+    // KWin tiles whatever the window's minimum.
+    QTest::newRow("a tile below the minimum, then the program's maximise and restore")
+            << QList<Step>{minimum(Normal.size()), place(Normal), systemMoved(LeftHalf),
+                           fillingAsked(LeftHalf), maximized(),   restored(LeftHalf)}
+            << Normal << Normal << Normal << none;
+    QTest::newRow("a tile below the minimum, the window closed")
+            << QList<Step>{minimum(Normal.size()), place(Normal), systemMoved(LeftHalf),
+                           hiddenNormal()}
+            << Normal << Normal << QRect() << none;
+    // A one-way maximize is given as maximized: openbox sizes the window
+    // first, then names the state, which the program's maximise fills.
+    QTest::newRow("a vertical-only maximise, then the program's maximise and restore")
+            << QList<Step>{place(Normal), systemMovedFilling(FullHeight),
+                           maximized(),   fillingAsked(FullHeight),
+                           maximized(),   restored(Remembered)}
+            << Normal << Normal << Normal << none;
+    QTest::newRow("a vertical-only maximise restored by the pager")
+            << QList<Step>{place(Normal), maximized(), systemMovedFilling(FullHeight),
+                           restored(Remembered), systemMoved(Normal)}
+            << Normal << Normal << Normal << none;
     QTest::newRow("hidden normal") << QList<Step>{place(Normal), hiddenNormal(), shownAgain()}
                                    << Normal << Normal << QRect() << none;
 }
