@@ -20,7 +20,9 @@
 # back the content it had, with its margin and shadow; started again, it is
 # normal with that content. So does a window maximised by the window
 # manager alone, as a task bar or its own key asks it to, and a window that
-# is only hidden when closed and shown again.
+# is only hidden when closed and shown again, a window maximised by a task
+# bar while another program's window is active, one a pager maximises one
+# way only, and one KWin tiles below its minimum.
 #   desktops.sh DESKTOP PART REELFORGE DESKTOPPROBE
 # DESKTOP is one of the rows of start_desktop below; PART is "main" (the
 # main window alone, steps 1 to 4), "trim" (Trim over it, steps 5 to 11),
@@ -29,8 +31,11 @@
 # steps 15 to 16), "wmreplace" (xfwm4 replaced without its compositor and
 # again with it, steps 17 to 19), "wmmax" (the main window maximised by the
 # window manager, steps 20 to 23) or "maintenance" (the maintenance window
-# closed maximised and opened again, steps 24 to 26), each on a desktop of
-# its own, so that each stays short on a busy machine.
+# closed maximised and opened again, steps 24 to 26), "wminactive" (the main
+# window maximised by a task bar while inactive, and vertically only by a
+# pager, steps 27 to 29) or "kwintile" (the main window tiled by KWin, steps
+# 30 to 32), each on a desktop of its own, so that each stays short on a
+# busy machine.
 set -euo pipefail
 SCENARIO_ARGS=("$@")
 DESKTOP=$1
@@ -38,9 +43,10 @@ PART=$2
 DEMO=$3
 PROBE=$4
 case "$PART" in
-main | trim | restart | wmmax | trimrestart | maintenance | wmreplace) ;;
+main | trim | restart | wmmax | trimrestart | maintenance | wmreplace | wminactive | kwintile) ;;
 *)
-    echo "desktops.sh: PART is main, trim, restart, wmmax, trimrestart, maintenance or wmreplace, not \"$PART\"" >&2
+    echo "desktops.sh: PART is main, trim, restart, wmmax, trimrestart, maintenance, wmreplace," \
+        "wminactive or kwintile, not \"$PART\"" >&2
     exit 2
     ;;
 esac
@@ -673,6 +679,90 @@ wmmax_steps() {
     maximized "$WINDOW" && fail "the main window started maximised again"
     check_normal_at "$WINDOW" "$start" "the main window"
     echo "   at third start: content $(content_geometry "$WINDOW")"
+    close_program
+}
+
+# The other program's window, beside the main window's left edge.
+start_counter() {
+    local x y w h
+    read -r x y w h <<<"$(content_geometry "$WINDOW")"
+    COUNTER_LOG=$WORK_DIR/counter.log
+    "$PROBE" counter $((x - 120)) $((y + 120)) 240 240 >"$COUNTER_LOG" 2>&1 &
+    wait_until "the other program's window" grep -q '^ready' "$COUNTER_LOG"
+    COUNTER=$(awk '/^ready/ { print $2 }' "$COUNTER_LOG")
+    wait_until "the other program's window to be shown" window_shown "$COUNTER"
+}
+
+counter_active() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$COUNTER" ]
+}
+
+# The other program's window made active, as a click on it would, and the
+# main window maximised by a task bar.
+maximize_while_inactive() {
+    xdotool windowactivate "$COUNTER" 2>/dev/null || true
+    wait_until "the other program's window to be active" counter_active
+    all_caught_up
+    wm_maximize "$WINDOW" on
+    wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
+    all_caught_up
+}
+
+has_state() { # window, state
+    net_wm_state "$1" | grep -q "$2"
+}
+
+wminactive_steps() {
+    step "27. maximised by a task bar while another program is active, restored"
+    start_main_window
+    local start
+    start=$(content_geometry "$WINDOW")
+    check_normal_at "$WINDOW" "$start" "the main window"
+    echo "   at start: content $start"
+    start_counter
+    maximize_while_inactive
+    wm_maximize "$WINDOW" off
+    check_normal_at "$WINDOW" "$start" "the main window restored by the task bar"
+    echo "   restored by the task bar: content $(content_geometry "$WINDOW")"
+    maximize_while_inactive
+    wait_until "the pointer to be free" pointer_free
+    click_at "$MAXIMIZE_BUTTON"
+    check_normal_at "$WINDOW" "$start" "the main window restored by its button"
+    echo "   restored by its button: content $(content_geometry "$WINDOW")"
+
+    step "28. maximised vertically by a pager, restored by the pager, then by the window"
+    "$PROBE" maximize "$WINDOW" on vert
+    wait_until "the main window to be maximised vertically" \
+        has_state "$WINDOW" _NET_WM_STATE_MAXIMIZED_VERT
+    all_caught_up
+    echo "   maximised vertically: content $(content_geometry "$WINDOW")"
+    # mutter maximises both ways whatever a pager asks.
+    if has_state "$WINDOW" _NET_WM_STATE_MAXIMIZED_HORZ; then
+        wm_maximize "$WINDOW" off
+    else
+        "$PROBE" maximize "$WINDOW" off vert
+    fi
+    check_normal_at "$WINDOW" "$start" "the main window restored by the pager"
+    echo "   restored by the pager: content $(content_geometry "$WINDOW")"
+    "$PROBE" maximize "$WINDOW" on vert
+    wait_until "the main window to be maximised vertically" \
+        has_state "$WINDOW" _NET_WM_STATE_MAXIMIZED_VERT
+    all_caught_up
+    if ! maximized "$WINDOW"; then
+        wait_until "the pointer to be free" pointer_free
+        click_at "$MAXIMIZE_BUTTON"
+        wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
+        all_caught_up
+    fi
+    wait_until "the pointer to be free" pointer_free
+    click_at "$MAXIMIZE_BUTTON"
+    check_normal_at "$WINDOW" "$start" "the main window restored by its button"
+    echo "   after its button: content $(content_geometry "$WINDOW")"
+    maximize_while_inactive
+    close_program
+
+    step "29. started again: maximised; restored with its button"
+    start_maximized_and_restore "$start"
     close_program
 }
 
