@@ -13,8 +13,17 @@
 //   filling state before it names the state (xfwm4 does, whoever asked for
 //   the state, mutter and metacity for a window that is not active, and
 //   metacity as it maps a window maximized), and such a report is no normal
-//   content. A move or resize the user makes is recorded when it ends,
-//   whatever size it left.
+//   content.
+// - A move or resize the user makes is recorded when it ends, not on the
+//   way. A resize is recorded whatever size it left; a move that leaves the
+//   window with a size no report is recorded with, or below its minimum,
+//   ended in the window manager's tile or maximize (KWin's, for a window
+//   let go at a screen's edge), and the record keeps the content from
+//   before the move. A move let go at a screen's side or top, where window
+//   managers tile or maximize a window, waits for the window manager's
+//   next word: a report that is never recorded, or a filling state, keeps
+//   the content from before the move; anything else records where the move
+//   ended.
 // - Content smaller than the window's minimum is never recorded, whoever
 //   made it (a window manager's tile that ignores the minimum, say).
 // - A window maximized one way only (a pager's vertical maximize) is in a
@@ -75,7 +84,11 @@ public:
     QRect stateChanged(Qt::WindowStates oldStates, Qt::WindowStates states, bool visible,
                        const QRect &current);
     void userMoveResizeStarted();
-    void userMoveResizeFinished(const QRect &content, Qt::WindowStates states);
+    // fillingSize: as for geometryChanged(); atScreenEdge: the pointer let
+    // go of the window at a screen's side or top.
+    void userMoveFinished(const QRect &content, Qt::WindowStates states, bool fillingSize,
+                          bool atScreenEdge);
+    void userResizeFinished(const QRect &content, Qt::WindowStates states);
     // An explicit hide in the given states.
     void hidden(Qt::WindowStates states);
 
@@ -87,12 +100,17 @@ private:
     bool isBelowMinimum(const QRect &content) const;
     void settle();
     void endReturn();
+    void settleDrop();
 
     QRect m_content;
     // The last report while returning that had another size.
     QRect m_held;
     QRect m_returnTarget;
+    // Where a move let go at a screen's edge left the window, until the
+    // window manager's next word.
+    QRect m_dropped;
     QSize m_minimum;
     bool m_filling = false;
+    bool m_userMoving = false;
     Qt::WindowStates m_pendingStates;
 };

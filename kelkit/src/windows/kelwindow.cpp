@@ -271,6 +271,21 @@ bool hasFillingSize(const QSize &window, const QMargins &margins)
     return false;
 }
 
+// Window managers tile or maximize a window whose move the pointer lets go
+// this close to a screen's side or top (KWin within 20 pixels).
+constexpr int TilingEdgeWidth = 24;
+
+bool isAtTilingEdge(const QPoint &pointer)
+{
+    const QScreen *screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        return false;
+    const QRect area = screen->availableGeometry();
+    return pointer.x() < area.left() + TilingEdgeWidth
+            || pointer.x() > area.right() - TilingEdgeWidth
+            || pointer.y() < area.top() + TilingEdgeWidth;
+}
+
 KelWindow::ShadowType uiDefaultShadowType()
 {
     KelUi *ui = kelUi();
@@ -303,6 +318,8 @@ public:
     void applyPendingStates();
     // spontaneous: the window system moved or resized the window.
     void recordNormalContent(bool spontaneous);
+    // The user's move, or resize, left the window where it is.
+    void userMoveResizeFinished(bool move);
     bool hasFillingSize() const;
     QSize minimumContentSize() const;
     // The window's states as its record takes them: a window the window
@@ -468,9 +485,10 @@ void KelWindow::Private::applyPendingStates()
 
 void KelWindow::Private::recordNormalContent(bool spontaneous)
 {
-    // Qt hands on one change of the window system as a move at the former
-    // size and then a resize: the native window has the whole change at
-    // once, which a move on the way into a filling state must not lose.
+    // Qt hands on one change of the window system as a move and a resize,
+    // the widget taking one part at a time: the native window has the
+    // whole change at once, which a report on the way into a filling state
+    // must not lose.
     const QWindow *handle = q->windowHandle();
     const QRect window = spontaneous && handle ? handle->geometry() : q->geometry();
     const QRect content = window.marginsRemoved(appliedMargins);
@@ -483,6 +501,21 @@ void KelWindow::Private::recordNormalContent(bool spontaneous)
     normal.geometryChanged(content,
                            spontaneous ? KelNormalContent::WindowSystem : KelNormalContent::Program,
                            ::hasFillingSize(window.size(), appliedMargins));
+}
+
+void KelWindow::Private::userMoveResizeFinished(bool move)
+{
+    const QRect content = q->contentGeometry();
+    normal.setMinimumSize(minimumContentSize());
+    if (!move) {
+        normal.userResizeFinished(content, recordStates());
+        return;
+    }
+    const QPoint pointer = QCursor::pos();
+    const bool atEdge = isAtTilingEdge(pointer);
+    qCDebug(lcKelApp) << describe(q) << "moved by the user to" << content << "let go at" << pointer
+                      << (atEdge ? "at a screen's edge" : "");
+    normal.userMoveFinished(content, recordStates(), hasFillingSize(), atEdge);
 }
 
 bool KelWindow::Private::hasFillingSize() const
@@ -876,11 +909,10 @@ KelWindow::KelWindow(int styleId, WindowParams params, QWidget *parent, ShadowTy
     for (auto started :
          {&KelNativeWindowUtils::moveByUserStarted, &KelNativeWindowUtils::resizeByUserStarted})
         connect(d->nativeUtils, started, this, [this] { d->normal.userMoveResizeStarted(); });
-    // Where the user left the window is normal content, whatever its size.
-    for (auto finished :
-         {&KelNativeWindowUtils::moveByUserFinished, &KelNativeWindowUtils::resizeByUserFinished})
-        connect(d->nativeUtils, finished, this,
-                [this] { d->normal.userMoveResizeFinished(contentGeometry(), windowState()); });
+    connect(d->nativeUtils, &KelNativeWindowUtils::moveByUserFinished, this,
+            [this] { d->userMoveResizeFinished(true); });
+    connect(d->nativeUtils, &KelNativeWindowUtils::resizeByUserFinished, this,
+            [this] { d->userMoveResizeFinished(false); });
     // Qt names no one-way maximize.
     connect(d->nativeUtils, &KelNativeWindowUtils::maximizedOrientationsChanged, this,
             [this] { d->followRecordStates(); });

@@ -66,6 +66,8 @@ private slots:
     void stateAskedWhileHiddenIsTheOneShown();
     void storedPlaceComesBackExactly_data();
     void storedPlaceComesBackExactly();
+    void storedContentBelowTheMinimumIsShownWithinIt_data();
+    void storedContentBelowTheMinimumIsShownWithinIt();
 
 private:
     std::unique_ptr<KelWindow> showWindow(const QString &name = QString());
@@ -452,8 +454,8 @@ void tst_KelCustomShadow::windowManagersOwnGeometryIsNoNormalContent_data()
 
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     // mutter and metacity, for a window that is not active: placed and
-    // sized for the state at once, which Qt hands on as a move at the
-    // former size and then a resize, and only then the state.
+    // sized for the state at once, which Qt hands on in two parts, and
+    // only then the state.
     QTest::newRow("a task bar's maximise, the geometry before the state")
             << area.marginsAdded(Margins) << true;
     // openbox, for a pager: the state, which Qt has no name for, follows.
@@ -585,6 +587,37 @@ void tst_KelCustomShadow::storedPlaceComesBackExactly()
     QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
     QTRY_COMPARE(window.contentGeometry(), atTop);
     QCOMPARE(window.shadowMargins(), Margins);
+}
+
+void tst_KelCustomShadow::storedContentBelowTheMinimumIsShownWithinIt_data()
+{
+    restoredMaximizedGetsItsMarginOnRestore_data();
+}
+
+// A content below the window's minimum, at the screen's right edge, as a
+// former version stored a tile: shown at the minimum, whole on the screen.
+void tst_KelCustomShadow::storedContentBelowTheMinimumIsShownWithinIt()
+{
+    QFETCH(bool, early);
+    useSettings();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect tile(area.right() - Content.width() / 2, area.top() + 20, Content.width() / 2,
+                     Content.height() / 2);
+    {
+        QWidget plain;
+        plain.setGeometry(tile);
+        m_settings->setValue(QStringLiteral("Tools_Geometry"), plain.saveGeometry());
+    }
+    const auto restored = restoredWindow(early);
+    KelWindow &window = *restored;
+    window.centralWidget()->setMinimumSize(Content.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
+    QTRY_COMPARE(window.contentGeometry().size(),
+                 window.minimumSize().shrunkBy(window.shadowMargins()));
+    QCOMPARE(window.centralWidget()->size(), Content.size());
+    QVERIFY(area.contains(window.contentGeometry()));
+    QCOMPARE(window.contentGeometry().top(), tile.top());
 }
 
 int main(int argc, char **argv)
