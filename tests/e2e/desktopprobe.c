@@ -22,9 +22,10 @@
  *       asks the window manager to put WINDOW in and out of a harmless state
  *       and returns once it answered both: the window manager has handled
  *       every request the X server took before;
- *   desktopprobe maximize WINDOW on|off
+ *   desktopprobe maximize WINDOW on|off [vert|horz]
  *       asks the window manager to maximise WINDOW, or to restore it, with
- *       the client message a task bar or a pager sends;
+ *       the client message a task bar or a pager sends: both ways, or only
+ *       vertically or horizontally;
  *   desktopprobe answered WINDOW
  *       sends WINDOW's program a _NET_WM_PING and returns once it answers:
  *       the program has handled every event it was sent before (a map
@@ -291,11 +292,19 @@ static int ping(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window)
     return 0;
 }
 
-static int maximize(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window, int on)
+static int maximize(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window, int on,
+                    const char *way)
 {
     const xcb_atom_t state = intern(c, "_NET_WM_STATE");
-    const uint32_t data[5] = {on ? 1 : 0, intern(c, "_NET_WM_STATE_MAXIMIZED_VERT"),
-                              intern(c, "_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0};
+    const xcb_atom_t vert = intern(c, "_NET_WM_STATE_MAXIMIZED_VERT");
+    const xcb_atom_t horz = intern(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    uint32_t data[5] = {on ? 1 : 0, vert, horz, 2, 0};
+    if (way && strcmp(way, "vert") == 0) {
+        data[2] = XCB_NONE;
+    } else if (way && strcmp(way, "horz") == 0) {
+        data[1] = horz;
+        data[2] = XCB_NONE;
+    }
     send_client_message(c, screen->root,
                         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                         window, state, data);
@@ -391,9 +400,9 @@ int main(int argc, char **argv)
         status = ungrabbed(c, screen);
     else if (argc == 3 && strcmp(argv[1], "ping") == 0)
         status = ping(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
-    else if (argc == 4 && strcmp(argv[1], "maximize") == 0)
+    else if ((argc == 4 || argc == 5) && strcmp(argv[1], "maximize") == 0)
         status = maximize(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0),
-                          strcmp(argv[3], "on") == 0);
+                          strcmp(argv[3], "on") == 0, argc == 5 ? argv[4] : NULL);
     else if (argc == 3 && strcmp(argv[1], "answered") == 0)
         status = answered(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
     else if (argc == 5 && strcmp(argv[1], "drawn") == 0)
@@ -401,7 +410,7 @@ int main(int argc, char **argv)
                        (int16_t)atoi(argv[3]), (int16_t)atoi(argv[4]));
     else
         fprintf(stderr, "usage: desktopprobe counter X Y W H | stack | compositor | idle SECONDS"
-                        " | ungrabbed | ping WINDOW | maximize WINDOW on|off | answered WINDOW"
+                        " | ungrabbed | ping WINDOW | maximize WINDOW on|off [vert|horz] | answered WINDOW"
                         " | drawn WINDOW X Y\n");
     xcb_disconnect(c);
     return status;

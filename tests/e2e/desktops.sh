@@ -20,7 +20,10 @@
 # back the content it had, with its margin and shadow; started again, it is
 # normal with that content. So does a window maximised by the window
 # manager alone, as a task bar or its own key asks it to, and a window that
-# is only hidden when closed and shown again.
+# is only hidden when closed and shown again, a window maximised by a task
+# bar while another program's window is active, one a pager maximises one
+# way only, and one KWin tiles below its minimum, by its own action or at
+# the end of a move to the screen's edge.
 #   desktops.sh DESKTOP PART REELFORGE DESKTOPPROBE
 # DESKTOP is one of the rows of start_desktop below; PART is "main" (the
 # main window alone, steps 1 to 4), "trim" (Trim over it, steps 5 to 11),
@@ -28,9 +31,12 @@
 # "trimrestart" (Trim closed maximised, three times, then across a restart,
 # steps 15 to 16), "wmreplace" (xfwm4 replaced without its compositor and
 # again with it, steps 17 to 19), "wmmax" (the main window maximised by the
-# window manager, steps 20 to 23) or "maintenance" (the maintenance window
-# closed maximised and opened again, steps 24 to 26), each on a desktop of
-# its own, so that each stays short on a busy machine.
+# window manager, both ways and vertically only, steps 20 to 23),
+# "maintenance" (the maintenance window closed maximised and opened again,
+# steps 24 to 26), "wminactive" (the main window maximised by a task bar
+# while inactive, steps 27 to 28) or "kwintile" (the main window tiled by
+# KWin, steps 29 to 31), each on a desktop of its own, so that each stays
+# short on a busy machine.
 set -euo pipefail
 SCENARIO_ARGS=("$@")
 DESKTOP=$1
@@ -38,9 +44,10 @@ PART=$2
 DEMO=$3
 PROBE=$4
 case "$PART" in
-main | trim | restart | wmmax | trimrestart | maintenance | wmreplace) ;;
+main | trim | restart | wmmax | trimrestart | maintenance | wmreplace | wminactive | kwintile) ;;
 *)
-    echo "desktops.sh: PART is main, trim, restart, wmmax, trimrestart, maintenance or wmreplace, not \"$PART\"" >&2
+    echo "desktops.sh: PART is main, trim, restart, wmmax, trimrestart, maintenance, wmreplace," \
+        "wminactive or kwintile, not \"$PART\"" >&2
     exit 2
     ;;
 esac
@@ -660,6 +667,9 @@ wmmax_steps() {
     check_normal_at "$WINDOW" "$start" "the main window restored by its button"
     echo "   after the button's restore: content $(content_geometry "$WINDOW")"
 
+    step "21b. maximised vertically by a pager, restored by the pager, then by the window"
+    pager_vertical_steps "$start"
+
     step "22. maximised by the window manager, closed; started again and restored"
     wm_maximize "$WINDOW" on
     wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
@@ -673,6 +683,231 @@ wmmax_steps() {
     maximized "$WINDOW" && fail "the main window started maximised again"
     check_normal_at "$WINDOW" "$start" "the main window"
     echo "   at third start: content $(content_geometry "$WINDOW")"
+    close_program
+}
+
+# The other program's window, beside the main window's left edge.
+start_counter() {
+    local x y w h
+    read -r x y w h <<<"$(content_geometry "$WINDOW")"
+    COUNTER_LOG=$WORK_DIR/counter.log
+    "$PROBE" counter $((x - 120)) $((y + 120)) 240 240 >"$COUNTER_LOG" 2>&1 &
+    wait_until "the other program's window" grep -q '^ready' "$COUNTER_LOG"
+    COUNTER=$(awk '/^ready/ { print $2 }' "$COUNTER_LOG")
+    wait_until "the other program's window to be shown" window_shown "$COUNTER"
+}
+
+counter_active() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$COUNTER" ]
+}
+
+# The other program's window made active, as a click on it would, and the
+# main window maximised by a task bar.
+maximize_while_inactive() {
+    xdotool windowactivate "$COUNTER" 2>/dev/null || true
+    wait_until "the other program's window to be active" counter_active
+    all_caught_up
+    wm_maximize "$WINDOW" on
+    wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
+    all_caught_up
+    echo "   maximised by a task bar while inactive: content $(content_geometry "$WINDOW")"
+}
+
+has_state() { # window, state
+    net_wm_state "$1" | grep -q "$2"
+}
+
+# As a pager maximises the main window one way only, or restores it.
+pager_maximize() { # on|off
+    "$PROBE" maximize "$WINDOW" "$1" vert
+}
+
+# The window manager answered the title bar's maximise button: it
+# maximised the window, or (xfwm4, for a window maximised one way) restored
+# it.
+maximize_answered() {
+    fills_work_area "$WINDOW" || not_maximized "$WINDOW"
+}
+
+# A pager maximises the main window vertically and restores it; it
+# maximises it again, and the title bar's button maximises and restores it;
+# the pager's restore then leaves it as it is. Each restore brings back the
+# content "X Y WIDTH HEIGHT".
+pager_vertical_steps() { # content
+    pager_maximize on
+    wait_until "the main window to be maximised vertically" \
+        has_state "$WINDOW" _NET_WM_STATE_MAXIMIZED_VERT
+    all_caught_up
+    echo "   maximised vertically: content $(content_geometry "$WINDOW")," \
+        "$(net_wm_state "$WINDOW" | grep -o 'MAXIMIZED_[A-Z]*' | tr '\n' ' ')"
+    pager_maximize off
+    check_normal_at "$WINDOW" "$1" "the main window restored by the pager"
+    echo "   restored by the pager: content $(content_geometry "$WINDOW")"
+    pager_maximize on
+    wait_until "the main window to be maximised vertically" \
+        has_state "$WINDOW" _NET_WM_STATE_MAXIMIZED_VERT
+    all_caught_up
+    wait_until "the pointer to be free" pointer_free
+    click_at "$MAXIMIZE_BUTTON"
+    wait_until "the window manager to answer the maximise button" maximize_answered
+    if maximized "$WINDOW"; then
+        echo "   maximised by its button: content $(content_geometry "$WINDOW")"
+        all_caught_up
+        wait_until "the pointer to be free" pointer_free
+        click_at "$MAXIMIZE_BUTTON"
+    else
+        echo "   its button restored it"
+    fi
+    check_normal_at "$WINDOW" "$1" "the main window restored by its button"
+    echo "   restored by its button: content $(content_geometry "$WINDOW")"
+    pager_maximize off
+    check_normal_at "$WINDOW" "$1" "the main window after the pager's restore"
+    echo "   after the pager's restore: content $(content_geometry "$WINDOW")"
+}
+
+wminactive_steps() {
+    step "27. maximised by a task bar while another program is active; restored by the task bar, by the title bar's button and by a double-click on it"
+    start_main_window
+    local start
+    start=$(content_geometry "$WINDOW")
+    check_normal_at "$WINDOW" "$start" "the main window"
+    echo "   at start: content $start"
+    start_counter
+    maximize_while_inactive
+    wm_maximize "$WINDOW" off
+    check_normal_at "$WINDOW" "$start" "the main window restored by the task bar"
+    echo "   restored by the task bar: content $(content_geometry "$WINDOW")"
+    maximize_while_inactive
+    wait_until "the pointer to be free" pointer_free
+    click_at "$MAXIMIZE_BUTTON"
+    check_normal_at "$WINDOW" "$start" "the main window restored by its button"
+    echo "   restored by its button: content $(content_geometry "$WINDOW")"
+    maximize_while_inactive
+    local cx cy
+    read -r cx cy <<<"$(screen_at "$CAPTION")"
+    wait_until "the pointer to be free" pointer_free
+    xdotool mousemove "$cx" "$cy"
+    wait_until "the pointer at $cx $cy" pointer_at "$cx" "$cy"
+    xdotool click --repeat 2 --delay 80 1
+    check_normal_at "$WINDOW" "$start" "the main window restored by a double-click on its title"
+    echo "   restored by a double-click on its title: content $(content_geometry "$WINDOW")"
+    maximize_while_inactive
+    close_program
+
+    step "28. started again: maximised; restored with its button"
+    start_maximized_and_restore "$start"
+    close_program
+}
+
+# KWin's own actions, run on the active window as its keys run them: each
+# by a script that KWin loads and runs from its session bus.
+kwin_call() { # object path, method, arguments...
+    local path=$1 method=$2
+    shift 2
+    env DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK_DIR/wm-bus" dbus-send --session \
+        --print-reply --dest=org.kde.KWin "$path" "$method" "$@"
+}
+
+KWIN_SCRIPTS=0
+
+kwin_action() { # a slot of KWin's workspace, as slotWindowQuickTileLeft
+    local script id
+    KWIN_SCRIPTS=$((KWIN_SCRIPTS + 1))
+    script=$WORK_DIR/kwin-action-$KWIN_SCRIPTS.js
+    echo "workspace.$1();" >"$script"
+    id=$(kwin_call /Scripting org.kde.kwin.Scripting.loadScript "string:$script" \
+        "string:reel-action-$KWIN_SCRIPTS" | awk '$1 == "int32" { print $2 }')
+    [ -n "$id" ] && [ "$id" -ge 0 ] || fail "KWin did not load the script for $1"
+    kwin_call "/$id" org.kde.kwin.Script.run >/dev/null || fail "KWin did not run $1"
+}
+
+# The left half of the screen, as KWin tiles a window there: "X Y WIDTH
+# HEIGHT" (KWin names no work area without panels).
+left_half() {
+    xwininfo -root | awk -F: '/Width/ { w = $2 } /Height/ { h = $2 }
+                              END { print 0, 0, int(w / 2), h + 0 }'
+}
+
+tiled_left() {
+    not_maximized "$WINDOW" && content_is "$WINDOW" "$(left_half)"
+}
+
+# KWin tiles the main window to the left half whatever its minimum: the
+# window lies whole on the screen, and its title bar's buttons are in
+# reach, as the steps that click them show.
+wait_for_tile() {
+    wait_until "KWin to tile the main window to the left" tiled_left
+    all_caught_up
+    tiled_left || fail "the main window left the tile for $(content_geometry "$WINDOW")"
+    echo "   tiled: content $(content_geometry "$WINDOW")"
+    screenshot tiled
+}
+
+quick_tile_left() {
+    kwin_action slotWindowQuickTileLeft
+    wait_for_tile
+}
+
+# The main window dragged by its title bar until the pointer is at the
+# middle of the screen's left edge, and let go there: KWin takes a move it
+# sees reach the edge, within 20 pixels, for a tile at once (for a quarter
+# near a corner).
+drag_to_left_edge() {
+    local px py moves x y w h ty
+    read -r px py <<<"$(screen_at "$CAPTION")"
+    ty=$(xwininfo -root | awk -F: '/Height/ { print int($2 / 2) }')
+    moves=$(grep -c "System move finished" "$DEMO_LOG" || true)
+    wait_until "the pointer to be free" pointer_free
+    xdotool mousemove "$px" "$py" mousedown 1 mousemove $((px + 6)) "$py"
+    wait_until "the move to start" count_logged "System move started" $((moves + 1))
+    # KWin moves the window from where the move began.
+    read -r x y w h <<<"$(geometry "$WINDOW")"
+    drag_until_geometry "$WINDOW" 2 "$ty" "$((x + 2 - px - 6)) $((y + ty - py)) $w $h"
+    xdotool mouseup 1
+    wait_until "the move to end" count_logged "System move finished" $((moves + 1))
+    wait_for_tile
+}
+
+kwintile_steps() {
+    [ "$DESKTOP" = kwin ] || fail "the kwintile part runs on KWin"
+    step "29. quick tiled by KWin's own action, maximised and restored with the title bar's button"
+    start_main_window
+    local start
+    start=$(content_geometry "$WINDOW")
+    check_normal_at "$WINDOW" "$start" "the main window"
+    echo "   at start: content $start"
+    quick_tile_left
+    wait_until "the pointer to be free" pointer_free
+    click_at "$MAXIMIZE_BUTTON"
+    wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
+    echo "   maximised: content $(content_geometry "$WINDOW")"
+    wait_until "the pointer to be free" pointer_free
+    click_at "$MAXIMIZE_BUTTON"
+    check_normal_at "$WINDOW" "$start" "the main window restored after the tile"
+    echo "   restored: content $(content_geometry "$WINDOW")"
+
+    step "30. quick tiled, closed; started again"
+    quick_tile_left
+    close_program
+    start_main_window
+    maximized "$WINDOW" && fail "the main window started maximised"
+    check_normal_at "$WINDOW" "$start" "the main window started after the tile"
+    echo "   started again: content $(content_geometry "$WINDOW")"
+
+    step "31. dragged to the screen's left edge, which KWin tiles; maximised and restored; again, closed, started again"
+    drag_to_left_edge
+    wait_until "the pointer to be free" pointer_free
+    click_at "$MAXIMIZE_BUTTON"
+    wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
+    wait_until "the pointer to be free" pointer_free
+    click_at "$MAXIMIZE_BUTTON"
+    check_normal_at "$WINDOW" "$start" "the main window restored after the dragged tile"
+    echo "   restored: content $(content_geometry "$WINDOW")"
+    drag_to_left_edge
+    close_program
+    start_main_window
+    check_normal_at "$WINDOW" "$start" "the main window started after the dragged tile"
+    echo "   started again: content $(content_geometry "$WINDOW")"
     close_program
 }
 
@@ -1053,7 +1288,7 @@ trim_window_steps() {
 }
 
 require_tools ffmpeg python3 xwininfo dbus-daemon xcompmgr picom xfwm4 mutter metacity getconf
-[ "$DESKTOP" != kwin ] || require_tools kwin_x11
+[ "$DESKTOP" != kwin ] || require_tools kwin_x11 dbus-send
 X11_START_DESKTOP=start_desktop
 # Wide enough that the other program's window fits left of the main window.
 X11_SCREEN=1920x1080x24

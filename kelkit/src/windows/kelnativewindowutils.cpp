@@ -4,6 +4,7 @@
 #include "utils/kelkitlogging.h"
 #include "windows/kelcustomshadow.h"
 #include "windows/kelwindowframe.h"
+#include "windows/platform/maximizedorientations.h"
 #include "windows/platform/systemmoveresize.h"
 #include "windows/platform/windowhints.h"
 #include "windows/platform/windowposition.h"
@@ -38,6 +39,7 @@ public:
     QPointer<KelCustomShadow> customShadow;
     KelPlatform::SystemMoveResize *moveResize = nullptr;
     KelPlatform::WindowPosition position;
+    KelPlatform::MaximizedOrientations maximized;
 };
 
 QWindow *KelNativeWindowUtils::Private::nativeWindow() const
@@ -209,6 +211,11 @@ QSize KelNativeWindowUtils::clientSize() const
     return QSize(qRound(d->window->width() * ratio), qRound(d->window->height() * ratio));
 }
 
+Qt::Orientations KelNativeWindowUtils::maximizedOrientations() const
+{
+    return d->maximized.orientations();
+}
+
 bool KelNativeWindowUtils::isSystemMoveInProgress() const
 {
     return d->moveResize->isMoveInProgress();
@@ -249,6 +256,9 @@ bool KelNativeWindowUtils::nativeEvent(const QByteArray &eventType, void *messag
     Q_UNUSED(result)
     d->position.setWindow(d->nativeWindow());
     d->position.nativeEvent(eventType, message);
+    d->maximized.setWindow(d->nativeWindow());
+    if (d->maximized.nativeEvent(eventType, message))
+        emit maximizedOrientationsChanged(d->maximized.orientations());
     if (d->customShadow)
         d->customShadow->nativeEvent(eventType, message);
     return false;

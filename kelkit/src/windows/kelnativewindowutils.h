@@ -47,6 +47,8 @@ public:
     KelCustomShadow *customShadow() const;
     // The client area in physical pixels.
     QSize clientSize() const;
+    // The ways the window manager maximized the window; Qt names only both.
+    Qt::Orientations maximizedOrientations() const;
     bool isSystemMoveInProgress() const;
     // A move or resize by the user is running.
     bool isInSizeMoveLoop() const;
@@ -77,6 +79,9 @@ signals:
     void moveByUserFinished();
     void resizeByUserStarted();
     void resizeByUserFinished();
+    // The window manager maximized the window in other ways, before Qt
+    // hands on a state it names.
+    void maximizedOrientationsChanged(Qt::Orientations orientations);
     // The custom shadow's margin changed (KelCustomShadow::marginsChanged).
     void shadowMarginsChanged(const QMargins &margins, const QMargins &previous, bool keepContent);
 

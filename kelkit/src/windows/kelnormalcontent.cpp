@@ -18,7 +18,9 @@ QRect KelNormalContent::content() const
 
 QRect KelNormalContent::settledContent() const
 {
-    return m_held.isValid() ? m_held : m_content;
+    if (m_held.isValid())
+        return m_held;
+    return m_dropped.isValid() ? m_dropped : m_content;
 }
 
 Qt::WindowStates KelNormalContent::pendingStates() const
@@ -38,24 +40,41 @@ Qt::WindowStates KelNormalContent::takePendingStates()
     return states;
 }
 
+void KelNormalContent::setMinimumSize(const QSize &content)
+{
+    m_minimum = content;
+}
+
 void KelNormalContent::place(const QRect &content)
 {
     endReturn();
+    m_dropped = QRect();
     m_content = content;
 }
 
 void KelNormalContent::clear()
 {
     endReturn();
+    m_dropped = QRect();
     m_content = QRect();
     m_pendingStates = {};
 }
 
 void KelNormalContent::geometryChanged(const QRect &content, Source source, bool fillingSize)
 {
+    if (m_userMoving)
+        return;
+    if (m_dropped.isValid()) {
+        // The window manager tiled the window it was given at a screen's
+        // edge, or it left it there.
+        if (source == WindowSystem && (fillingSize || isBelowMinimum(content)))
+            m_dropped = QRect();
+        else
+            settleDrop();
+    }
     // A window about to take a state again keeps its record until then:
     // what it is made meanwhile, hidden, is no normal content.
-    if (m_pendingStates)
+    if (m_pendingStates || m_filling || isBelowMinimum(content))
         return;
     if (isReturning()) {
         // The program's own changes on the way back follow the window
@@ -78,8 +97,11 @@ void KelNormalContent::geometryChanged(const QRect &content, Source source, bool
 
 void KelNormalContent::fillingStateAsked(const QRect &content, bool fillingSize)
 {
+    if (m_filling)
+        return;
     endReturn();
-    if (!fillingSize && content.isValid())
+    m_dropped = QRect();
+    if (!fillingSize && content.isValid() && !isBelowMinimum(content))
         m_content = content;
 }
 
@@ -88,9 +110,12 @@ QRect KelNormalContent::stateChanged(Qt::WindowStates oldStates, Qt::WindowState
 {
     const bool wasFilling = oldStates & FillingStates;
     const bool filling = states & FillingStates;
+    m_filling = filling;
     if (!wasFilling && filling) {
-        // A report held on the way back was the way into this state.
+        // A report held on the way back was the way into this state, and a
+        // window let go at a screen's edge was maximized there.
         endReturn();
+        m_dropped = QRect();
         return QRect();
     }
     if (!wasFilling || !isNormal(states))
@@ -109,12 +134,28 @@ QRect KelNormalContent::stateChanged(Qt::WindowStates oldStates, Qt::WindowState
 void KelNormalContent::userMoveResizeStarted()
 {
     endReturn();
+    settleDrop();
+    m_userMoving = true;
 }
 
-void KelNormalContent::userMoveResizeFinished(const QRect &content, Qt::WindowStates states)
+void KelNormalContent::userMoveFinished(const QRect &content, Qt::WindowStates states,
+                                        bool fillingSize, bool atScreenEdge)
 {
+    m_userMoving = false;
     endReturn();
-    if (isNormal(states) && !m_pendingStates)
+    if (!isNormal(states) || m_pendingStates || fillingSize || isBelowMinimum(content))
+        return;
+    if (atScreenEdge)
+        m_dropped = content;
+    else
+        m_content = content;
+}
+
+void KelNormalContent::userResizeFinished(const QRect &content, Qt::WindowStates states)
+{
+    m_userMoving = false;
+    endReturn();
+    if (isNormal(states) && !m_pendingStates && !isBelowMinimum(content))
         m_content = content;
 }
 
@@ -129,11 +170,24 @@ bool KelNormalContent::isReturning() const
     return m_returnTarget.isValid();
 }
 
+bool KelNormalContent::isBelowMinimum(const QRect &content) const
+{
+    return content.width() < m_minimum.width() || content.height() < m_minimum.height();
+}
+
 void KelNormalContent::settle()
 {
     if (m_held.isValid())
         m_content = m_held;
     endReturn();
+    settleDrop();
+}
+
+void KelNormalContent::settleDrop()
+{
+    if (m_dropped.isValid())
+        m_content = m_dropped;
+    m_dropped = QRect();
 }
 
 void KelNormalContent::endReturn()

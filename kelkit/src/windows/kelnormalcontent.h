@@ -8,12 +8,28 @@
 // follows these rules:
 // - The program's own placement is recorded as it is.
 // - A geometry the window system reports while the window is normal is
-//   recorded, unless it has the size of a maximized or full-screen window:
-//   a window manager may size the window for a filling state before it
-//   names the state (xfwm4 does, whoever asked for the state, and metacity
-//   as it maps a window maximized), and such a report is no normal content.
-//   A move or resize the user makes is recorded when it ends, whatever size
-//   it left.
+//   recorded, unless it fills a screen's width or height as a maximized or
+//   full-screen window does: a window manager may size the window for a
+//   filling state before it names the state (xfwm4 does, whoever asked for
+//   the state, mutter and metacity for a window that is not active, and
+//   metacity as it maps a window maximized), and such a report is no normal
+//   content.
+// - A move or resize the user makes is recorded when it ends, not on the
+//   way. A resize is recorded whatever size it left; a move that leaves the
+//   window with a size no report is recorded with, or below its minimum,
+//   ended in the window manager's tile or maximize (KWin's, for a window
+//   let go at a screen's edge), and the record keeps the content from
+//   before the move. A move let go at a screen's side or top, where window
+//   managers tile or maximize a window, waits for the window manager's
+//   next word: a report that is never recorded, or a filling state, keeps
+//   the content from before the move; anything else records where the move
+//   ended.
+// - Content smaller than the window's minimum is never recorded, whoever
+//   made it (a window manager's tile that ignores the minimum, say).
+// - A window maximized one way only (a pager's vertical maximize) is in a
+//   filling state: the window reports it as maximized. While in a filling
+//   state, nothing is recorded, not even the program's asking for another
+//   one.
 // - Leaving a filling state, the window goes back to its normal content
 //   and waits for the window manager to report it there: what it reports
 //   on the way (the size it remembers, a place of its own while it passes
@@ -49,20 +65,30 @@ public:
     void place(const QRect &content);
     void clear();
 
+    // The smallest content the window can have; none by default.
+    void setMinimumSize(const QSize &content);
+
     // The window's geometry changed while it is neither minimized nor
     // maximized nor full screen. fillingSize: the window, or its content,
-    // has the size of a maximized or full-screen window of some screen.
+    // has the width or the height of a maximized or full-screen window of
+    // some screen.
     void geometryChanged(const QRect &content, Source source, bool fillingSize);
     // The program is about to ask for a filling state: what the window
-    // shows now is its normal content, unless it has a filling size.
+    // shows now is its normal content, unless it has a filling size or the
+    // window is in a filling state already.
     void fillingStateAsked(const QRect &content, bool fillingSize);
-    // The window's state changed; visible: the window is shown. Returns the
+    // The window's state changed, a one-way maximize given as maximized;
+    // visible: the window is shown. Returns the
     // content to send the window back to on leaving a filling state for the
     // normal one, invalid when there is nothing to do (current is there).
     QRect stateChanged(Qt::WindowStates oldStates, Qt::WindowStates states, bool visible,
                        const QRect &current);
     void userMoveResizeStarted();
-    void userMoveResizeFinished(const QRect &content, Qt::WindowStates states);
+    // fillingSize: as for geometryChanged(); atScreenEdge: the pointer let
+    // go of the window at a screen's side or top.
+    void userMoveFinished(const QRect &content, Qt::WindowStates states, bool fillingSize,
+                          bool atScreenEdge);
+    void userResizeFinished(const QRect &content, Qt::WindowStates states);
     // An explicit hide in the given states.
     void hidden(Qt::WindowStates states);
 
@@ -71,12 +97,20 @@ public:
     bool isReturning() const;
 
 private:
+    bool isBelowMinimum(const QRect &content) const;
     void settle();
     void endReturn();
+    void settleDrop();
 
     QRect m_content;
     // The last report while returning that had another size.
     QRect m_held;
     QRect m_returnTarget;
+    // Where a move let go at a screen's edge left the window, until the
+    // window manager's next word.
+    QRect m_dropped;
+    QSize m_minimum;
+    bool m_filling = false;
+    bool m_userMoving = false;
     Qt::WindowStates m_pendingStates;
 };

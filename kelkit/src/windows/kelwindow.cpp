@@ -246,25 +246,44 @@ QRect onScreenAsStored(const QRect &content)
     return QRect();
 }
 
-// Sizes differ by no more than the rounding of a fractional pixel ratio.
-bool nearlyEqual(const QSize &a, const QSize &b)
+// Lengths differ by no more than the rounding of a fractional pixel ratio.
+bool nearlyEqual(int a, int b)
 {
-    return qAbs(a.width() - b.width()) <= 1 && qAbs(a.height() - b.height()) <= 1;
+    return qAbs(a - b) <= 1;
 }
 
-// The window, or its content within margins, has the size a maximized or
-// full-screen window has on some screen.
+// The window, or its content within margins, has the width or the height a
+// maximized or full-screen window has on some screen: a window manager
+// maximizes one way only, too.
 bool hasFillingSize(const QSize &window, const QMargins &margins)
 {
     const QSize content = window.shrunkBy(margins);
     const QList<QScreen *> screens = QGuiApplication::screens();
     for (const QScreen *screen : screens) {
         for (const QRect &area : {screen->availableGeometry(), screen->geometry()}) {
-            if (nearlyEqual(window, area.size()) || nearlyEqual(content, area.size()))
-                return true;
+            for (const QSize &size : {window, content}) {
+                if (nearlyEqual(size.width(), area.width())
+                    || nearlyEqual(size.height(), area.height()))
+                    return true;
+            }
         }
     }
     return false;
+}
+
+// Window managers tile or maximize a window whose move the pointer lets go
+// this close to a screen's side or top (KWin within 20 pixels).
+constexpr int TilingEdgeWidth = 24;
+
+bool isAtTilingEdge(const QPoint &pointer)
+{
+    const QScreen *screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        return false;
+    const QRect area = screen->availableGeometry();
+    return pointer.x() < area.left() + TilingEdgeWidth
+            || pointer.x() > area.right() - TilingEdgeWidth
+            || pointer.y() < area.top() + TilingEdgeWidth;
 }
 
 KelWindow::ShadowType uiDefaultShadowType()
@@ -299,7 +318,21 @@ public:
     void applyPendingStates();
     // spontaneous: the window system moved or resized the window.
     void recordNormalContent(bool spontaneous);
+    // The user's move, or resize, left the window where it is.
+    void userMoveResizeFinished(bool move);
     bool hasFillingSize() const;
+    QSize minimumContentSize() const;
+    // The window's states as its record takes them: a window the window
+    // manager maximized one way only is maximized.
+    Qt::WindowStates recordStates() const;
+    // Tells the record of a change of recordStates(), and places the content
+    // back where it was when the window leaves a filling state.
+    void followRecordStates();
+    // A content the window cannot have (a window manager's tile below its
+    // minimum, stored by a former version) is shown within the window's
+    // limits and whole on a screen, its title bar's buttons in reach.
+    QRect withinLimits(const QRect &content) const;
+    void fitStoredContent();
     // Places the content back where it was before the window was maximized
     // or shown full screen. spontaneous: the window system changed the state.
     void onWindowStateChanged(Qt::WindowStates oldStates, bool spontaneous);
@@ -365,6 +398,11 @@ public:
     // that the hidden window takes when it is about to show, after its
     // translucency is decided.
     KelNormalContent normal;
+    // The states the record last learnt of.
+    Qt::WindowStates recordedStates;
+    // The record was restored from a stored value that the window has not
+    // been shown with yet.
+    bool storedContentUnfitted = false;
     // storedValue() as the window was hidden: a window manager may take the
     // state of a window it no longer shows away before the window is saved.
     QByteArray storedValueWhenHidden;
@@ -427,6 +465,7 @@ bool KelWindow::Private::restoreStoredGeometry(const QByteArray &value)
             q->setGeometry(content);
     }
     normal.place(content);
+    storedContentUnfitted = true;
     if (deferred)
         normal.setPendingStates(saved.states());
     return true;
@@ -446,11 +485,37 @@ void KelWindow::Private::applyPendingStates()
 
 void KelWindow::Private::recordNormalContent(bool spontaneous)
 {
-    if (q->windowState() & (FillingStates | Qt::WindowMinimized))
+    // Qt hands on one change of the window system as a move and a resize,
+    // the widget taking one part at a time: the native window has the
+    // whole change at once, which a report on the way into a filling state
+    // must not lose.
+    const QWindow *handle = q->windowHandle();
+    const QRect window = spontaneous && handle ? handle->geometry() : q->geometry();
+    const QRect content = window.marginsRemoved(appliedMargins);
+    const Qt::WindowStates states = recordStates();
+    qCDebug(lcKelApp) << describe(q) << "content" << content << states
+                      << (spontaneous ? "by the window system" : "by the program");
+    if (states & (FillingStates | Qt::WindowMinimized))
         return;
-    normal.geometryChanged(q->contentGeometry(),
+    normal.setMinimumSize(minimumContentSize());
+    normal.geometryChanged(content,
                            spontaneous ? KelNormalContent::WindowSystem : KelNormalContent::Program,
-                           hasFillingSize());
+                           ::hasFillingSize(window.size(), appliedMargins));
+}
+
+void KelWindow::Private::userMoveResizeFinished(bool move)
+{
+    const QRect content = q->contentGeometry();
+    normal.setMinimumSize(minimumContentSize());
+    if (!move) {
+        normal.userResizeFinished(content, recordStates());
+        return;
+    }
+    const QPoint pointer = QCursor::pos();
+    const bool atEdge = isAtTilingEdge(pointer);
+    qCDebug(lcKelApp) << describe(q) << "moved by the user to" << content << "let go at" << pointer
+                      << (atEdge ? "at a screen's edge" : "");
+    normal.userMoveFinished(content, recordStates(), hasFillingSize(), atEdge);
 }
 
 bool KelWindow::Private::hasFillingSize() const
@@ -458,9 +523,65 @@ bool KelWindow::Private::hasFillingSize() const
     return ::hasFillingSize(q->size(), appliedMargins);
 }
 
+QSize KelWindow::Private::minimumContentSize() const
+{
+    // The layout's, whether or not it bounds the window now.
+    if (QLayout *layout = q->layout())
+        return layout->totalMinimumSize().shrunkBy(layout->contentsMargins());
+    return q->minimumSize().shrunkBy(appliedMargins);
+}
+
+Qt::WindowStates KelWindow::Private::recordStates() const
+{
+    Qt::WindowStates states = q->windowState();
+    if (nativeUtils->maximizedOrientations())
+        states |= Qt::WindowMaximized;
+    return states;
+}
+
+void KelWindow::Private::followRecordStates()
+{
+    const Qt::WindowStates states = recordStates();
+    const Qt::WindowStates old = recordedStates;
+    recordedStates = states;
+    const QRect content = normal.stateChanged(old, states, q->isVisible(), q->contentGeometry());
+    if (content.isValid())
+        q->setGeometry(withinLimits(content).marginsAdded(appliedMargins));
+}
+
+QRect KelWindow::Private::withinLimits(const QRect &content) const
+{
+    const QSize size = content.size().expandedTo(minimumContentSize());
+    if (size == content.size())
+        return content;
+    return KelUtils::placeOnScreen(QRect(content.topLeft(), size), 1);
+}
+
+void KelWindow::Private::fitStoredContent()
+{
+    if (!storedContentUnfitted || (q->windowState() & FillingStates))
+        return;
+    const QRect content = normal.content();
+    if (!content.isValid())
+        return;
+    storedContentUnfitted = false;
+    if (QLayout *layout = q->layout())
+        layout->activate();
+    const QRect fitted = withinLimits(content);
+    if (fitted == content)
+        return;
+    qCInfo(lcKelApp) << describe(q) << "stored content" << content << "fitted to" << fitted;
+    normal.place(fitted);
+    q->setGeometry(fitted.marginsAdded(appliedMargins));
+}
+
 void KelWindow::Private::onWindowStateChanged(Qt::WindowStates oldStates, bool spontaneous)
 {
     const Qt::WindowStates states = q->windowState();
+    qCDebug(lcKelApp) << describe(q) << "state" << oldStates << "->" << states
+                      << (spontaneous ? "by the window system" : "by the program")
+                      << q->contentGeometry() << "maximized"
+                      << nativeUtils->maximizedOrientations();
     // The program's own state for a hidden window is the one it shows in.
     if (!spontaneous && q->isHidden())
         normal.setPendingStates({});
@@ -472,10 +593,7 @@ void KelWindow::Private::onWindowStateChanged(Qt::WindowStates oldStates, bool s
     // A window manager returns the window to the size it remembers, which
     // for a window it mapped maximized is the content without the margin,
     // or to a place of its own.
-    const QRect content = normal.stateChanged(oldStates, states, q->isVisible(),
-                                              q->contentGeometry());
-    if (content.isValid())
-        q->setGeometry(content.marginsAdded(appliedMargins));
+    followRecordStates();
 }
 
 QByteArray KelWindow::Private::storedValue() const
@@ -640,6 +758,7 @@ void KelWindow::Private::prepareToShow()
 {
     checkTranslucentBackground();
     applyPendingStates();
+    fitStoredContent();
     if (KelCustomShadow *shadow = nativeUtils->customShadow())
         shadow->prepareToShow();
 }
@@ -790,11 +909,13 @@ KelWindow::KelWindow(int styleId, WindowParams params, QWidget *parent, ShadowTy
     for (auto started :
          {&KelNativeWindowUtils::moveByUserStarted, &KelNativeWindowUtils::resizeByUserStarted})
         connect(d->nativeUtils, started, this, [this] { d->normal.userMoveResizeStarted(); });
-    // Where the user left the window is normal content, whatever its size.
-    for (auto finished :
-         {&KelNativeWindowUtils::moveByUserFinished, &KelNativeWindowUtils::resizeByUserFinished})
-        connect(d->nativeUtils, finished, this,
-                [this] { d->normal.userMoveResizeFinished(contentGeometry(), windowState()); });
+    connect(d->nativeUtils, &KelNativeWindowUtils::moveByUserFinished, this,
+            [this] { d->userMoveResizeFinished(true); });
+    connect(d->nativeUtils, &KelNativeWindowUtils::resizeByUserFinished, this,
+            [this] { d->userMoveResizeFinished(false); });
+    // Qt names no one-way maximize.
+    connect(d->nativeUtils, &KelNativeWindowUtils::maximizedOrientationsChanged, this,
+            [this] { d->followRecordStates(); });
     // The translucency a native window is made with follows the outline and
     // the shadow until it is made, however early that is.
     connect(d->nativeUtils->windowFrame(), &KelWindowFrame::outlineChanged, this, [this] {
@@ -1242,6 +1363,7 @@ bool KelWindow::event(QEvent *event)
         break;
     case QEvent::Show:
         d->everShown = true;
+        d->storedContentUnfitted = false;
         if (d->outlineMaskPending)
             d->updateOutlineMask();
         break;
@@ -1260,8 +1382,10 @@ bool KelWindow::event(QEvent *event)
         }
         break;
     default:
-        if (event->type() == KelPlatform::leavingNormalStateEventType())
+        if (event->type() == KelPlatform::leavingNormalStateEventType()) {
+            d->normal.setMinimumSize(d->minimumContentSize());
             d->normal.fillingStateAsked(contentGeometry(), d->hasFillingSize());
+        }
         break;
     }
     return KelWidget::event(event);

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 
@@ -59,10 +60,14 @@ private slots:
     void restoredMaximizedGetsItsMarginOnRestore();
     void normalGeometryOutlivesAResizeBeforeTheState_data();
     void normalGeometryOutlivesAResizeBeforeTheState();
+    void windowManagersOwnGeometryIsNoNormalContent_data();
+    void windowManagersOwnGeometryIsNoNormalContent();
     void closedMaximizedIsStoredMaximizedAndShownAgainMaximized();
     void stateAskedWhileHiddenIsTheOneShown();
     void storedPlaceComesBackExactly_data();
     void storedPlaceComesBackExactly();
+    void storedContentBelowTheMinimumIsShownWithinIt_data();
+    void storedContentBelowTheMinimumIsShownWithinIt();
 
 private:
     std::unique_ptr<KelWindow> showWindow(const QString &name = QString());
@@ -442,6 +447,73 @@ void tst_KelCustomShadow::normalGeometryOutlivesAResizeBeforeTheState()
     QTRY_COMPARE(window->shadowMargins(), Margins);
 }
 
+void tst_KelCustomShadow::windowManagersOwnGeometryIsNoNormalContent_data()
+{
+    QTest::addColumn<QRect>("reported");
+    QTest::addColumn<bool>("thenMaximized");
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // mutter and metacity, for a window that is not active: placed and
+    // sized for the state at once, which Qt hands on in two parts, and
+    // only then the state.
+    QTest::newRow("a task bar's maximise, the geometry before the state")
+            << area.marginsAdded(Margins) << true;
+    // openbox, for a pager: the state, which Qt has no name for, follows.
+    QTest::newRow("a vertical-only maximise, the geometry before the state")
+            << QRect(Content.x(), area.y(), Content.width(), area.height()).marginsAdded(Margins)
+            << false;
+    // KWin's quick tile, a plain move and resize whatever the minimum.
+    QTest::newRow("a tile below the minimum")
+            << QRect(area.topLeft(), area.size() / 3).marginsAdded(Margins) << false;
+}
+
+// What the window manager makes of a window on its own, on the way into a
+// filling state or beside its limits, is neither stored nor gone back to.
+void tst_KelCustomShadow::windowManagersOwnGeometryIsNoNormalContent()
+{
+    QFETCH(QRect, reported);
+    QFETCH(bool, thenMaximized);
+    useSettings();
+    auto window = showWindow(QStringLiteral("Tools"));
+    QVERIFY(window);
+    window->centralWidget()->setMinimumSize(Content.width(), Content.height() / 2);
+    window->layout()->activate();
+    QCOMPARE(window->contentGeometry(), Content);
+    QWindow *handle = window->windowHandle();
+
+    QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+            handle, reported);
+    if (thenMaximized) {
+        QWindowSystemInterface::handleWindowStateChanged<
+                QWindowSystemInterface::SynchronousDelivery>(handle, Qt::WindowMaximized);
+        QVERIFY(window->isMaximized());
+    }
+    window->saveWindowGeometry();
+    if (thenMaximized) {
+        bool maximized = false;
+        QCOMPARE(storedNormalGeometry(&maximized), Content);
+        QVERIFY(maximized);
+    } else {
+        auto again = restoredWindow(true);
+        again->show();
+        QVERIFY(QTest::qWaitForWindowExposed(again.get(), WaitBound::ms()));
+        QCOMPARE(again->contentGeometry(), Content);
+    }
+
+    if (thenMaximized) {
+        QWindowSystemInterface::handleWindowStateChanged<
+                QWindowSystemInterface::SynchronousDelivery>(handle, Qt::WindowNoState);
+    } else {
+        QEvent leaving(KelPlatform::leavingNormalStateEventType());
+        QCoreApplication::sendEvent(window.get(), &leaving);
+        handle->setWindowStates(Qt::WindowMaximized);
+        QTRY_VERIFY(window->isMaximized());
+        handle->setWindowStates(Qt::WindowNoState);
+    }
+    QTRY_VERIFY(!window->isMaximized());
+    QTRY_COMPARE(window->contentGeometry(), Content);
+}
+
 // A window manager takes the state of a window it no longer shows away,
 // which may reach the window before it is saved: what is stored is the
 // window as it was closed. Shown again, the window is maximized as it was,
@@ -515,6 +587,37 @@ void tst_KelCustomShadow::storedPlaceComesBackExactly()
     QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
     QTRY_COMPARE(window.contentGeometry(), atTop);
     QCOMPARE(window.shadowMargins(), Margins);
+}
+
+void tst_KelCustomShadow::storedContentBelowTheMinimumIsShownWithinIt_data()
+{
+    restoredMaximizedGetsItsMarginOnRestore_data();
+}
+
+// A content below the window's minimum, at the screen's right edge, as a
+// former version stored a tile: shown at the minimum, whole on the screen.
+void tst_KelCustomShadow::storedContentBelowTheMinimumIsShownWithinIt()
+{
+    QFETCH(bool, early);
+    useSettings();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect tile(area.right() - Content.width() / 2, area.top() + 20, Content.width() / 2,
+                     Content.height() / 2);
+    {
+        QWidget plain;
+        plain.setGeometry(tile);
+        m_settings->setValue(QStringLiteral("Tools_Geometry"), plain.saveGeometry());
+    }
+    const auto restored = restoredWindow(early);
+    KelWindow &window = *restored;
+    window.centralWidget()->setMinimumSize(Content.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
+    QTRY_COMPARE(window.contentGeometry().size(),
+                 window.minimumSize().shrunkBy(window.shadowMargins()));
+    QCOMPARE(window.centralWidget()->size(), Content.size());
+    QVERIFY(area.contains(window.contentGeometry()));
+    QCOMPARE(window.contentGeometry().top(), tile.top());
 }
 
 int main(int argc, char **argv)

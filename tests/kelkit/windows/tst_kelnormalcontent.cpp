@@ -11,11 +11,21 @@ const QRect Moved(400, 250, 1190, 640);
 const QRect Remembered(279, 151, 1286, 736);
 const QRect Filling(0, 0, 1844, 1037);
 const QRect FillingAtOldPlace(327, 199, 1844, 1038);
+// Where mutter puts back a window it maximized while another was active.
+const QRect PutBack(365, 220, 1190, 640);
+// A pager's vertical maximize, and KWin's quick tile to the left half.
+const QRect FullHeight(327, 0, 1190, 1037);
+const QRect LeftHalf(0, 0, 922, 1038);
+// Where KWin's drag to the left edge let go of the window, and a drag to
+// the top.
+const QRect DragEnd(-403, 461, 1190, 640);
+const QRect AtTop(300, 0, 1190, 640);
 
 // One thing that happens to the window, as KelWindow reports it.
 struct Step
 {
     enum Kind {
+        Minimum,
         Place,
         ProgramMoved,
         SystemMoved,
@@ -26,6 +36,9 @@ struct Step
         RestoredHidden,
         UserMoveStarted,
         UserMoveFinished,
+        UserMoveFinishedFilling,
+        UserMoveFinishedAtEdge,
+        UserResizeFinished,
         HiddenMaximized,
         HiddenNormal,
         ShownAgain,
@@ -34,6 +47,11 @@ struct Step
     QRect rect;
 };
 
+// The window's smallest content.
+Step minimum(const QSize &s)
+{
+    return {Step::Minimum, QRect(QPoint(), s)};
+}
 Step place(const QRect &r)
 {
     return {Step::Place, r};
@@ -75,6 +93,19 @@ Step userMoveFinished(const QRect &r)
 {
     return {Step::UserMoveFinished, r};
 }
+Step userMoveFinishedFilling(const QRect &r)
+{
+    return {Step::UserMoveFinishedFilling, r};
+}
+// The pointer let go of the window at a screen's side or top.
+Step userMoveFinishedAtEdge(const QRect &r)
+{
+    return {Step::UserMoveFinishedAtEdge, r};
+}
+Step userResizeFinished(const QRect &r)
+{
+    return {Step::UserResizeFinished, r};
+}
 Step hiddenMaximized()
 {
     return {Step::HiddenMaximized, QRect()};
@@ -103,6 +134,9 @@ Outcome run(const QList<Step> &steps)
     Outcome outcome;
     for (const Step &step : steps) {
         switch (step.kind) {
+        case Step::Minimum:
+            normal.setMinimumSize(step.rect.size());
+            break;
         case Step::Place:
             normal.place(step.rect);
             break;
@@ -133,7 +167,16 @@ Outcome run(const QList<Step> &steps)
             normal.userMoveResizeStarted();
             break;
         case Step::UserMoveFinished:
-            normal.userMoveResizeFinished(step.rect, Qt::WindowNoState);
+            normal.userMoveFinished(step.rect, Qt::WindowNoState, false, false);
+            break;
+        case Step::UserMoveFinishedFilling:
+            normal.userMoveFinished(step.rect, Qt::WindowNoState, true, false);
+            break;
+        case Step::UserMoveFinishedAtEdge:
+            normal.userMoveFinished(step.rect, Qt::WindowNoState, false, true);
+            break;
+        case Step::UserResizeFinished:
+            normal.userResizeFinished(step.rect, Qt::WindowNoState);
             break;
         case Step::HiddenMaximized:
             normal.hidden(Qt::WindowMaximized);
@@ -195,8 +238,72 @@ void tst_KelNormalContent::followsTheWindow_data()
             << Moved << QRect() << none;
     QTest::newRow("a window the user sized to the screen")
             << QList<Step>{place(Normal), userMoveStarted(), systemMovedFilling(Filling),
-                           userMoveFinished(Filling)}
+                           userResizeFinished(Filling)}
             << Filling << Filling << QRect() << none;
+    QTest::newRow("a window the user moved, recorded where the move ends")
+            << QList<Step>{place(Normal),
+                           userMoveStarted(),
+                           systemMoved(Moved.translated(-40, 0)),
+                           systemMoved(Moved),
+                           userMoveFinished(Moved),
+                           hiddenNormal()}
+            << Moved << Moved << QRect() << none;
+    // KWin, for a window let go at the screen's left edge: half the screen,
+    // whatever the window's minimum. Qt's report of the release may come
+    // before the tile or after it.
+    QTest::newRow("a move let go at a screen's edge, then KWin's tile")
+            << QList<Step>{minimum(Normal.size()),
+                           place(Normal),
+                           userMoveStarted(),
+                           systemMoved(DragEnd),
+                           userMoveFinishedAtEdge(DragEnd),
+                           systemMovedFilling(LeftHalf),
+                           hiddenNormal()}
+            << Normal << Normal << QRect() << none;
+    QTest::newRow("a move that ended in KWin's tile")
+            << QList<Step>{minimum(Normal.size()),
+                           place(Normal),
+                           userMoveStarted(),
+                           systemMoved(DragEnd),
+                           systemMovedFilling(LeftHalf),
+                           userMoveFinishedFilling(LeftHalf),
+                           hiddenNormal()}
+            << Normal << Normal << QRect() << none;
+    QTest::newRow("a move that ended in a tile, the program's maximise and restore")
+            << QList<Step>{minimum(Normal.size()),
+                           place(Normal),
+                           userMoveStarted(),
+                           systemMoved(DragEnd),
+                           userMoveFinishedAtEdge(DragEnd),
+                           systemMovedFilling(LeftHalf),
+                           fillingAsked(LeftHalf),
+                           maximized(),
+                           restored(LeftHalf)}
+            << Normal << Normal << Normal << none;
+    // KWin maximises a window let go at the screen's top.
+    QTest::newRow("a move let go at a screen's top, then the window manager's maximise")
+            << QList<Step>{place(Normal),      userMoveStarted(),
+                           systemMoved(AtTop), userMoveFinishedAtEdge(AtTop),
+                           maximized(),        restored(Filling)}
+            << Normal << Normal << Normal << none;
+    QTest::newRow("a move let go at a screen's edge that the window manager leaves there")
+            << QList<Step>{place(Normal), userMoveStarted(), systemMoved(DragEnd),
+                           userMoveFinishedAtEdge(DragEnd)}
+            << Normal << DragEnd << QRect() << none;
+    QTest::newRow("a move let go at a screen's edge, then closed")
+            << QList<Step>{place(Normal), userMoveStarted(), systemMoved(DragEnd),
+                           userMoveFinishedAtEdge(DragEnd), hiddenNormal()}
+            << DragEnd << DragEnd << QRect() << none;
+    QTest::newRow("a move let go at a screen's edge, then moved again")
+            << QList<Step>{place(Normal),
+                           userMoveStarted(),
+                           systemMoved(DragEnd),
+                           userMoveFinishedAtEdge(DragEnd),
+                           userMoveStarted(),
+                           systemMoved(Moved),
+                           userMoveFinishedAtEdge(Moved),
+                           systemMovedFilling(LeftHalf)}
+            << DragEnd << DragEnd << QRect() << none;
     // openbox names the state first, then puts the window back where
     // Qt already has it: no report ever comes.
     QTest::newRow("restored where the window manager put it")
@@ -250,6 +357,33 @@ void tst_KelNormalContent::followsTheWindow_data()
                            programMoved(Filling.marginsRemoved(QMargins(48, 48, 48, 48))),
                            shownAgain()}
             << Normal << Normal << QRect() << max;
+    // mutter and metacity, for a window another one's activation left
+    // inactive: the geometry for the state first, then the state; back
+    // where the window manager remembers it, the window goes on to its own.
+    QTest::newRow("a task bar's maximise of an inactive window, the geometry before the state")
+            << QList<Step>{place(Normal), systemMovedFilling(Filling), maximized(),
+                           restored(PutBack)}
+            << Normal << Normal << Normal << none;
+    // KWin tiles whatever the window's minimum.
+    QTest::newRow("a tile below the minimum, then the program's maximise and restore")
+            << QList<Step>{minimum(Normal.size()), place(Normal), systemMoved(LeftHalf),
+                           fillingAsked(LeftHalf), maximized(),   restored(LeftHalf)}
+            << Normal << Normal << Normal << none;
+    QTest::newRow("a tile below the minimum, the window closed")
+            << QList<Step>{minimum(Normal.size()), place(Normal), systemMoved(LeftHalf),
+                           hiddenNormal()}
+            << Normal << Normal << QRect() << none;
+    // A one-way maximize is given as maximized: openbox sizes the window
+    // first, then names the state, which the program's maximise fills.
+    QTest::newRow("a vertical-only maximise, then the program's maximise and restore")
+            << QList<Step>{place(Normal), systemMovedFilling(FullHeight),
+                           maximized(),   fillingAsked(FullHeight),
+                           maximized(),   restored(Remembered)}
+            << Normal << Normal << Normal << none;
+    QTest::newRow("a vertical-only maximise restored by the pager")
+            << QList<Step>{place(Normal), maximized(), systemMovedFilling(FullHeight),
+                           restored(Remembered), systemMoved(Normal)}
+            << Normal << Normal << Normal << none;
     QTest::newRow("hidden normal") << QList<Step>{place(Normal), hiddenNormal(), shownAgain()}
                                    << Normal << Normal << QRect() << none;
 }
