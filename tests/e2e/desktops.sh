@@ -686,7 +686,8 @@ wmmax_steps() {
     close_program
 }
 
-# The other program's window, beside the main window's left edge.
+# The other program's window, mapped after the main window under its left
+# edge.
 start_counter() {
     local x y w h
     read -r x y w h <<<"$(content_geometry "$WINDOW")"
@@ -695,6 +696,9 @@ start_counter() {
     wait_until "the other program's window" grep -q '^ready' "$COUNTER_LOG"
     COUNTER=$(awk '/^ready/ { print $2 }' "$COUNTER_LOG")
     wait_until "the other program's window to be shown" window_shown "$COUNTER"
+    # Drawn whole: a window manager that animates a new window (KWin) loses
+    # a press it gets while it does.
+    wait_until "the other program's window to be drawn" counter_untouched
 }
 
 counter_active() {
@@ -1127,18 +1131,9 @@ scenario() {
     esac
     start_main_window
 
-    # The other program, under the main window's left edge: mapped after
-    # it, clicked, then put below it by a click on the main window.
-    local x y w h
-    read -r x y w h <<<"$(content_geometry "$WINDOW")"
-    COUNTER_LOG=$WORK_DIR/counter.log
-    "$PROBE" counter $((x - 120)) $((y + 120)) 240 240 >"$COUNTER_LOG" 2>&1 &
-    wait_until "the other program's window" grep -q '^ready' "$COUNTER_LOG"
-    COUNTER=$(awk '/^ready/ { print $2 }' "$COUNTER_LOG")
-    wait_until "the other program's window to be shown" window_shown "$COUNTER"
-    # Drawn whole: a window manager that animates a new window (KWin) loses
-    # a press it gets while it does.
-    wait_until "the other program's window to be drawn" counter_untouched
+    # The other program, clicked, then put below the main window by a
+    # click on it.
+    start_counter
     local cx cy cw ch
     read -r cx cy cw ch <<<"$(counter_geometry)"
     wait_until "the pointer to be free" pointer_free
