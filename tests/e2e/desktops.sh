@@ -540,6 +540,17 @@ start_main_window() {
     program_caught_up
 }
 
+# A fresh start of the main window, normal: its content "X Y WIDTH HEIGHT"
+# goes into the variable named.
+start_normal_main_window() { # variable
+    start_main_window
+    local content
+    content=$(content_geometry "$WINDOW")
+    check_normal_at "$WINDOW" "$content" "the main window"
+    echo "   at start: content $content"
+    printf -v "$1" '%s' "$content"
+}
+
 # The program and the window manager have handled all that came before:
 # whatever one sent the other in answer has been handled too.
 all_caught_up() {
@@ -583,11 +594,8 @@ start_maximized_and_restore() { # content
 
 restart_steps() {
     step "12. a fresh start, maximised with the title bar's button, closed"
-    start_main_window
     local start
-    start=$(content_geometry "$WINDOW")
-    check_normal_at "$WINDOW" "$start" "the main window"
-    echo "   at first start: content $start"
+    start_normal_main_window start
     wait_until "the pointer to be free" pointer_free
     click_at "$MAXIMIZE_BUTTON"
     wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
@@ -637,11 +645,8 @@ wm_maximize_by_key() { # window
 
 wmmax_steps() {
     step "20. a fresh start, maximised and restored by the window manager"
-    start_main_window
     local start
-    start=$(content_geometry "$WINDOW")
-    check_normal_at "$WINDOW" "$start" "the main window"
-    echo "   at first start: content $start"
+    start_normal_main_window start
     wm_maximize "$WINDOW" on
     wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
     wm_maximize "$WINDOW" off
@@ -771,11 +776,8 @@ pager_vertical_steps() { # content
 
 wminactive_steps() {
     step "27. maximised by a task bar while another program is active; restored by the task bar, by the title bar's button and by a double-click on it"
-    start_main_window
     local start
-    start=$(content_geometry "$WINDOW")
-    check_normal_at "$WINDOW" "$start" "the main window"
-    echo "   at start: content $start"
+    start_normal_main_window start
     start_counter
     maximize_while_inactive
     wm_maximize "$WINDOW" off
@@ -875,11 +877,8 @@ drag_to_left_edge() {
 kwintile_steps() {
     [ "$DESKTOP" = kwin ] || fail "the kwintile part runs on KWin"
     step "29. quick tiled by KWin's own action, maximised and restored with the title bar's button"
-    start_main_window
     local start
-    start=$(content_geometry "$WINDOW")
-    check_normal_at "$WINDOW" "$start" "the main window"
-    echo "   at start: content $start"
+    start_normal_main_window start
     quick_tile_left
     wait_until "the pointer to be free" pointer_free
     click_at "$MAXIMIZE_BUTTON"
@@ -1091,11 +1090,8 @@ replace_xfwm4() { # on|off
 wmreplace_steps() {
     [ "$DESKTOP" = xfwm4 ] || fail "the wmreplace part runs on xfwm4"
     step "17. a fresh start with xfwm4's compositor"
-    start_main_window
     local start
-    start=$(content_geometry "$WINDOW")
-    check_normal_at "$WINDOW" "$start" "the main window"
-    echo "   at start: content $start"
+    start_normal_main_window start
 
     step "18. xfwm4 replaced without its compositor, then with it"
     replace_xfwm4 off
