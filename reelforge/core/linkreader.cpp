@@ -25,9 +25,9 @@ constexpr int VariantHeaderSize = 4 + 1; // type id, null flag
 constexpr int MinOverlayEntrySize = 4 + VariantHeaderSize;
 constexpr int MaxTypeNameSize = 64;
 
-// A century in 100-ns units: beyond any medium, and far enough from the
-// limits of qint64 that trim points can be subtracted and scaled.
-constexpr qint64 MaxTime = MediaTime::ticksFromSeconds(qint64(100) * 365 * 24 * 3600);
+// Beyond any medium, and far enough from the limits of qint64 that trim
+// points can be subtracted and scaled: the open end of an untrimmed task.
+constexpr qint64 MaxTime = TranscodingInfo::InputEnd;
 constexpr int MaxSide = 16384;
 constexpr int MaxQuality = 1000;
 constexpr double MaxFrameRate = 1000.0;

@@ -30,6 +30,9 @@ namespace {
 using namespace MediaUtils;
 
 constexpr int ThumbnailEdge = 320;
+// The import reads a live playlist as it stands: it never waits for new
+// segments.
+constexpr PlaylistReading AsListed{nullptr, true};
 
 // Still pictures and animations are not accepted as videos.
 static_assert(AV_CODEC_ID_MJPEG == 7 && AV_CODEC_ID_PNG == 61 && AV_CODEC_ID_GIF == 97,
@@ -198,6 +201,9 @@ public:
     struct Request : MediaImportItem::Probe
     {
         QSharedPointer<MediaImportItem> item;
+        // Its place among the requests handed in: a playlist input turned
+        // away at the gate keeps it in the line.
+        quint64 order = 0;
     };
 
     struct Result
@@ -211,20 +217,32 @@ public:
         QString refusal;
         // Cut short by the import's end: nothing of it is applied.
         bool interrupted = false;
+        // A playlist input that found the gate taken: nothing was read.
+        bool turnedAway = false;
     };
 
     explicit Private(mediaimport *q) : q(q) { }
 
+    void stop();
+    void startTask();
     void run();
     Result examine(const Request &request);
+    void lineUp(const Request &request);
+    void admitFromLine();
     static void apply(const Request &request, const Result &result);
     void releaseFreedMemoryAfterResults();
 
     mediaimport *const q;
 
-    // Guards the members below; held only to add or take one entry.
+    // Guards the members below; held only to add or take one entry. Taken
+    // before the gate's own lock.
     QMutex mutex;
     QList<Request> waiting;
+    // Playlist inputs turned away at the gate, in the order handed in: they
+    // hold no thread while they wait, and the first goes back to the pool
+    // once the gate is free.
+    QList<Request> playlistLine;
+    quint64 handedIn = 0;
     QList<QFuture<void>> tasks;
     // Requests being examined, whether any was since the last trim, and
     // whether the threads keep their heap tops for the next file.
@@ -235,8 +253,12 @@ public:
     std::atomic<bool> stopping{false};
     // The pool's threads read one playlist input at a time, and what one
     // held is given back before the next is read: each thread keeps its
-    // own heap.
-    PlaylistGate playlistGate{HeapTuning::releaseFreedMemory};
+    // own heap. Live playlists are read as listed: no input waits inside
+    // for new segments.
+    PlaylistGate playlistGate{HeapTuning::releaseFreedMemory, [this] {
+                                  QMutexLocker locker(&mutex);
+                                  admitFromLine();
+                              }};
 };
 
 mediaimport::mediaimport(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this))
@@ -246,11 +268,10 @@ mediaimport::mediaimport(QObject *parent) : QObject(parent), d(std::make_unique<
 
 mediaimport::~mediaimport()
 {
-    d->stopping = true;
+    d->stop();
     QList<QFuture<void>> running;
     {
         QMutexLocker locker(&d->mutex);
-        d->waiting.clear();
         running.swap(d->tasks);
     }
     for (QFuture<void> &task : running)
@@ -259,17 +280,58 @@ mediaimport::~mediaimport()
 
 void mediaimport::loadMetaInfo(const QSharedPointer<MediaImportItem> &item)
 {
-    if (!item)
+    if (!item || d->stopping)
         return;
-    const Private::Request request{item->importProbe(), item};
-
     QMutexLocker locker(&d->mutex);
-    d->waiting.append(request);
-    d->tasks.erase(std::remove_if(d->tasks.begin(), d->tasks.end(),
-                                  [](const QFuture<void> &task) { return task.isFinished(); }),
-                   d->tasks.end());
-    Private *p = d.get();
-    d->tasks.append(QtConcurrent::run([p] { p->run(); }));
+    d->waiting.append({item->importProbe(), item, d->handedIn++});
+    d->startTask();
+}
+
+void mediaimport::stop()
+{
+    d->stop();
+}
+
+PlaylistGate &mediaimport::playlistGate()
+{
+    return d->playlistGate;
+}
+
+void mediaimport::Private::stop()
+{
+    stopping = true;
+    QMutexLocker locker(&mutex);
+    waiting.clear();
+    playlistLine.clear();
+}
+
+// Called with the mutex held.
+void mediaimport::Private::startTask()
+{
+    tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
+                               [](const QFuture<void> &task) { return task.isFinished(); }),
+                tasks.end());
+    tasks.append(QtConcurrent::run([this] { run(); }));
+}
+
+// Called with the mutex held.
+void mediaimport::Private::lineUp(const Request &request)
+{
+    const auto later = std::upper_bound(playlistLine.begin(), playlistLine.end(), request.order,
+                                        [](quint64 order, const Request &lined) {
+                                            return order < lined.order;
+                                        });
+    playlistLine.insert(later, request);
+}
+
+// Called with the mutex held. The first in the line goes before every
+// request waiting; should it find the gate taken again, it lines up again.
+void mediaimport::Private::admitFromLine()
+{
+    if (stopping || playlistLine.isEmpty() || !playlistGate.isFree())
+        return;
+    waiting.prepend(playlistLine.takeFirst());
+    startTask();
 }
 
 void mediaimport::Private::run()
@@ -300,6 +362,15 @@ void mediaimport::Private::run()
             }
         }
         const Result result = examine(request);
+        if (result.turnedAway) {
+            QMutexLocker locker(&mutex);
+            --examining;
+            if (!stopping)
+                lineUp(request);
+            // The gate may have been freed before the request lined up.
+            admitFromLine();
+            continue;
+        }
         // The item's setters run on its own thread, where its readers are.
         // Posted before the request counts as done, so that the trim that
         // follows the last of a batch is posted after every result. What the
@@ -311,6 +382,9 @@ void mediaimport::Private::run()
         }
         QMutexLocker locker(&mutex);
         --examining;
+        // A request from the line that read no playlist after all left the
+        // gate free.
+        admitFromLine();
     }
 }
 
@@ -328,7 +402,13 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
     Result result;
     const qint64 fileSize = QFileInfo(request.path).size();
     const Interrupt interrupted = [this] { return stopping.load(); };
-    OpenedInput opened = openInput(request.path, StreamInfo::Read, interrupted, &playlistGate);
+    PlaylistReading reading = AsListed;
+    reading.gate = &playlistGate;
+    OpenedInput opened = openInput(request.path, StreamInfo::Read, interrupted, reading);
+    if (opened.gateTaken) {
+        result.turnedAway = true;
+        return result;
+    }
     const FormatInputPtr &input = opened.input;
     if (input)
         result.info = probeInput(input.get(), request.path);
@@ -342,8 +422,8 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
     result.refusal = input ? givenUpProblem(input.get()) : opened.fileProblem;
     if (!result.refusal.isEmpty()) {
         result.info = AVMediaFileInfo();
-        qCWarning(lcImport).noquote() << (input ? "Not read:" : "Not opened:") << request.path
-                                      << "-" << result.refusal;
+        qCWarning(lcImport).noquote()
+                << (input ? "Not read:" : "Not opened:") << request.path << "-" << result.refusal;
     }
     const AVMediaFileInfo &info = result.info;
     sendErrorEvents(info);
@@ -371,10 +451,15 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
     const QSize thumbnailSize(ThumbnailEdge, ThumbnailEdge);
     QImage picture;
     if (request.path != request.sourcePath) {
-        // The probed input is done with before the source's is read.
+        // The probed input is done with before the source's is read; the
+        // gate, if it holds it, is kept between the two.
+        const PlaylistGate::Pass kept = playlistGate.reenter();
         opened.input.reset();
-        OpenedInput source = openInput(request.sourcePath, StreamInfo::Read, interrupted,
-                                       &playlistGate);
+        OpenedInput source = openInput(request.sourcePath, StreamInfo::Read, interrupted, reading);
+        if (source.gateTaken) {
+            result.turnedAway = true;
+            return result;
+        }
         picture = ThumbnailReader::fromInput(std::move(source.input), request.sourcePath,
                                              thumbnailSize, Qt::KeepAspectRatio);
     } else {
@@ -398,7 +483,7 @@ void mediaimport::Private::apply(const Request &request, const Result &result)
 
 AVMediaFileInfo mediaimport::probe(const QString &path)
 {
-    const OpenedInput opened = openInput(path, StreamInfo::Read);
+    const OpenedInput opened = openInput(path, StreamInfo::Read, {}, AsListed);
     return opened.input ? probeInput(opened.input.get(), path) : AVMediaFileInfo();
 }
 
@@ -426,7 +511,7 @@ AVMediaFileInfo mediaimport::probeInput(AVFormatContext *input, const QString &p
 
 QImage mediaimport::thumbnail(const QString &path, const QSize &maxSize, Qt::AspectRatioMode mode)
 {
-    OpenedInput opened = openInput(path, StreamInfo::Read);
+    OpenedInput opened = openInput(path, StreamInfo::Read, {}, AsListed);
     return ThumbnailReader::fromInput(std::move(opened.input), path, maxSize, mode);
 }
 

@@ -33,6 +33,8 @@ constexpr char NoProtocol[] = "none";
 constexpr char FileUrlPrefix[] = "file:";
 // FFmpeg's HLS demuxer: the one that reads playlists.
 constexpr char HlsFormatName[] = "hls";
+// What ends a live playlist read as listed, past its last line.
+constexpr char EndMark[] = "\n#EXT-X-ENDLIST\n";
 
 // A format context not yet given to avformat_open_input, which frees it on
 // failure.
@@ -47,8 +49,8 @@ using UnopenedContextPtr = std::unique_ptr<AVFormatContext, UnopenedContextDelet
 // The format context points to it; its source's I/O context owns it.
 struct InputState
 {
-    InputState(const Interrupt &interrupted, PlaylistGate *gate, InputState *reportTo)
-        : interrupted(interrupted), gate(gate), reportTo(reportTo), playlists(interrupted)
+    InputState(const Interrupt &interrupted, const PlaylistReading &reading, InputState *reportTo)
+        : interrupted(interrupted), reading(reading), reportTo(reportTo), playlists(interrupted)
     { }
     // A reading beside another input tells that input why it gave up.
     ~InputState()
@@ -110,7 +112,7 @@ struct InputState
     }
 
     Interrupt interrupted;
-    PlaylistGate *gate;
+    PlaylistReading reading;
     PlaylistGate::Pass pass;
     InputState *reportTo;
     NestedPlaylists playlists;
@@ -137,14 +139,17 @@ struct SourceIoData
     // Where FFmpeg's reading begins: a playlist's text, past what precedes
     // it.
     qint64 start = 0;
+    // Read once the file's end is reached: the end mark of a live playlist
+    // read as listed. How much of it was read, from that end on.
+    QByteArray tail;
+    int tailRead = 0;
 };
 
-// Judges a file just opened for the input before FFmpeg reads any of it:
-// false when it ends the input (its leading tags would have FFmpeg hold
-// more than any real file carries, a playlist is refused, or the reading
-// was stopped), which the state tells. A playlist admitted asks the input's
-// interrupt at each read and is read from where it was judged.
-bool admitFile(InputState &state, SourceIoData &data, const QString &path,
+// Judges the leading tags of a file just opened for the input before FFmpeg
+// reads any of it: false when it ends the input (they would have FFmpeg
+// hold more than any real file carries, or the reading was stopped), which
+// the state tells.
+bool admitTags(InputState &state, SourceIoData &data, const QString &path,
                NestedPlaylists::Opening opening)
 {
     if (state.givesUp())
@@ -163,6 +168,19 @@ bool admitFile(InputState &state, SourceIoData &data, const QString &path,
                                        .arg(QFileInfo(path).fileName()));
         return false;
     }
+    return true;
+}
+
+// Judges a file just opened for the input as a playlist, before FFmpeg
+// reads any of it: false when it is refused or the reading was stopped,
+// which the state tells. A playlist admitted asks the input's interrupt at
+// each read and is read from where it was judged; a live one read as
+// listed ends with the end mark.
+bool admitPlaylist(InputState &state, SourceIoData &data, const QString &path,
+                   NestedPlaylists::Opening opening)
+{
+    if (state.givesUp())
+        return false;
     state.playlists.refusalOf(data.file, path, opening);
     if (state.playlists.error() < 0)
         return false;
@@ -170,8 +188,16 @@ bool admitFile(InputState &state, SourceIoData &data, const QString &path,
     if (state.playlists.judgedPlaylist()) {
         data.playlistOf = &state;
         data.start = state.playlists.playlistStart();
+        if (state.reading.liveAsListed && state.playlists.judgedLive())
+            data.tail = QByteArray(EndMark);
     }
     return true;
+}
+
+bool admitFile(InputState &state, SourceIoData &data, const QString &path,
+               NestedPlaylists::Opening opening)
+{
+    return admitTags(state, data, path, opening) && admitPlaylist(state, data, path, opening);
 }
 
 // FFmpeg's read and seek callbacks on a SourceFile; its codes are negative
@@ -183,21 +209,32 @@ int readSource(void *opaque, uint8_t *buffer, int size)
     if (data->playlistOf && data->playlistOf->isInterrupted())
         return AVERROR_EXIT;
     const int count = data->file.read(buffer, size);
-    return count == 0 ? AVERROR_EOF : count;
+    if (count != 0)
+        return count;
+    const int tailCount = std::min(size, int(data->tail.size()) - data->tailRead);
+    if (tailCount <= 0)
+        return AVERROR_EOF;
+    std::memcpy(buffer, data->tail.constData() + data->tailRead, size_t(tailCount));
+    data->tailRead += tailCount;
+    return tailCount;
 }
 
-// FFmpeg's positions count from the data's start.
+// FFmpeg's positions count from the data's start. The tail is read again
+// after any move: FFmpeg reads a playlist once, from its start.
 int64_t seekSource(void *opaque, int64_t offset, int whence)
 {
     auto *data = static_cast<SourceIoData *>(opaque);
     const auto fromStart = [data](int64_t position) {
         return position < 0 ? position : position - data->start;
     };
-    if (whence & AVSEEK_SIZE)
-        return fromStart(data->file.size());
+    if (whence & AVSEEK_SIZE) {
+        const int64_t size = data->file.size();
+        return size < 0 ? size : fromStart(size) + data->tail.size();
+    }
     whence &= ~AVSEEK_FORCE;
     if (whence == SEEK_SET)
         offset += data->start;
+    data->tailRead = 0;
     return fromStart(data->file.seek(offset, whence));
 }
 
@@ -547,11 +584,9 @@ std::vector<unsigned> streamsOf(const AVProgram *program)
 
 // An HLS master makes a program of each variant, and FFmpeg would decode
 // the pictures of every one while it reads their streams' information. The
-// input reads one variant: that of the video stream av_find_best_stream
-// ranks first before anything is decoded (the first variant, where all are
-// alike), with the sound of that variant, or the input's best where it has
-// none; without video, the variant of the best sound. Every other stream is
-// discarded, and the demuxer reads no playlist whose streams all are.
+// input reads one variant, by the rule openInput() states. Every other
+// stream is discarded, and the demuxer reads no playlist whose streams all
+// are.
 void keepOneVariant(AVFormatContext *input, InputState &state)
 {
     std::vector<unsigned> all(input->nb_streams);
@@ -607,13 +642,27 @@ OpenedInput openReading(const QString &path, StreamInfo streamInfo,
         result.input.reset();
         return std::move(result);
     };
-    if (!admitFile(*state, *data, path, NestedPlaylists::Opening::Source))
+    constexpr NestedPlaylists::Opening Source = NestedPlaylists::Opening::Source;
+    if (!admitTags(*state, *data, path, Source))
         return fail(state->error(), state->problem());
     UnopenedContextPtr context(avformat_alloc_context());
     if (!context)
         return fail(AVERROR(ENOMEM), QString());
     int error = 0;
     const AVInputFormat *format = probedFormat(*data, path, context.get(), &error);
+    // Taken before the playlist is read: a source turned away has read
+    // nothing of it.
+    if (isPlaylistFormat(format) && state->reading.gate) {
+        state->pass = state->reading.gate->tryEnter();
+        if (!state->pass.isHeld()) {
+            result.gateTaken = true;
+            return fail(AVERROR(EAGAIN), QString());
+        }
+    }
+    // Whatever FFmpeg makes of it, a file that is a playlist is judged as
+    // one, and a refused one is refused in words.
+    if (!admitPlaylist(*state, *data, path, Source))
+        return fail(state->error(), state->problem());
     if (!format)
         return fail(error, QString());
     if (isPlaylistFormat(format)) {
@@ -623,13 +672,9 @@ OpenedInput openReading(const QString &path, StreamInfo streamInfo,
             return fail(AVERROR_INVALIDDATA,
                         QCoreApplication::translate("MediaUtils",
                                                     "the playlist cannot be read safely"));
-        if (state->gate) {
-            state->pass = state->gate->enter(state->interrupted);
-            if (!state->pass.isHeld())
-                return fail(AVERROR_EXIT, QString());
-        }
     } else {
         data->start = 0;
+        data->tail.clear();
     }
     SourceIoPtr io = sourceIo(std::move(data));
     if (!io)
@@ -672,9 +717,10 @@ OpenedInput openReading(const QString &path, StreamInfo streamInfo,
 } // namespace
 
 OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrupt &interrupted,
-                      PlaylistGate *gate)
+                      const PlaylistReading &reading)
 {
-    return openReading(path, streamInfo, std::make_unique<InputState>(interrupted, gate, nullptr));
+    return openReading(path, streamInfo,
+                       std::make_unique<InputState>(interrupted, reading, nullptr));
 }
 
 OpenedInput openInputBeside(const AVFormatContext *input, const QString &path, StreamInfo streamInfo)
@@ -683,16 +729,18 @@ OpenedInput openInputBeside(const AVFormatContext *input, const QString &path, S
     if (!beside)
         return openInput(path, streamInfo);
     return openReading(path, streamInfo,
-                       std::make_unique<InputState>(beside->interrupted, beside->gate, beside));
+                       std::make_unique<InputState>(beside->interrupted, beside->reading, beside));
 }
 
 OpenedInput reopenInput(FormatInputPtr input, const QString &path, StreamInfo streamInfo)
 {
     const InputState *state = stateOf(input.get());
     const Interrupt interrupted = state ? state->interrupted : Interrupt();
-    PlaylistGate *gate = state ? state->gate : nullptr;
+    const PlaylistReading reading = state ? state->reading : PlaylistReading();
+    // No other input takes the gate between the two.
+    const PlaylistGate::Pass kept = reading.gate ? reading.gate->reenter() : PlaylistGate::Pass();
     input.reset();
-    return openInput(path, streamInfo, interrupted, gate);
+    return openInput(path, streamInfo, interrupted, reading);
 }
 
 Interrupt interruptOf(const AVFormatContext *input)

@@ -74,6 +74,9 @@ struct OpenedInput
     QString fileProblem;
     // The file was opened, but its streams could not be told.
     bool streamInfoFailed = false;
+    // The source is a playlist and another thread held the reading's gate:
+    // nothing was read, and it may be opened again once the gate is free.
+    bool gateTaken = false;
 
     // fileProblem, else FFmpeg's text of the error.
     QString why() const;
@@ -88,6 +91,20 @@ enum class StreamInfo { Skip, Read };
 // It is kept with the input and asked on the thread that uses the input.
 using Interrupt = std::function<bool()>;
 
+// How an input reads playlists; the defaults read them as FFmpeg does. A
+// reading beside an input, or one from the start, reads as that input did.
+struct PlaylistReading
+{
+    // Taken by an input whose source FFmpeg reads as a playlist, and held
+    // while it is open; a source that finds it taken is not read
+    // (gateTaken).
+    PlaylistGate *gate = nullptr;
+    // A live playlist is read as it stands when opened, as if it ended
+    // there: the input never waits for new segments, and reads none that a
+    // reload would add.
+    bool liveAsListed = false;
+};
+
 // Every media input is opened here, in both programs. Only a local file's
 // full path that names a readable regular file is opened, as it stands
 // (never as a URL), and FFmpeg reads it through the very file that was
@@ -98,20 +115,25 @@ using Interrupt = std::function<bool()>;
 // any of it: leading ID3v2 tags larger than any real file carries are
 // refused (Id3Tags), a playlist is judged by NestedPlaylists and FFmpeg
 // reads it from where it was judged. Of an HLS master one variant is read
-// (bestStream() finds its streams). When nothing could be read because a
-// file was refused, fileProblem says so. With StreamInfo::Read the
-// streams' information is read as well. Given a gate, an input its demuxer
-// reads as a playlist waits to enter it and holds it while open.
+// (bestStream() finds its streams): that of the video stream
+// av_find_best_stream ranks first before anything is decoded, by its
+// disposition, then by the bit rate its first segment's header states (a TS
+// segment states none, so of a TS master the first variant; a fragmented MP4
+// one states its own, so the highest), with its own sound, or the master's
+// best where it has none; without video, the variant of the best sound.
+// When nothing could be read because a file was refused, fileProblem says
+// so. With StreamInfo::Read the streams' information is read as well.
 OpenedInput openInput(const QString &path, StreamInfo streamInfo, const Interrupt &interrupted = {},
-                      PlaylistGate *gate = nullptr);
+                      const PlaylistReading &reading = {});
 // Another reading of an input's source, for what the input needs read
 // apart (its duration, a picture after a failed seek): with the input's
-// interrupt and gate, and when it gives up, so does the input, for the same
-// reason. Closed before the input.
+// interrupt and playlist reading, and when it gives up, so does the input,
+// for the same reason. Closed before the input.
 OpenedInput openInputBeside(const AVFormatContext *input, const QString &path,
                             StreamInfo streamInfo);
 // Closes the input, then opens its source again with the input's interrupt
-// and gate: for a reading from the start, without holding two at once.
+// and playlist reading, its gate kept between the two: for a reading from
+// the start, without holding two at once.
 OpenedInput reopenInput(FormatInputPtr input, const QString &path, StreamInfo streamInfo);
 // The interrupt an input was opened with.
 Interrupt interruptOf(const AVFormatContext *input);

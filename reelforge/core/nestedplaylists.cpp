@@ -52,6 +52,7 @@ public:
     const PlaylistReader reader;
     const std::function<qint64()> clock;
     bool lastIsPlaylist = false;
+    bool lastIsLive = false;
     qint64 lastStart = 0;
     // When each reading within the window was made, and its text's length.
     std::deque<std::pair<qint64, qint64>> textRead;
@@ -103,8 +104,11 @@ void NestedPlaylists::Private::judge(const Text &text, SourceFile::Identity iden
             refuse(QT_TRANSLATE_NOOP("NestedPlaylists", "the playlists are too large to read"));
         return;
     }
-    if (text.verdict != PlaylistReader::Verdict::Playlist)
+    if (text.verdict != PlaylistReader::Verdict::Playlist) {
+        if (openedAsMaster.contains(path))
+            refuse(QT_TRANSLATE_NOOP("NestedPlaylists", "the playlist is no longer a playlist"));
         return;
+    }
     textRead.emplace_back(clock(), text.bytes);
     const bool readBefore = !read.insert(identity).second;
     const auto opened = openedAsMaster.constFind(path);
@@ -200,6 +204,7 @@ QString NestedPlaylists::refusalOf(SourceFile &file, const QString &path, Openin
     file.seek(0, SEEK_SET);
     d->lastIsPlaylist = text.verdict == PlaylistReader::Verdict::Playlist;
     d->lastStart = d->lastIsPlaylist ? text.start : 0;
+    d->lastIsLive = d->lastIsPlaylist && text.playlists == 0 && !text.ended;
     d->judge(text, file.identity(), path, opening);
     return d->refusal;
 }
@@ -212,6 +217,11 @@ bool NestedPlaylists::judgedPlaylist() const
 qint64 NestedPlaylists::playlistStart() const
 {
     return d->lastStart;
+}
+
+bool NestedPlaylists::judgedLive() const
+{
+    return d->lastIsLive;
 }
 
 QString NestedPlaylists::refusal() const

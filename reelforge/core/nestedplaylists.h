@@ -25,6 +25,9 @@
 //   file names to the input whenever it reads it, reloads too, and breaks
 //   on them. A playlist read as a media playlist by a name, which names
 //   playlists when that name is opened again (a reload), counts as such.
+// - is opened again by a path it was read as a playlist by, and is no
+//   playlist now: a live playlist's reload that found a file replaced by
+//   another, or emptied, which FFmpeg would take for the stream's end.
 // - leads back to a master (a playlist naming other playlists) read before,
 //   itself included: the demuxer reads every playlist a master names and
 //   takes each variant it finds there for a new one, so a master reached
@@ -92,6 +95,8 @@ public:
     // text begins: FFmpeg is to read it from there.
     bool judgedPlaylist() const;
     qint64 playlistStart() const;
+    // Whether that playlist is a media playlist without its end mark.
+    bool judgedLive() const;
     // Why an open was refused; empty while none was.
     QString refusal() const;
     // FFmpeg's code for the refusal, AVERROR_EXIT once a reading was

@@ -4,13 +4,6 @@
 
 #include <utility>
 
-namespace {
-
-// How long a wait goes before it asks the interrupt again.
-constexpr unsigned long AskEveryMs = 50;
-
-} // namespace
-
 PlaylistGate::Pass::Pass(Pass &&other) noexcept : m_gate(std::exchange(other.m_gate, nullptr)) { }
 
 PlaylistGate::Pass &PlaylistGate::Pass::operator=(Pass &&other) noexcept
@@ -38,25 +31,34 @@ void PlaylistGate::Pass::release()
         std::exchange(m_gate, nullptr)->leave();
 }
 
-PlaylistGate::PlaylistGate(std::function<void()> left) : m_leftCallback(std::move(left)) { }
+PlaylistGate::PlaylistGate(std::function<void()> left, std::function<void()> freed)
+    : m_leftCallback(std::move(left)), m_freedCallback(std::move(freed))
+{ }
 
-PlaylistGate::Pass PlaylistGate::enter(const std::function<bool()> &interrupted)
+PlaylistGate::Pass PlaylistGate::tryEnter()
 {
     const Qt::HANDLE self = QThread::currentThreadId();
-    for (;;) {
-        {
-            QMutexLocker locker(&m_mutex);
-            if (!m_owner || m_owner == self) {
-                m_owner = self;
-                ++m_passes;
-                return Pass(this);
-            }
-            m_left.wait(&m_mutex, AskEveryMs);
-        }
-        // Asked without the lock: it is the caller's code.
-        if (interrupted && interrupted())
-            return Pass();
-    }
+    QMutexLocker locker(&m_mutex);
+    if (m_owner && m_owner != self)
+        return Pass();
+    m_owner = self;
+    ++m_passes;
+    return Pass(this);
+}
+
+PlaylistGate::Pass PlaylistGate::reenter()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_owner != QThread::currentThreadId())
+        return Pass();
+    ++m_passes;
+    return Pass(this);
+}
+
+bool PlaylistGate::isFree() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_owner == nullptr;
 }
 
 void PlaylistGate::leave()
@@ -70,7 +72,10 @@ void PlaylistGate::leave()
     // thread takes its own.
     if (m_leftCallback)
         m_leftCallback();
-    QMutexLocker locker(&m_mutex);
-    m_owner = nullptr;
-    m_left.wakeAll();
+    {
+        QMutexLocker locker(&m_mutex);
+        m_owner = nullptr;
+    }
+    if (m_freedCallback)
+        m_freedCallback();
 }

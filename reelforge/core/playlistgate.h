@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QMutex>
-#include <QWaitCondition>
+#include <qnamespace.h>
 
 #include <functional>
 
@@ -9,14 +9,15 @@
 // holds grows with its playlists up to the bounds of NestedPlaylists, and a
 // pool of threads each reading one would hold that many times as much. The
 // thread inside may open more inputs through the gate: a duration scan beside
-// the input it measures.
+// the input it measures. No thread ever waits at the gate: one that finds
+// another inside is turned away, and is told when the gate is free.
 //
 // Thread-safe; a pass is released on the thread that entered.
 class PlaylistGate
 {
 public:
-    // Holds the gate while it lives; empty when the wait was stopped, or
-    // when it was made empty.
+    // Holds the gate while it lives; empty when the gate was taken, or when
+    // it was made empty.
     class Pass
     {
     public:
@@ -36,21 +37,26 @@ public:
     };
 
     // left: called on the thread that leaves the gate, before another
-    // thread may enter.
-    explicit PlaylistGate(std::function<void()> left = {});
+    // thread may enter. freed: called on that thread once another may.
+    explicit PlaylistGate(std::function<void()> left = {}, std::function<void()> freed = {});
     PlaylistGate(const PlaylistGate &) = delete;
     PlaylistGate &operator=(const PlaylistGate &) = delete;
 
-    // Waits until no other thread is inside, asking interrupted between
-    // short waits; an empty pass when it said stop.
-    Pass enter(const std::function<bool()> &interrupted);
+    // A pass when no other thread is inside; an empty one, at once, when
+    // another is.
+    Pass tryEnter();
+    // Another pass for the thread inside, which keeps the gate while it
+    // closes one input and opens the next; empty for any other thread.
+    Pass reenter();
+    // Whether no thread is inside.
+    bool isFree() const;
 
 private:
     void leave();
 
     const std::function<void()> m_leftCallback;
-    QMutex m_mutex;
-    QWaitCondition m_left;
+    const std::function<void()> m_freedCallback;
+    mutable QMutex m_mutex;
     // The thread inside and how many passes it holds; guarded by m_mutex.
     Qt::HANDLE m_owner = nullptr;
     int m_passes = 0;

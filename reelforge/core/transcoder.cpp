@@ -6,6 +6,7 @@
 #include "core/encoderprivate.h"
 #include "core/mediautils.h"
 #include "core/overlaycompositor.h"
+#include "core/transcodinginfo.h"
 #include "datamodel/pip/pipframe.h"
 
 #include <QCoreApplication>
@@ -447,10 +448,12 @@ int transcoder::Private::openAudioOutput()
 
 void transcoder::setTrim(qint64 start, qint64 end)
 {
-    // An end at the input's stated end is no trim: an untrimmed item is
-    // converted to the end of its content, which may run on past a wrong
-    // duration header or timestamps that start again.
-    if (end > 0 && d->inputDuration > 0 && end + UntrimmedEndTolerance >= d->inputDuration)
+    // An end at the input's stated end is no trim, nor is the open end an
+    // untrimmed item is sent with: it is converted to the end of its
+    // content, which may run on past a wrong duration header, timestamps
+    // that start again, or the segments a live playlist listed at import.
+    if (end >= TranscodingInfo::InputEnd
+        || (end > 0 && d->inputDuration > 0 && end + UntrimmedEndTolerance >= d->inputDuration))
         end = 0;
     d->trimStart = start;
     d->trimEnd = end;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/codecinfos.h"
+#include "core/mediatime.h"
 
 #include <QList>
 #include <QMap>
@@ -15,11 +16,17 @@ class QDataStream;
 struct TranscodingRunData;
 
 // One conversion task as it crosses the worker link: the queue item's
-// source and target, the range to convert, at most one video and one audio
-// encoder record (none means no such output), and the overlays as property
-// maps keyed by PipObject::Property (empty means none).
+// source and target, the range to convert (an end not trimmed is InputEnd),
+// at most one video and one audio encoder record (none means no such
+// output), and the overlays as property maps keyed by PipObject::Property
+// (empty means none).
 struct TranscodingInfo
 {
+    // The trim end of a task that converts to the input's end, whatever
+    // duration the GUI was told (a live playlist's grows as it is read): a
+    // century, beyond any medium.
+    static constexpr qint64 InputEnd = MediaTime::ticksFromSeconds(qint64(100) * 365 * 24 * 3600);
+
     QUuid uid;
     QString source;
     QString target;

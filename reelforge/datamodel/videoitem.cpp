@@ -113,7 +113,7 @@ TranscodingInfo taskFor(VideoItem &item)
 
     const QPair<qint64, qint64> trim = item.trim();
     task.trimStart = trim.first;
-    task.trimEnd = trim.second;
+    task.trimEnd = item.isEndTrimmed() ? trim.second : TranscodingInfo::InputEnd;
     task.watermark = overlayMap(item.watermark());
     task.subtitles = overlayMap(item.subtitles());
     return task;
@@ -609,6 +609,11 @@ QString VideoItem::freeTargetFilePath(const std::function<bool(const QString &)>
     if (cached.isEmpty() || nameIsTaken(cached) || (isTaken && isTaken(cached)))
         d->calculatedTargetPath = d->freeTargetPath(isTaken);
     return d->calculatedTargetPath;
+}
+
+bool VideoItem::isEndTrimmed() const
+{
+    return d->trimEnd >= 1 && d->trimEnd + TrimTolerance < d->duration;
 }
 
 bool VideoItem::isTrimmed() const

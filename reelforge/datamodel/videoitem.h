@@ -144,6 +144,8 @@ public:
     // The free-name search skips the paths isTaken rules out as well.
     QString freeTargetFilePath(const std::function<bool(const QString &)> &isTaken);
     bool isTrimmed() const;
+    // Whether the trim end lies before the end of the source.
+    bool isEndTrimmed() const;
     qint64 trimmedDuration() const;
     bool hasVideo() const;
     bool isSourceNotSwf() const;

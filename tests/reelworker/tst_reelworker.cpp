@@ -358,6 +358,7 @@ private slots:
     void abortOrExitEndsWaitOnPlaylist();
     void abortStopsReadingOfLargePlaylist();
     void masterIsConvertedFromOneVariant();
+    void liveSourceRefusedOnReloadFails_data();
     void liveSourceRefusedOnReloadFails();
     void requestsSentWithTheTaskReachItsWait_data();
     void requestsSentWithTheTaskReachItsWait();
@@ -1362,14 +1363,36 @@ void tst_ReelWorker::masterIsConvertedFromOneVariant()
              qPrintable(QString::number(growths.at(1) >> 20)));
 }
 
-// A live playlist that has become a master by its next reload is refused
-// there, and the task fails in those words: what was read of it is no whole
-// conversion.
+void tst_ReelWorker::liveSourceRefusedOnReloadFails_data()
+{
+    QTest::addColumn<bool>("noise");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("turned into a master") << false << "the playlist mixes segments and playlists";
+    QTest::newRow("turned into random bytes") << true << "the playlist is no longer a playlist";
+}
+
+// A live playlist that has become a master, or anything but a playlist, by
+// its next reload is refused there, and the task fails in those words: what
+// was read of it is no whole conversion.
 void tst_ReelWorker::liveSourceRefusedOnReloadFails()
 {
+    QFETCH(bool, noise);
+    QFETCH(QString, problem);
+
     const MediaFixtures::TurningPlaylist turning = m_media.makeTurningPlaylist();
     const QString &live = turning.live;
     QVERIFY(!live.isEmpty() && !turning.master.isEmpty());
+    if (noise) {
+        QFile replacement(turning.master);
+        QVERIFY(replacement.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray bytes(4096, 0);
+        quint32 value = 2024;
+        for (char &byte : bytes) {
+            value = value * 1103515245u + 12345u;
+            byte = char(value >> 16);
+        }
+        QVERIFY(replacement.write(bytes) == bytes.size());
+    }
 
     FileOpens opens(live);
     QVERIFY(opens.isValid());
@@ -1379,15 +1402,14 @@ void tst_ReelWorker::liveSourceRefusedOnReloadFails()
     QVERIFY(worker.send(LinkMessages::addItem(info)));
     // Opened for the conversion, its end seek and its duration scan, which
     // then waits for the next segments; whichever reading reloads it next
-    // finds a master.
+    // finds what took its place.
     QTRY_VERIFY(opens.count() >= 3);
     QVERIFY(QFile::remove(live) && QFile::rename(turning.master, live));
     QTRY_VERIFY(worker.lastState(info.uid) == int(QueueItemState::Done)
                 || worker.lastState(info.uid) == int(QueueItemState::Failed));
     QCOMPARE(worker.lastState(info.uid), int(QueueItemState::Failed));
     QCOMPARE(worker.lastFailure(info.uid),
-             QStringLiteral("the source file cannot be read: the playlist mixes segments and "
-                            "playlists"));
+             QStringLiteral("the source file cannot be read: ") + problem);
     QVERIFY(!QFileInfo::exists(info.target));
 }
 

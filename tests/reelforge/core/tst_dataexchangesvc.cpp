@@ -75,6 +75,8 @@ private slots:
     void taskRules_data();
     void taskRules();
     void taskCarriesTheItem();
+    void untrimmedEndIsSentOpen_data();
+    void untrimmedEndIsSentOpen();
     void secondSendResumes();
     void abortPauseAndCutReports();
     void failedWriteFailsTheItem_data();
@@ -218,6 +220,39 @@ void tst_DataExchangeSvc::taskRules()
     QCOMPARE(task.audio.size(), audioRecords);
     if (audioRecords)
         QCOMPARE(task.audio.first().channels, sentChannels);
+}
+
+void tst_DataExchangeSvc::untrimmedEndIsSentOpen_data()
+{
+    QTest::addColumn<qint64>("trimStart");
+    QTest::addColumn<qint64>("trimEnd");
+    QTest::addColumn<qint64>("sentEnd");
+
+    constexpr qint64 duration = 100000000;
+    constexpr qint64 open = TranscodingInfo::InputEnd;
+    QTest::newRow("untrimmed") << qint64(0) << duration << open;
+    QTest::newRow("start trimmed") << qint64(10000000) << duration << open;
+    QTest::newRow("end within 2 ms of the source's") << qint64(0) << duration - 20000 << open;
+    QTest::newRow("end trimmed") << qint64(0) << qint64(50000000) << qint64(50000000);
+}
+
+// An item converts to the end of its source unless its end was trimmed:
+// the worker finds that end, whatever duration the import was told (a live
+// playlist's segments as listed when it was added).
+void tst_DataExchangeSvc::untrimmedEndIsSentOpen()
+{
+    QFETCH(qint64, trimStart);
+    QFETCH(qint64, trimEnd);
+    QFETCH(qint64, sentEnd);
+
+    const VideoItemPtr item = newItem("mp4");
+    item->setDuration(100000000);
+    item->setTrim(trimStart, trimEnd);
+    m_link->sendTask(item);
+    const TranscodingInfo task = decodeTask(
+            takeReport(*m_reports, LinkMessages::AddItem).data.toByteArray());
+    QCOMPARE(task.trimStart, trimStart);
+    QCOMPARE(task.trimEnd, sentEnd);
 }
 
 void tst_DataExchangeSvc::taskCarriesTheItem()

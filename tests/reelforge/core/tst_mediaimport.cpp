@@ -3,6 +3,7 @@
 #include "core/frameimage.h"
 #include "core/mediaimport.h"
 #include "core/nestedplaylists.h"
+#include "core/playlistgate.h"
 #include "core/playlistreader.h"
 #include "core/thumbnailencoder.h"
 #include "datamodel/codecinfo.h"
@@ -186,18 +187,21 @@ private slots:
     void outputCheck_data();
     void outputCheck();
     void destroyedWhileProbing();
-    void destroyedWhileWaitingOnPlaylist_data();
-    void destroyedWhileWaitingOnPlaylist();
+    void destroyedWhileReadingLargePlaylist();
     void refusedSourcesFailAtOnce_data();
     void refusedSourcesFailAtOnce();
     void thumbnailKeepsTheDecodersFraming_data();
     void thumbnailKeepsTheDecodersFraming();
     void playlistInputsAreBounded_data();
     void playlistInputsAreBounded();
-    void liveSourceRefusedOnReloadFails();
+    void playlistInputsWaitHoldingNoThread();
+    void liveSourceIsReadAsListed();
 
 private:
     QString fixture(const QString &name) const { return m_media.path(name); }
+    // Masters of 60 variants, each holding two fifths of what one input may
+    // hold for its segments.
+    QStringList largeMasters(int count);
 
     MediaFixtures m_media;
     UsageStatistics m_usage;
@@ -599,35 +603,16 @@ void tst_mediaimport::destroyedWhileProbing()
         QVERIFY(item->state() == VideoItem::Importing || item->state() == VideoItem::Imported);
 }
 
-void tst_mediaimport::destroyedWhileWaitingOnPlaylist_data()
+// As large as a playlist may be, and sparse: read for a while. The import's
+// end stops its first reading before its end.
+void tst_mediaimport::destroyedWhileReadingLargePlaylist()
 {
-    QTest::addColumn<QString>("playlist");
-    QTest::addColumn<int>("opens");
-
     MediaFixtures::Clip second;
     second.frames = 25;
     QVERIFY(!m_media.make(QStringLiteral("live.ts"), second).isEmpty());
-    const QString live = writePlaylist(fixture(QStringLiteral("live.m3u8")),
-                                       QStringLiteral("live.ts"), false);
-    QVERIFY(!live.isEmpty());
-    // Opened as the source, then reloaded twice: waiting either way,
-    // whether on the probe's input or a duration scan's.
-    QTest::newRow("live playlist") << live << 3;
-    // As large as a playlist may be, and sparse: opened, it is being read.
-    const QString sparse = writePlaylist(fixture(QStringLiteral("sparse.m3u8")),
-                                         QStringLiteral("live.ts"), false);
-    QVERIFY(!sparse.isEmpty() && QFile::resize(sparse, NestedPlaylists::MostPlaylistTextBytes));
-    QTest::newRow("large playlist being read") << sparse << 1;
-}
-
-// A playlist without its end mark is live: once its segment is read, its
-// demuxer waits for more, reloading it, here for minutes. A large one is
-// read for a while before. The import's end stops either, the large one's
-// first reading before its end.
-void tst_mediaimport::destroyedWhileWaitingOnPlaylist()
-{
-    QFETCH(QString, playlist);
-    QFETCH(int, opens);
+    const QString playlist = writePlaylist(fixture(QStringLiteral("sparse.m3u8")),
+                                           QStringLiteral("live.ts"), false);
+    QVERIFY(!playlist.isEmpty() && QFile::resize(playlist, NestedPlaylists::MostPlaylistTextBytes));
 
     FileOpens opened(playlist);
     QVERIFY(opened.isValid());
@@ -638,7 +623,7 @@ void tst_mediaimport::destroyedWhileWaitingOnPlaylist()
     {
         mediaimport import;
         import.loadMetaInfo(item);
-        QTRY_VERIFY_WITH_TIMEOUT(opened.count() >= opens, SettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(opened.count() >= 1, SettleMs);
         ending.start();
     }
     const qint64 read = bytesReadByThisProcess() - readBefore;
@@ -752,34 +737,8 @@ void tst_mediaimport::playlistInputsAreBounded_data()
             "#EXTM3U\n"
                     + QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1000\nvariant1080.m3u8\n")
                               .repeated(100));
-    // Each holding two fifths of what one input may hold for its segments.
-    // The segment's times lie past the playlist's end: FFmpeg's seek for the
-    // thumbnail refuses such a time, and the picture is read from the start,
-    // not looked for in every later segment.
-    QVERIFY(!m_media.makeWith(QStringLiteral("tiny.ts"),
-                              {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                               QStringLiteral("testsrc2=size=16x16:rate=25:duration=0.04"),
-                               QStringLiteral("-c:v"), QStringLiteral("libx264"),
-                               QStringLiteral("-output_ts_offset"), QStringLiteral("100000")})
-                     .isEmpty());
-    constexpr int Variants = 60;
-    const qint64 record = PlaylistReader::RecordBytes
-            + QFile::encodeName(fixture(QStringLiteral("tiny.ts"))).size();
-    const int records = int(NestedPlaylists::MostSegmentBytes * 2 / 5 / (Variants * record));
-    QVERIFY(!m_media.write(QStringLiteral("records.m3u8"),
-                           "#EXTM3U\n#EXT-X-TARGETDURATION:1\n"
-                                   + QByteArray("#EXTINF:0.04,\ntiny.ts\n").repeated(records)
-                                   + "#EXT-X-ENDLIST\n")
-                     .isEmpty());
-    QStringList large;
-    for (int i = 0; i < 4; ++i) {
-        large << m_media.write(QStringLiteral("large%1.m3u8").arg(i),
-                               "#EXTM3U\n"
-                                       + QByteArray(
-                                                 "#EXT-X-STREAM-INF:BANDWIDTH=1000\nrecords.m3u8\n")
-                                                 .repeated(Variants));
-    }
-    QVERIFY(!three.isEmpty() && !hundred.isEmpty() && !large.contains(QString()));
+    const QStringList large = largeMasters(4);
+    QVERIFY(!three.isEmpty() && !hundred.isEmpty() && large.size() == 4);
 
     // clang-format off
     QTest::newRow("three-variant master") << QStringList{three} << QSize(640, 360) << 100;
@@ -824,27 +783,116 @@ void tst_mediaimport::playlistInputsAreBounded()
              qPrintable(QString::number(growth >> 20)));
 }
 
-// A live playlist that has become a master by the time its duration scan
-// reloads it fails the import in the refusal's words: what was read of it
-// is no whole medium.
-void tst_mediaimport::liveSourceRefusedOnReloadFails()
+QStringList tst_mediaimport::largeMasters(int count)
 {
-    const MediaFixtures::TurningPlaylist turning = m_media.makeTurningPlaylist();
-    const QString &live = turning.live;
-    QVERIFY(!live.isEmpty() && !turning.master.isEmpty());
+    // The segment's times lie past the playlist's end: FFmpeg's seek for the
+    // thumbnail refuses such a time, and the picture is read from the start,
+    // not looked for in every later segment.
+    const QString tiny = fixture(QStringLiteral("tiny.ts"));
+    if (!QFileInfo::exists(tiny)
+        && m_media.makeWith(QStringLiteral("tiny.ts"),
+                            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("testsrc2=size=16x16:rate=25:duration=0.04"),
+                             QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                             QStringLiteral("-output_ts_offset"), QStringLiteral("100000")})
+                   .isEmpty())
+        return {};
+    constexpr int Variants = 60;
+    const qint64 record = PlaylistReader::RecordBytes + QFile::encodeName(tiny).size();
+    const int records = int(NestedPlaylists::MostSegmentBytes * 2 / 5 / (Variants * record));
+    if (m_media.write(QStringLiteral("records.m3u8"),
+                      "#EXTM3U\n#EXT-X-TARGETDURATION:1\n"
+                              + QByteArray("#EXTINF:0.04,\ntiny.ts\n").repeated(records)
+                              + "#EXT-X-ENDLIST\n")
+                .isEmpty())
+        return {};
+    QStringList masters;
+    for (int i = 0; i < count; ++i) {
+        masters << m_media.write(
+                QStringLiteral("large%1.m3u8").arg(i),
+                "#EXTM3U\n"
+                        + QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1000\nrecords.m3u8\n")
+                                  .repeated(Variants));
+    }
+    return masters.contains(QString()) ? QStringList() : masters;
+}
 
-    FileOpens opened(live);
-    QVERIFY(opened.isValid());
-    const VideoItemPtr item = newItem(live);
-    mediaimport import;
-    import.loadMetaInfo(item);
-    // Opened for the probe, its end seek and its scan, which then waits for
-    // the next segments; whichever reading reloads it next finds a master.
-    QTRY_VERIFY_WITH_TIMEOUT(opened.count() >= 3, SettleMs);
-    QVERIFY(QFile::remove(live) && QFile::rename(turning.master, live));
-    QTRY_VERIFY_WITH_TIMEOUT(settled(item), SettleMs);
-    QCOMPARE(item->state(), VideoItem::ImportFailed);
-    QCOMPARE(item->failureReason(), QStringLiteral("the playlist mixes segments and playlists"));
+// Playlist inputs that find another reading wait in a line of their own:
+// no pool thread waits with them, and every other file is imported as it
+// comes. The test holds the gate, as a long reading would.
+void tst_mediaimport::playlistInputsWaitHoldingNoThread()
+{
+    const QStringList masters = largeMasters(2) << m_media.makeThreeVariantMaster();
+    QVERIFY(masters.size() == 3 && !masters.contains(QString()));
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(2);
+
+    QList<VideoItemPtr> playlists;
+    QList<VideoItemPtr> files;
+    {
+        mediaimport import;
+        PlaylistGate::Pass held = import.playlistGate().tryEnter();
+        QVERIFY(held.isHeld());
+        for (const QString &master : masters) {
+            playlists << newItem(master);
+            import.loadMetaInfo(playlists.last());
+            for (const char *name : {"silent.mp4", "tone.mp3"}) {
+                files << newItem(fixture(QLatin1String(name)));
+                import.loadMetaInfo(files.last());
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(files.cbegin(), files.cend(), settled), SettleMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pool->activeThreadCount(), 0, SettleMs);
+        for (const VideoItemPtr &item : qAsConst(playlists))
+            QCOMPARE(item->state(), VideoItem::Importing);
+
+        held = PlaylistGate::Pass();
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(playlists.cbegin(), playlists.cend(), settled),
+                                 SettleMs);
+    }
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    for (const VideoItemPtr &item : qAsConst(files) + playlists)
+        QVERIFY2(item->state() == VideoItem::Imported, qPrintable(item->failureReason()));
+}
+
+// A live playlist is read as it stands when added: its card shows the
+// segments it then lists at once, and neither the gate nor a pool thread
+// waits for its next segments. A master and a file added with it are
+// imported while it is still live.
+void tst_mediaimport::liveSourceIsReadAsListed()
+{
+    MediaFixtures::Clip second;
+    second.frames = 25;
+    second.audioChannels = 2;
+    QVERIFY(!m_media.make(QStringLiteral("second.ts"), second).isEmpty());
+    const QString live = m_media.write(QStringLiteral("onair.m3u8"),
+                                       "#EXTM3U\n#EXT-X-TARGETDURATION:1\n"
+                                               + QByteArray("#EXTINF:1.0,\nsecond.ts\n").repeated(3));
+    const QString master = m_media.makeThreeVariantMaster();
+    QVERIFY(!live.isEmpty() && !master.isEmpty());
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(2);
+
+    const QList<VideoItemPtr> items{newItem(live), newItem(master),
+                                    newItem(fixture(QStringLiteral("silent.mp4")))};
+    {
+        mediaimport import;
+        for (const VideoItemPtr &item : items)
+            import.loadMetaInfo(item);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(items.cbegin(), items.cend(), settled), SettleMs);
+    }
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    for (const VideoItemPtr &item : items)
+        QVERIFY2(item->state() == VideoItem::Imported, qPrintable(item->failureReason()));
+    const VideoItemPtr &onAir = items.first();
+    QVERIFY2(qAbs(onAir->duration() - 3 * Second) <= Frame,
+             qPrintable(QString::number(onAir->duration())));
+    QCOMPARE(onAir->sourceCodecInfo()->resolution(), QSize(320, 240));
+    QVERIFY(!onAir->thumbnail().isNull());
 }
 
 QTEST_GUILESS_MAIN(tst_mediaimport)

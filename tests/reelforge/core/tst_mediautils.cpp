@@ -31,12 +31,17 @@ private slots:
     void refusedPlaylistsEndInWords_data();
     void refusedPlaylistsEndInWords();
     void tooManyPlaylistsAreRefused();
-    void reloadNamingPlaylistsIsRefused();
+    void reloadOfAnotherKindIsRefused_data();
+    void reloadOfAnotherKindIsRefused();
     void playlistsAreJudgedAsFFmpegReadsThem_data();
     void playlistsAreJudgedAsFFmpegReadsThem();
     void reloadsReplaceWhatTheyHeld_data();
     void reloadsReplaceWhatTheyHeld();
+    void liveReloadRefusedEndsInWords_data();
     void liveReloadRefusedEndsInWords();
+    void liveReadAsListedNeverWaits_data();
+    void liveReadAsListedNeverWaits();
+    void masterIsReadOneVariant_data();
     void masterIsReadOneVariant();
 
 private:
@@ -360,29 +365,68 @@ void tst_MediaUtils::tooManyPlaylistsAreRefused()
     QCOMPARE(refused.fileProblem, QStringLiteral("the playlist names too many playlists"));
 }
 
-// FFmpeg reloads a live playlist by the name it first opened; a master put
-// in its place would add playlists to an input that reads on.
-void tst_MediaUtils::reloadNamingPlaylistsIsRefused()
+namespace {
+
+// What a live playlist's file may be replaced by, and the words that end
+// the input reading it when it is reloaded.
+void addReplacementRows()
 {
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::addColumn<QString>("problem");
+
+    QByteArray noise(4096, 0);
+    quint32 value = 12345;
+    for (char &byte : noise) {
+        value = value * 1103515245u + 12345u;
+        byte = char(value >> 16);
+    }
+    QTest::newRow("master") << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nsegment.m3u8\n")
+                            << "the playlist mixes segments and playlists";
+    QTest::newRow("random bytes") << noise << "the playlist is no longer a playlist";
+    QTest::newRow("emptied") << QByteArray() << "the playlist is no longer a playlist";
+    QTest::newRow("a segment") << QByteArray("G\x40\x00\x10\x00\x00\xb0\x0d", 8)
+                               << "the playlist is no longer a playlist";
+}
+
+// Replaces the file by one of that content, as a writer renames its new
+// file over the old.
+bool replaceFile(const QString &path, const QByteArray &content)
+{
+    QFile next(path + QStringLiteral(".next"));
+    return next.open(QIODevice::WriteOnly) && next.write(content) == content.size() && next.flush()
+            && QFile::remove(path) && next.rename(path);
+}
+
+} // namespace
+
+void tst_MediaUtils::reloadOfAnotherKindIsRefused_data()
+{
+    addReplacementRows();
+}
+
+// FFmpeg reloads a live playlist by the name it first opened: a master put
+// in its place would add playlists to an input that reads on, and anything
+// but a playlist would end the stream as if it were whole.
+void tst_MediaUtils::reloadOfAnotherKindIsRefused()
+{
+    QFETCH(QByteArray, replacement);
+    QFETCH(QString, problem);
+
     const QString live
             = writeFile(QStringLiteral("reloaded.m3u8"),
                         QStringLiteral(
                                 "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nsegment.ts\n"));
-    const QString master
-            = writeFile(QStringLiteral("replacement.m3u8"),
-                        QStringLiteral("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nsegment.m3u8\n"));
-    QVERIFY(!live.isEmpty() && !master.isEmpty());
+    QVERIFY(!live.isEmpty());
 
     NestedPlaylists playlists;
     SourceFile first;
     QVERIFY(first.open(live));
     QCOMPARE(playlists.refusalOf(first, live), QString());
     QVERIFY(playlists.isLive());
-    QVERIFY(QFile::remove(live) && QFile::rename(master, live));
+    QVERIFY(replaceFile(live, replacement));
     SourceFile reloaded;
     QVERIFY(reloaded.open(live));
-    QCOMPARE(playlists.refusalOf(reloaded, live),
-             QStringLiteral("the playlist mixes segments and playlists"));
+    QCOMPARE(playlists.refusalOf(reloaded, live), problem);
     QCOMPARE(playlists.error(), AVERROR_INVALIDDATA);
 }
 
@@ -578,10 +622,18 @@ void tst_MediaUtils::reloadsReplaceWhatTheyHeld()
     QVERIFY(playlists.isLive());
 }
 
-// A live playlist that has become a master by its next reload ends the
-// input in words; the reading so far is no whole medium.
+void tst_MediaUtils::liveReloadRefusedEndsInWords_data()
+{
+    addReplacementRows();
+}
+
+// A live playlist replaced by anything but a playlist by its next reload
+// ends the input in words; the reading so far is no whole medium.
 void tst_MediaUtils::liveReloadRefusedEndsInWords()
 {
+    QFETCH(QByteArray, replacement);
+    QFETCH(QString, problem);
+
     const QString live = writeFile(QStringLiteral("turning.m3u8"),
                                    QString::fromUtf8(mediaPlaylist(1, false)));
     QVERIFY(!live.isEmpty());
@@ -589,42 +641,121 @@ void tst_MediaUtils::liveReloadRefusedEndsInWords()
     QVERIFY2(input.input, qPrintable(input.why()));
     QCOMPARE(MediaUtils::givenUpProblem(input.input.get()), QString());
 
-    const QString master = m_media.write(QStringLiteral("turning-master.m3u8"),
-                                         masterOf("segment.m3u8", 1));
-    QVERIFY(!master.isEmpty() && QFile::remove(live) && QFile::rename(master, live));
+    QVERIFY(replaceFile(live, replacement));
     const PacketPtr packet(av_packet_alloc());
     int read = 0;
     while (read >= 0) {
         read = av_read_frame(input.input.get(), packet.get());
         av_packet_unref(packet.get());
     }
-    QCOMPARE(MediaUtils::givenUpProblem(input.input.get()),
-             QStringLiteral("the playlist mixes segments and playlists"));
+    QCOMPARE(MediaUtils::givenUpProblem(input.input.get()), problem);
 }
 
-// Of a master's variants, one is read: the first, where they differ only
-// in size and bit rate, with its own sound. The streams of the others are
-// discarded before any of their pictures is decoded, and give no packet.
+void tst_MediaUtils::liveReadAsListedNeverWaits_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("segments");
+
+    QTest::newRow("live playlist of three segments")
+            << m_media.write(QStringLiteral("listed.m3u8"), mediaPlaylist(3, false)) << 3;
+    // No line end after the last address.
+    QByteArray cut = mediaPlaylist(2, false);
+    cut.chop(1);
+    QTest::newRow("live playlist without its last line's end")
+            << m_media.write(QStringLiteral("listed-cut.m3u8"), cut) << 2;
+    QTest::newRow("master of a live variant")
+            << m_media.write(QStringLiteral("listed-master.m3u8"), masterOf("listed.m3u8", 1)) << 3;
+}
+
+// Read as listed, a live playlist ends where its text ends: the input
+// reads the segments it names and never reloads it. Read as FFmpeg reads
+// it, it would wait for new segments for minutes.
+void tst_MediaUtils::liveReadAsListedNeverWaits()
+{
+    QFETCH(QString, path);
+    QFETCH(int, segments);
+
+    QVERIFY(!path.isEmpty());
+    MediaUtils::PlaylistReading reading;
+    reading.liveAsListed = true;
+    const MediaUtils::OpenedInput input = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read,
+                                                                {}, reading);
+    QVERIFY2(input.input, qPrintable(input.why()));
+    AVFormatContext *context = input.input.get();
+    // FFmpeg states the duration of an ended playlist.
+    QCOMPARE(context->duration, qint64(segments) * AV_TIME_BASE);
+    const PacketPtr packet(av_packet_alloc());
+    int read = 0;
+    while (read >= 0) {
+        read = av_read_frame(context, packet.get());
+        av_packet_unref(packet.get());
+    }
+    QCOMPARE(read, AVERROR_EOF);
+    QCOMPARE(MediaUtils::givenUpProblem(context), QString());
+}
+
+void tst_MediaUtils::masterIsReadOneVariant_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("streams");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("TS segments state no bit rate: the first variant")
+            << m_media.makeThreeVariantMaster() << 6 << 640;
+    // Fragmented MP4 segments state theirs: the variant of the highest.
+    QByteArray master = "#EXTM3U\n";
+    for (const QSize &size : {QSize(320, 180), QSize(640, 360), QSize(480, 270)}) {
+        const QString name = QStringLiteral("fmp4-%1").arg(size.width());
+        const QString playlist = m_media.makeWith(
+                name + QStringLiteral(".m3u8"),
+                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=1")
+                         .arg(size.width())
+                         .arg(size.height()),
+                 QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-b:v"),
+                 QStringLiteral("%1k").arg(size.width()), QStringLiteral("-f"),
+                 QStringLiteral("hls"), QStringLiteral("-hls_segment_type"), QStringLiteral("fmp4"),
+                 QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"),
+                 QStringLiteral("-hls_fmp4_init_filename"), name + QStringLiteral(".mp4"),
+                 QStringLiteral("-hls_segment_filename"),
+                 m_media.path(name + QStringLiteral("-%d.m4s"))});
+        QVERIFY(!playlist.isEmpty());
+        master += "#EXT-X-STREAM-INF:BANDWIDTH=1000\n" + name.toUtf8() + ".m3u8\n";
+    }
+    QTest::newRow("fMP4 segments state their bit rates: the highest")
+            << m_media.write(QStringLiteral("fmp4-master.m3u8"), master) << 3 << 640;
+}
+
+// Of a master's variants, one is read: that of the video stream FFmpeg
+// ranks first before decoding, with its own sound. The streams of the
+// others are discarded before any of their pictures is decoded, and give no
+// packet.
 void tst_MediaUtils::masterIsReadOneVariant()
 {
-    const QString path = m_media.makeThreeVariantMaster();
+    QFETCH(QString, path);
+    QFETCH(int, streams);
+    QFETCH(int, width);
     QVERIFY(!path.isEmpty());
 
     const MediaUtils::OpenedInput input = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read);
     QVERIFY2(input.input, qPrintable(input.why()));
     AVFormatContext *context = input.input.get();
-    QCOMPARE(context->nb_streams, 6u);
+    QCOMPARE(int(context->nb_streams), streams);
     const int video = MediaUtils::bestVideoStream(context);
+    QVERIFY(video >= 0);
+    QCOMPARE(context->streams[video]->codecpar->width, width);
     const int audio = MediaUtils::bestStream(context, AVMEDIA_TYPE_AUDIO);
-    QVERIFY(video >= 0 && audio >= 0);
-    QCOMPARE(context->streams[video]->codecpar->width, 640);
-    QCOMPARE(context->streams[audio]->codecpar->ch_layout.nb_channels, 2);
-    QCOMPARE(av_find_program_from_stream(context, nullptr, audio),
-             av_find_program_from_stream(context, nullptr, video));
+    const bool sound = streams == 6;
+    QCOMPARE(audio >= 0, sound);
+    if (sound) {
+        QCOMPARE(context->streams[audio]->codecpar->ch_layout.nb_channels, 2);
+        QCOMPARE(av_find_program_from_stream(context, nullptr, audio),
+                 av_find_program_from_stream(context, nullptr, video));
+    }
     int kept = 0;
     for (unsigned i = 0; i < context->nb_streams; ++i)
         kept += context->streams[i]->discard < AVDISCARD_ALL ? 1 : 0;
-    QCOMPARE(kept, 2);
+    QCOMPARE(kept, sound ? 2 : 1);
 
     const PacketPtr packet(av_packet_alloc());
     int packets = 0;
@@ -633,7 +764,7 @@ void tst_MediaUtils::masterIsReadOneVariant()
         ++packets;
         av_packet_unref(packet.get());
     }
-    QVERIFY(packets > 25);
+    QVERIFY(packets >= 25);
 }
 
 QTEST_GUILESS_MAIN(tst_MediaUtils)

@@ -1,75 +1,70 @@
 #include "core/playlistgate.h"
 #include "waitbound.h"
 
-#include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
 
-// The import's threads read one playlist input at a time.
+// The import's threads read one playlist input at a time, and none waits
+// for another to finish.
 class tst_PlaylistGate : public QObject
 {
     Q_OBJECT
 
 private slots:
     void threadInsideEntersAgain();
-    void otherThreadWaitsUntilLeft();
-    void stoppedWaitGivesNoPass();
+    void otherThreadIsTurnedAwayAndToldWhenFree();
 };
 
-// A reading beside the input, on its thread, must not wait for the input.
+// A reading beside the input, on its thread, must not be turned away; the
+// heap is given back once, when the last pass goes.
 void tst_PlaylistGate::threadInsideEntersAgain()
 {
-    int left = 0;
-    PlaylistGate gate([&left] { ++left; });
-    PlaylistGate::Pass outer = gate.enter({});
+    QStringList calls;
+    PlaylistGate gate([&calls] { calls << QStringLiteral("left"); },
+                      [&calls] { calls << QStringLiteral("freed"); });
+    QVERIFY(!gate.reenter().isHeld());
+    PlaylistGate::Pass outer = gate.tryEnter();
     QVERIFY(outer.isHeld());
     {
-        const PlaylistGate::Pass inner = gate.enter({});
-        QVERIFY(inner.isHeld());
+        const PlaylistGate::Pass inner = gate.tryEnter();
+        const PlaylistGate::Pass kept = gate.reenter();
+        QVERIFY(inner.isHeld() && kept.isHeld());
     }
-    QCOMPARE(left, 0);
+    QVERIFY(calls.isEmpty());
+    QVERIFY(!gate.isFree());
     outer = PlaylistGate::Pass();
-    QCOMPARE(left, 1);
+    QCOMPARE(calls, QStringList({QStringLiteral("left"), QStringLiteral("freed")}));
+    QVERIFY(gate.isFree());
 }
 
-void tst_PlaylistGate::otherThreadWaitsUntilLeft()
+void tst_PlaylistGate::otherThreadIsTurnedAwayAndToldWhenFree()
 {
-    PlaylistGate gate;
-    PlaylistGate::Pass held = gate.enter({});
-    std::atomic<bool> inside{false};
-    std::atomic<int> asked{0};
-    QSemaphore waiting;
+    bool freeWhenTold = false;
+    PlaylistGate *told = nullptr;
+    PlaylistGate gate({}, [&] { freeWhenTold = told->isFree(); });
+    told = &gate;
+    PlaylistGate::Pass held = gate.tryEnter();
+    bool turnedAway = false;
+    bool keptOutside = true;
     const std::unique_ptr<QThread> other(QThread::create([&] {
-        const PlaylistGate::Pass pass = gate.enter([&] {
-            waiting.release();
-            ++asked;
-            return false;
-        });
-        inside = pass.isHeld();
+        turnedAway = !gate.tryEnter().isHeld();
+        keptOutside = !gate.reenter().isHeld();
     }));
     other->start();
-    // It asks its interrupt only while it waits.
-    QVERIFY(waiting.tryAcquire(1, WaitBound::ms()));
-    QVERIFY(!inside);
+    QVERIFY(other->wait(WaitBound::ms()));
+    QVERIFY(turnedAway);
+    QVERIFY(keptOutside);
     held = PlaylistGate::Pass();
-    QVERIFY(other->wait(WaitBound::ms()));
-    QVERIFY(inside);
-    QVERIFY(asked > 0);
-}
+    QVERIFY(freeWhenTold);
 
-void tst_PlaylistGate::stoppedWaitGivesNoPass()
-{
-    PlaylistGate gate;
-    const PlaylistGate::Pass held = gate.enter({});
-    PlaylistGate::Pass stopped;
-    const std::unique_ptr<QThread> other(
-            QThread::create([&] { stopped = gate.enter([] { return true; }); }));
-    other->start();
-    QVERIFY(other->wait(WaitBound::ms()));
-    QVERIFY(!stopped.isHeld());
+    bool entered = false;
+    const std::unique_ptr<QThread> later(
+            QThread::create([&] { entered = gate.tryEnter().isHeld(); }));
+    later->start();
+    QVERIFY(later->wait(WaitBound::ms()));
+    QVERIFY(entered);
 }
 
 QTEST_GUILESS_MAIN(tst_PlaylistGate)

@@ -1,4 +1,5 @@
 #include "core/transcoder.h"
+#include "core/transcodinginfo.h"
 #include "mediafixtures.h"
 #include "paintprobe.h"
 #include "waitbound.h"
@@ -375,6 +376,7 @@ void tst_Transcoder::trim_data()
 
     QTest::newRow("2 s to 4 s") << 2 * Second << 4 * Second;
     QTest::newRow("4 s to the end") << 4 * Second << qint64(0);
+    QTest::newRow("4 s to an untrimmed item's open end") << 4 * Second << TranscodingInfo::InputEnd;
 }
 
 void tst_Transcoder::trim()
@@ -384,7 +386,7 @@ void tst_Transcoder::trim()
 
     Task task;
     task.source = m_longClip;
-    task.target = target(QStringLiteral("trim-%1.mp4").arg(start));
+    task.target = target(QStringLiteral("trim-%1-%2.mp4").arg(start).arg(end));
     task.video = videoInfo("h264_mf", QSize(320, 240));
     task.audio = audioInfo("aac_mf", 128);
     task.trimStart = start;
