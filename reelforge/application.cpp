@@ -208,6 +208,9 @@ Application::Application(int &argc, char **argv)
 
 Application::~Application()
 {
+    // What the import reads on the pool stops before the pool is waited for.
+    if (d->queueModel)
+        d->queueModel->stopImport();
     sendSessionMetrics();
 
     // Nothing torn down below may make a new link or count usage.
@@ -225,7 +228,8 @@ Application::~Application()
             settings->setRecentPresets(d->presetsRepo->recentPresets().join(RecentPresetsSeparator));
     }
 
-    // The history's items may still be probed on the pool.
+    // The pool's tasks, the probes stopped above among them, may still be
+    // ending.
     const bool poolDone = QThreadPool::globalInstance()->waitForDone(PoolTasksAtExitMs);
     saveForExit();
     if (!poolDone)

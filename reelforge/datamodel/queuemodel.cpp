@@ -845,6 +845,11 @@ void QueueModel::applyPresetToAll(const PresetInfo *preset)
             << "] to all. Items count: " << changed;
 }
 
+void QueueModel::stopImport()
+{
+    d->import->stop();
+}
+
 void QueueModel::convertedItemsToHistory()
 {
     QVector<VideoItemPtr> converted;

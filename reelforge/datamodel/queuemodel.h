@@ -56,6 +56,9 @@ public:
     void applyPreset(const VideoItemPtr &item, const PresetInfo *preset);
     void applyPresetToAll(const PresetInfo *preset);
     void convertedItemsToHistory();
+    // Ends the media import of the items: nothing more is read. For the
+    // program's way out, before it waits for the thread pool.
+    void stopImport();
 
 signals:
     void countersChanged(VideoItem::StateCountersMap counters);

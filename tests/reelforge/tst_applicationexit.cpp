@@ -1,12 +1,18 @@
 #include "application.h"
 #include "core/appservices.h"
+#include "core/nestedplaylists.h"
+#include "core/playlistreader.h"
 #include "datamodel/historymodel.h"
+#include "datamodel/queuemodel.h"
 #include "datamodel/videoitem.h"
 #include "kelui.h"
+#include "mediafixtures.h"
 #include "shared/formattables.h"
 #include "shared/settingsprovider.h"
 #include "windows/kelwindow.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +23,8 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -24,13 +32,67 @@
 #include <unistd.h>
 
 // The exit of the program, with and without a thread-pool task that never
-// ends: the program is run as a child of this test, which then looks at what
-// it left.
+// ends, and while files are imported: the program is run as a child of this
+// test, which then looks at what it left.
 namespace {
 
 const char ChildFlag[] = "--exit";
 constexpr int ChildExitCode = 3;
 const QString MainWindowName = QStringLiteral("MainWindow");
+const char LeftWithoutPool[] = "leaving without them";
+
+enum class Pending { Nothing, StuckTask, Imports };
+
+// Masters each near what one input may read, and small files after them, as
+// a drop adds them: read one after another, the masters take seconds.
+bool makeImports(MediaFixtures &media)
+{
+    constexpr int Masters = 8;
+    constexpr int Files = 20;
+    constexpr int Variants = 60;
+    MediaFixtures::Clip clip;
+    clip.frames = 25;
+    const QString file = media.make(QStringLiteral("clip.mp4"), clip);
+    const QString segment = media.make(QStringLiteral("segment.ts"), clip);
+    if (file.isEmpty() || segment.isEmpty())
+        return false;
+    const qint64 record = PlaylistReader::RecordBytes + QFile::encodeName(segment).size();
+    const int records = int(NestedPlaylists::MostSegmentBytes * 9 / 10 / (Variants * record));
+    if (media.write(QStringLiteral("records.m3u8"),
+                    "#EXTM3U\n#EXT-X-TARGETDURATION:1\n"
+                            + QByteArray("#EXTINF:1.0,\nsegment.ts\n").repeated(records)
+                            + "#EXT-X-ENDLIST\n")
+                .isEmpty())
+        return false;
+    for (int i = 0; i < Masters; ++i) {
+        if (media.write(QStringLiteral("master%1.m3u8").arg(i),
+                        "#EXTM3U\n"
+                                + QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1000\nrecords.m3u8\n")
+                                          .repeated(Variants))
+                    .isEmpty())
+            return false;
+    }
+    for (int i = 0; i < Files; ++i) {
+        if (!QFile::copy(file, media.path(QStringLiteral("clip%1.mp4").arg(i))))
+            return false;
+    }
+    return true;
+}
+
+// The masters, then the files.
+QList<QUrl> importsIn(const QString &folder)
+{
+    QList<QUrl> urls;
+    for (const char *pattern : {"master*.m3u8", "clip?*.mp4"}) {
+        for (const QFileInfo &file :
+             QDir(folder).entryInfoList({QLatin1String(pattern)}, QDir::Files, QDir::Name))
+            urls << QUrl::fromLocalFile(file.absoluteFilePath());
+    }
+    return urls;
+}
+
+// From the request to quit to the end of the application object.
+QElapsedTimer quitting;
 
 void setNames()
 {
@@ -41,8 +103,10 @@ void setNames()
 // The program's application object, started as the program starts it (with
 // a stand-in worker), with its main window shown, a history of one item and
 // a changed framework setting, and, when asked, a pool task blocked in the
-// open of a pipe that nobody writes to.
-int runChild(int argc, char **argv, const QString &folder, bool stuckTask)
+// open of a pipe that nobody writes to, or the imports of files added to
+// the queue under way, on a pool of two threads.
+int runChild(int argc, char **argv, const QString &folder, Pending pending,
+             const QString &mediaFolder)
 {
     Application app(argc, argv);
     setNames();
@@ -61,8 +125,29 @@ int runChild(int argc, char **argv, const QString &folder, bool stuckTask)
     app.historyModel()->addItem(item);
     app.kelUi()->mainWindow()->show();
 
-    if (!stuckTask) {
-        QTimer::singleShot(0, [] { QCoreApplication::exit(ChildExitCode); });
+    const auto quit = [] {
+        if (quitting.isValid())
+            return;
+        quitting.start();
+        QCoreApplication::exit(ChildExitCode);
+    };
+    if (pending == Pending::Nothing) {
+        QTimer::singleShot(0, quit);
+        return Application::exec();
+    }
+    if (pending == Pending::Imports) {
+        const QList<QUrl> urls = importsIn(mediaFolder);
+        if (urls.isEmpty())
+            return 2;
+        QThreadPool::globalInstance()->setMaxThreadCount(2);
+        QueueModel *queue = app.queueModel();
+        // Once the first file is imported, the rest still are.
+        QObject::connect(queue, &QueueModel::countersChanged, &app,
+                         [quit](const VideoItem::StateCountersMap &counters) {
+                             if (counters.value(VideoItem::Imported) > 0)
+                                 quit();
+                         });
+        queue->addNewItems(urls, -1);
         return Application::exec();
     }
     const QByteArray fifo = QFile::encodeName(folder + QStringLiteral("/fifo"));
@@ -70,7 +155,7 @@ int runChild(int argc, char **argv, const QString &folder, bool stuckTask)
         return 2;
     QtConcurrent::run([fifo] { ::close(::open(fifo.constData(), O_RDONLY)); });
 
-    QTimer::singleShot(0, [] { QCoreApplication::exit(ChildExitCode); });
+    QTimer::singleShot(0, quit);
     return Application::exec();
 }
 
@@ -87,15 +172,20 @@ private slots:
 
 void tst_ApplicationExit::exitSavesEverything_data()
 {
-    QTest::addColumn<bool>("stuckTask");
-    QTest::newRow("normal exit") << false;
+    QTest::addColumn<int>("pending");
+    QTest::addColumn<bool>("waitsForPool");
+    QTest::newRow("normal exit") << int(Pending::Nothing) << true;
     // Leaves without waiting for the task, and loses nothing.
-    QTest::newRow("stuck pool task") << true;
+    QTest::newRow("stuck pool task") << int(Pending::StuckTask) << false;
+    // The import stops before the program waits for the pool, which it then
+    // does not wait for long.
+    QTest::newRow("imports under way") << int(Pending::Imports) << true;
 }
 
 void tst_ApplicationExit::exitSavesEverything()
 {
-    QFETCH(bool, stuckTask);
+    QFETCH(int, pending);
+    QFETCH(bool, waitsForPool);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     setNames();
@@ -108,14 +198,21 @@ void tst_ApplicationExit::exitSavesEverything()
     const QString historyPath = FormatTables::historyThumbnailPath()
             + FormatTables::historyFilePath();
     QFile::remove(historyPath);
+    MediaFixtures media;
+    if (Pending(pending) == Pending::Imports)
+        QVERIFY(makeImports(media));
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(ChildFlag), folder.path(), QString::number(stuckTask ? 1 : 0)});
+                {QString::fromLatin1(ChildFlag), folder.path(), QString::number(pending),
+                 media.path(QString())});
     // A child stuck for good ends at the test's own time limit.
     QVERIFY(child.waitForFinished(-1));
+    const QByteArray log = child.readAllStandardError();
+    std::fwrite(log.constData(), 1, size_t(log.size()), stderr);
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), ChildExitCode);
+    QCOMPARE(!log.contains(LeftWithoutPool), waitsForPool);
 
     const QSettings ini(iniPath, QSettings::IniFormat);
     QCOMPARE(ini.value(QStringLiteral("localeName")).toString(), QStringLiteral("de_DE"));
@@ -132,9 +229,12 @@ void tst_ApplicationExit::exitSavesEverything()
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], ChildFlag) == 0) {
+    if (argc == 5 && std::strcmp(argv[1], ChildFlag) == 0) {
         int childArgc = 1;
-        return runChild(childArgc, argv, QFile::decodeName(argv[2]), std::strcmp(argv[3], "1") == 0);
+        const int exitCode = runChild(childArgc, argv, QFile::decodeName(argv[2]),
+                                      Pending(std::atoi(argv[3])), QFile::decodeName(argv[4]));
+        std::fprintf(stderr, "Quit in %lld ms\n", quitting.elapsed());
+        return exitCode;
     }
     QCoreApplication app(argc, argv);
     tst_ApplicationExit test;
