@@ -38,7 +38,6 @@ namespace {
 
 constexpr qint64 Second = 10000000; // 100-ns units
 constexpr qint64 Frame = Second / 25;
-constexpr int SettleMs = 60000;
 
 VideoItemPtr newItem(const QString &path)
 {
@@ -623,7 +622,7 @@ void tst_mediaimport::destroyedWhileReadingLargePlaylist()
     {
         mediaimport import;
         import.loadMetaInfo(item);
-        QTRY_VERIFY_WITH_TIMEOUT(opened.count() >= 1, SettleMs);
+        QTRY_VERIFY(opened.count() >= 1);
         ending.start();
     }
     const qint64 read = bytesReadByThisProcess() - readBefore;
@@ -678,7 +677,7 @@ void tst_mediaimport::refusedSourcesFailAtOnce()
     {
         mediaimport import;
         import.loadMetaInfo(item);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(item), SettleMs);
+        QTRY_VERIFY(settled(item));
     }
     QCOMPARE(item->state(), VideoItem::ImportFailed);
     QCOMPARE(item->failureReason(), reason);
@@ -769,7 +768,7 @@ void tst_mediaimport::playlistInputsAreBounded()
             items << newItem(source);
             import.loadMetaInfo(items.last());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(items.cbegin(), items.cend(), settled), SettleMs);
+        QTRY_VERIFY(std::all_of(items.cbegin(), items.cend(), settled));
     }
     const qint64 growth = peakMemoryOfThisProcess() - peakBefore;
     qInfo("Peak growth of the import: %lld MiB", growth >> 20);
@@ -842,14 +841,13 @@ void tst_mediaimport::playlistInputsWaitHoldingNoThread()
                 import.loadMetaInfo(files.last());
             }
         }
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(files.cbegin(), files.cend(), settled), SettleMs);
-        QTRY_COMPARE_WITH_TIMEOUT(pool->activeThreadCount(), 0, SettleMs);
+        QTRY_VERIFY(std::all_of(files.cbegin(), files.cend(), settled));
+        QTRY_COMPARE(pool->activeThreadCount(), 0);
         for (const VideoItemPtr &item : qAsConst(playlists))
             QCOMPARE(item->state(), VideoItem::Importing);
 
         held = PlaylistGate::Pass();
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(playlists.cbegin(), playlists.cend(), settled),
-                                 SettleMs);
+        QTRY_VERIFY(std::all_of(playlists.cbegin(), playlists.cend(), settled));
     }
     pool->waitForDone();
     pool->setMaxThreadCount(threads);
@@ -882,7 +880,7 @@ void tst_mediaimport::liveSourceIsReadAsListed()
         mediaimport import;
         for (const VideoItemPtr &item : items)
             import.loadMetaInfo(item);
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(items.cbegin(), items.cend(), settled), SettleMs);
+        QTRY_VERIFY(std::all_of(items.cbegin(), items.cend(), settled));
     }
     pool->waitForDone();
     pool->setMaxThreadCount(threads);
