@@ -57,9 +57,10 @@ public:
     using Clock = std::function<qint64()>;
 
     // How long a move let go at a screen's edge waits for the window
-    // manager's word. KWin and mutter tile or maximize such a window within
-    // 100 ms of the release; the rest is room for a loaded machine.
-    static constexpr qint64 EdgeWaitMs = 1000;
+    // manager's word: KWin's tile after a drag reached the window 2.3 s
+    // after the release on a loaded machine; a user's own maximize comes
+    // seconds later.
+    static constexpr qint64 EdgeWaitMs = 2500;
 
     // The record reads the time from a steady clock, or from the one given.
     KelNormalContent();
