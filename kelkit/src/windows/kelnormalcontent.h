@@ -57,9 +57,9 @@ public:
     using Clock = std::function<qint64()>;
 
     // How long a move let go at a screen's edge waits for the window
-    // manager's word: KWin's tile after a drag reached the window 2.3 s
-    // after the release on a loaded machine; a user's own maximize comes
-    // seconds later.
+    // manager's word: on a loaded machine KWin's tile after a drag reached
+    // the window up to 2.3 s after the release, mutter's maximize at the
+    // top 0.3 s; a user's own maximize comes seconds later.
     static constexpr qint64 EdgeWaitMs = 2500;
 
     // The record reads the time from a steady clock, or from the one given.
