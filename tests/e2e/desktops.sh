@@ -34,8 +34,12 @@
 # window manager, both ways and vertically only, steps 20 to 23),
 # "maintenance" (the maintenance window closed maximised and opened again,
 # steps 24 to 26), "wminactive" (the main window maximised by a task bar
-# while inactive, steps 27 to 28) or "kwintile" (the main window tiled by
-# KWin, steps 29 to 31), each on a desktop of its own, so that each stays
+# while inactive, steps 27 to 28), "kwintile" (the main window tiled by
+# KWin, steps 29 to 31), "droptop" (the main window let go near the
+# screen's top, then maximised and restored by a task bar, step 32),
+# "smallscreen" (a move on a 1366x768 screen, closed and started again,
+# step 33) or "earlymax" (maximised and restored by a task bar as soon as
+# it shows, step 34), each on a desktop of its own, so that each stays
 # short on a busy machine.
 set -euo pipefail
 SCENARIO_ARGS=("$@")
@@ -45,9 +49,10 @@ DEMO=$3
 PROBE=$4
 case "$PART" in
 main | trim | restart | wmmax | trimrestart | maintenance | wmreplace | wminactive | kwintile) ;;
+droptop | smallscreen | earlymax) ;;
 *)
     echo "desktops.sh: PART is main, trim, restart, wmmax, trimrestart, maintenance, wmreplace," \
-        "wminactive or kwintile, not \"$PART\"" >&2
+        "wminactive, kwintile, droptop, smallscreen or earlymax, not \"$PART\"" >&2
     exit 2
     ;;
 esac
@@ -914,6 +919,87 @@ kwintile_steps() {
     close_program
 }
 
+# The main window dragged by its title bar by "DX DY" from where the drag
+# begins, the pointer let go there.
+drag_caption_by() { # "DX DY"
+    local px py dx dy moves x y w h
+    read -r px py <<<"$(screen_at "$CAPTION")"
+    read -r dx dy <<<"$1"
+    moves=$(grep -c "System move finished" "$DEMO_LOG" || true)
+    wait_until "the pointer to be free" pointer_free
+    xdotool mousemove "$px" "$py" mousedown 1 mousemove $((px + 6)) "$py"
+    wait_until "the move to start" count_logged "System move started" $((moves + 1))
+    # The window manager moves the window from where the move began.
+    read -r x y w h <<<"$(geometry "$WINDOW")"
+    drag_until_geometry "$WINDOW" $((px + dx)) $((py + dy)) "$((x + dx - 6)) $((y + dy)) $w $h"
+    xdotool mouseup 1
+    wait_until "the move to end" count_logged "System move finished" $((moves + 1))
+    wait_until "the pointer to be free" pointer_free
+}
+
+# Let go with the pointer 20 px below the screen's top, the content's top at
+# it: no window manager here tiles or maximises there (mutter maximises at
+# the very top). Once the program has waited for the window manager's word,
+# a task bar maximises and restores the window, which comes back where it
+# was let go; so does a start after a close.
+droptop_steps() {
+    step "32. dragged by the title bar and let go near the screen's top; maximised and restored by a task bar; closed and started again"
+    local start cx cy cw ch dropped
+    start_normal_main_window start
+    read -r cx cy cw ch <<<"$start"
+    drag_caption_by "50 $((-cy))"
+    dropped="$((cx + 44)) 0 $cw $ch"
+    check_normal_at "$WINDOW" "$dropped" "the main window let go near the top"
+    echo "   let go near the top: content $(content_geometry "$WINDOW")"
+    wait_until "the program to keep the move" logged "kept the move let go at a screen's edge"
+    wm_maximize "$WINDOW" on
+    wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
+    all_caught_up
+    wm_maximize "$WINDOW" off
+    check_normal_at "$WINDOW" "$dropped" "the main window restored by the task bar"
+    echo "   restored by the task bar: content $(content_geometry "$WINDOW")"
+    close_program
+    start_main_window
+    check_normal_at "$WINDOW" "$dropped" "the main window started again"
+    echo "   started again: content $(content_geometry "$WINDOW")"
+    close_program
+}
+
+# On a laptop's screen the main window with its margin is about as large as
+# the screen: a move far from the edges is the user's all the same.
+smallscreen_steps() {
+    step "33. on a 1366x768 screen, moved by the title bar; closed and started again"
+    local start cx cy cw ch moved
+    start_normal_main_window start
+    read -r cx cy cw ch <<<"$start"
+    # Clear of the bottom: xfwm4 snaps a content within 10 px of it there.
+    drag_caption_by "46 20"
+    moved="$((cx + 40)) $((cy + 20)) $cw $ch"
+    check_normal_at "$WINDOW" "$moved" "the moved main window"
+    echo "   moved: content $(content_geometry "$WINDOW")"
+    close_program
+    start_main_window
+    check_normal_at "$WINDOW" "$moved" "the main window started again"
+    echo "   started again: content $(content_geometry "$WINDOW")"
+    close_program
+}
+
+# A task bar maximises the main window of a fresh start as soon as it is
+# shown and active, and restores it: the window comes back to its content.
+earlymax_steps() {
+    step "34. a fresh start, maximised and restored by a task bar at once"
+    local start
+    start_main_window
+    start=$(content_geometry "$WINDOW")
+    echo "   at start: content $start"
+    wm_maximize "$WINDOW" on
+    wait_until "the main window to fill the work area" fills_work_area "$WINDOW"
+    wm_maximize "$WINDOW" off
+    check_normal_at "$WINDOW" "$start" "the main window restored by the task bar"
+    echo "   restored by the task bar: content $(content_geometry "$WINDOW")"
+    close_program
+}
+
 open_trim() {
     wait_until "the pointer to be free" pointer_free
     click_at "$CARD_TRIM"
@@ -1283,4 +1369,6 @@ require_tools ffmpeg python3 xwininfo dbus-daemon xcompmgr picom xfwm4 mutter me
 X11_START_DESKTOP=start_desktop
 # Wide enough that the other program's window fits left of the main window.
 X11_SCREEN=1920x1080x24
+# A common laptop's screen.
+[ "$PART" != smallscreen ] || X11_SCREEN=1366x768x24
 run_scenario scenario

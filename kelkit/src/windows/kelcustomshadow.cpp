@@ -5,9 +5,13 @@
 #include "windows/platform/compositingmanager.h"
 #include "windows/platform/shadowmargin.h"
 
+#include <QLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
+
+#include <limits>
 
 // Qt Widgets' exported blur of the shadow filters.
 Q_DECL_IMPORT void qt_blurImage(QPainter *p, QImage &blurImage, qreal radius, bool quality,
@@ -38,18 +42,22 @@ public:
         QColor color;
         int radius = 0;
         int offset = 0;
+        int margin = 0;
         QPair<int, int> anchorPlacement{0, 0};
 
         bool operator==(const ImageKey &other) const
         {
             return size == other.size && qFuzzyCompare(ratio, other.ratio) && color == other.color
-                    && radius == other.radius && offset == other.offset
+                    && radius == other.radius && offset == other.offset && margin == other.margin
                     && anchorPlacement == other.anchorPlacement;
         }
     };
 
     ImageKey currentKey() const;
     double ratio() const;
+    // The widest margin with which the window's smallest content fits the
+    // available area of its screen.
+    int roomOnScreen() const;
     void syncNativeMargins();
     void repaintMargin();
 
@@ -75,6 +83,7 @@ KelCustomShadow::Private::ImageKey KelCustomShadow::Private::currentKey() const
     key.color = frame->shadowColor();
     key.radius = frame->shadowRadius();
     key.offset = frame->shadowOffset();
+    key.margin = margins.left();
     key.anchorPlacement = frame->anchorPlacement();
     return key;
 }
@@ -82,6 +91,18 @@ KelCustomShadow::Private::ImageKey KelCustomShadow::Private::currentKey() const
 double KelCustomShadow::Private::ratio() const
 {
     return window ? window->devicePixelRatioF() : 1.0;
+}
+
+int KelCustomShadow::Private::roomOnScreen() const
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return std::numeric_limits<int>::max();
+    const QLayout *layout = window->layout();
+    const QSize minimum = layout ? layout->totalMinimumSize().shrunkBy(layout->contentsMargins())
+                                 : window->minimumSize().shrunkBy(margins);
+    const QSize room = screen->availableGeometry().size() - minimum;
+    return qMax(0, qMin(room.width(), room.height()) / 2);
 }
 
 void KelCustomShadow::Private::syncNativeMargins()
@@ -141,8 +162,8 @@ QMargins KelCustomShadow::marginsFor(Qt::WindowStates states) const
         return QMargins();
     if (states & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return QMargins();
-    const int radius = d->frame->shadowRadius();
-    return QMargins(radius, radius, radius, radius);
+    const int margin = qMin(d->frame->shadowRadius(), d->roomOnScreen());
+    return QMargins(margin, margin, margin, margin);
 }
 
 QMargins KelCustomShadow::nativeMargins() const
@@ -215,7 +236,7 @@ void KelCustomShadow::paint(QPainter *painter)
         return;
     const Private::ImageKey key = d->currentKey();
     if (d->image.isNull() || !(key == d->imageKey)) {
-        d->image = shadowImage(d->frame, key.size, key.ratio);
+        d->image = shadowImage(d->frame, key.size, key.ratio, key.margin);
         d->image.setDevicePixelRatio(key.ratio);
         d->imageKey = key;
     }
@@ -233,12 +254,14 @@ void KelCustomShadow::nativeEvent(const QByteArray &eventType, void *message)
     d->shadowMargin.nativeEvent(eventType, message);
 }
 
-QImage KelCustomShadow::shadowImage(KelWindowFrame *frame, const QSize &size, double ratio)
+QImage KelCustomShadow::shadowImage(KelWindowFrame *frame, const QSize &size, double ratio,
+                                    int margin)
 {
     if (!frame || size.isEmpty())
         return QImage();
     const double s = frame->shadowRadius() * ratio;
-    const QRectF outlineRect(s, s, size.width() - 2 * s, size.height() - 2 * s);
+    const double inset = margin < 0 ? s : margin * ratio;
+    const QRectF outlineRect(inset, inset, size.width() - 2 * inset, size.height() - 2 * inset);
     const QPainterPath path = frame->outline(outlineRect.size(), ratio)
                                       .translated(outlineRect.topLeft());
 

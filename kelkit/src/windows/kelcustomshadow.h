@@ -34,7 +34,11 @@ public:
     // The clear margin around the content, in logical pixels; null while
     // the window has no shadow.
     QMargins margins() const;
-    // The margin the window would have in the given states.
+    // The margin the window would have in the given states. The window's
+    // smallest content and its margin fit the screen it is on: where they
+    // would not, the margin gives way, so that the window manager, which
+    // takes the margin for part of what the window needs, can still
+    // maximize it.
     QMargins marginsFor(Qt::WindowStates states) const;
     // The margin in the physical pixels of the native window.
     QMargins nativeMargins() const;
@@ -65,8 +69,11 @@ public:
     void nativeEvent(const QByteArray &eventType, void *message);
 
     // The shadow of the frame's outline for a window of size (physical
-    // pixels, margin included) at the ratio: clear under the content.
-    static QImage shadowImage(KelWindowFrame *frame, const QSize &size, double ratio);
+    // pixels, margin included) at the ratio: clear under the content, which
+    // lies margin logical pixels inside (the frame's shadow radius when
+    // negative).
+    static QImage shadowImage(KelWindowFrame *frame, const QSize &size, double ratio,
+                              int margin = -1);
 
 signals:
     void marginsChanged(const QMargins &margins, const QMargins &previous, bool keepContent);

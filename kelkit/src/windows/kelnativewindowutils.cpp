@@ -292,9 +292,15 @@ bool KelNativeWindowUtils::eventFilter(QObject *watched, QEvent *event)
             d->customShadow->updateVisibility();
         break;
     case QEvent::Resize:
-    case QEvent::ScreenChangeInternal:
         if (d->customShadow)
             d->customShadow->updateGeometry();
+        break;
+    case QEvent::ScreenChangeInternal:
+        // The margin fits the new screen.
+        if (d->customShadow) {
+            d->customShadow->updateMargins(true);
+            d->customShadow->updateGeometry();
+        }
         break;
     case QEvent::WindowStateChange:
         // The window manager placed the window for its new state.

@@ -1,5 +1,7 @@
 #include "windows/kelnormalcontent.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 constexpr Qt::WindowStates FillingStates = Qt::WindowMaximized | Qt::WindowFullScreen;
@@ -9,11 +11,26 @@ bool isNormal(Qt::WindowStates states)
     return !(states & (FillingStates | Qt::WindowMinimized));
 }
 
+qint64 steadyMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
 } // namespace
+
+KelNormalContent::KelNormalContent() : m_clock(steadyMs) { }
+
+void KelNormalContent::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
 
 QRect KelNormalContent::content() const
 {
-    return m_content;
+    return dropWaitOver() ? m_dropped : m_content;
 }
 
 QRect KelNormalContent::settledContent() const
@@ -64,13 +81,16 @@ void KelNormalContent::geometryChanged(const QRect &content, Source source, bool
 {
     if (m_userMoving)
         return;
+    endEdgeWaitWhenOver();
     if (m_dropped.isValid()) {
         // The window manager tiled the window it was given at a screen's
-        // edge, or it left it there.
-        if (source == WindowSystem && (fillingSize || isBelowMinimum(content)))
+        // edge, which is no normal content either, or it left it there.
+        if (source == WindowSystem
+            && (content.size() != m_dropped.size() || isBelowMinimum(content))) {
             m_dropped = QRect();
-        else
-            settleDrop();
+            return;
+        }
+        settleDrop();
     }
     // A window about to take a state again keeps its record until then:
     // what it is made meanwhile, hidden, is no normal content.
@@ -100,6 +120,7 @@ void KelNormalContent::fillingStateAsked(const QRect &content, bool fillingSize)
     if (m_filling)
         return;
     endReturn();
+    endEdgeWaitWhenOver();
     m_dropped = QRect();
     if (!fillingSize && content.isValid() && !isBelowMinimum(content))
         m_content = content;
@@ -111,6 +132,7 @@ QRect KelNormalContent::stateChanged(Qt::WindowStates oldStates, Qt::WindowState
     const bool wasFilling = oldStates & FillingStates;
     const bool filling = states & FillingStates;
     m_filling = filling;
+    endEdgeWaitWhenOver();
     if (!wasFilling && filling) {
         // A report held on the way back was the way into this state, and a
         // window let go at a screen's edge was maximized there.
@@ -131,29 +153,37 @@ QRect KelNormalContent::stateChanged(Qt::WindowStates oldStates, Qt::WindowState
     return current == m_content ? QRect() : m_content;
 }
 
-void KelNormalContent::userMoveResizeStarted()
+void KelNormalContent::userMoveResizeStarted(const QRect &content)
 {
     endReturn();
     settleDrop();
     m_userMoving = true;
+    m_moveStartSize = content.size();
 }
 
 void KelNormalContent::userMoveFinished(const QRect &content, Qt::WindowStates states,
-                                        bool fillingSize, bool atScreenEdge)
+                                        bool atScreenEdge)
 {
     m_userMoving = false;
     endReturn();
-    if (!isNormal(states) || m_pendingStates || fillingSize || isBelowMinimum(content))
+    // The window manager maximized or tiled the window as the move ended.
+    const bool changedByWindowManager = !isNormal(states)
+            || (m_moveStartSize.isValid() && content.size() != m_moveStartSize);
+    m_moveStartSize = QSize();
+    if (changedByWindowManager || m_pendingStates || isBelowMinimum(content))
         return;
-    if (atScreenEdge)
+    if (atScreenEdge) {
         m_dropped = content;
-    else
+        m_droppedAt = m_clock();
+    } else {
         m_content = content;
+    }
 }
 
 void KelNormalContent::userResizeFinished(const QRect &content, Qt::WindowStates states)
 {
     m_userMoving = false;
+    m_moveStartSize = QSize();
     endReturn();
     if (isNormal(states) && !m_pendingStates && !isBelowMinimum(content))
         m_content = content;
@@ -181,6 +211,26 @@ void KelNormalContent::settle()
         m_content = m_held;
     endReturn();
     settleDrop();
+}
+
+bool KelNormalContent::dropWaitOver() const
+{
+    return m_dropped.isValid() && m_clock() - m_droppedAt >= EdgeWaitMs;
+}
+
+qint64 KelNormalContent::edgeWaitLeft() const
+{
+    if (!m_dropped.isValid())
+        return -1;
+    return qMax<qint64>(0, m_droppedAt + EdgeWaitMs - m_clock());
+}
+
+bool KelNormalContent::endEdgeWaitWhenOver()
+{
+    if (!dropWaitOver())
+        return false;
+    settleDrop();
+    return true;
 }
 
 void KelNormalContent::settleDrop()

@@ -21,6 +21,7 @@
 #include "windows/kelwindowblockedoverlay.h"
 #include "windows/kelwindowframe.h"
 #include "windows/platform/compositingmanager.h"
+#include "windows/platform/shadowmargin.h"
 #include "windows/platform/windowhints.h"
 
 #include <QApplication>
@@ -252,23 +253,31 @@ bool nearlyEqual(int a, int b)
     return qAbs(a - b) <= 1;
 }
 
-// The window, or its content within margins, has the width or the height a
-// maximized or full-screen window has on some screen: a window manager
-// maximizes one way only, too.
-bool hasFillingSize(const QSize &window, const QMargins &margins)
+// The size has the width or the height a maximized or full-screen window
+// has on some screen: a window manager maximizes one way only, too.
+bool fillsAScreen(const QSize &size)
 {
-    const QSize content = window.shrunkBy(margins);
     const QList<QScreen *> screens = QGuiApplication::screens();
     for (const QScreen *screen : screens) {
         for (const QRect &area : {screen->availableGeometry(), screen->geometry()}) {
-            for (const QSize &size : {window, content}) {
-                if (nearlyEqual(size.width(), area.width())
-                    || nearlyEqual(size.height(), area.height()))
-                    return true;
-            }
+            if (nearlyEqual(size.width(), area.width()) || nearlyEqual(size.height(), area.height()))
+                return true;
         }
     }
     return false;
+}
+
+// The window's content fills a screen one way or both. The margin around it
+// is no part of that, as the window manager places the content, unless the
+// window manager does not know the margin and fills the screen with the
+// whole window: on a small screen a window with its margin may be as large
+// as the screen.
+bool hasFillingSize(const QSize &window, const QMargins &margins)
+{
+    if (fillsAScreen(window.shrunkBy(margins)))
+        return true;
+    return !margins.isNull() && fillsAScreen(window)
+            && !KelPlatform::ShadowMargin::windowManagerReadsMargin();
 }
 
 // Window managers tile or maximize a window whose move the pointer lets go
@@ -320,6 +329,8 @@ public:
     void recordNormalContent(bool spontaneous);
     // The user's move, or resize, left the window where it is.
     void userMoveResizeFinished(bool move);
+    // Ends the wait of a move let go at a screen's edge when its time is up.
+    void followEdgeWait();
     bool hasFillingSize() const;
     QSize minimumContentSize() const;
     // The window's states as its record takes them: a window the window
@@ -515,7 +526,18 @@ void KelWindow::Private::userMoveResizeFinished(bool move)
     const bool atEdge = isAtTilingEdge(pointer);
     qCDebug(lcKelApp) << describe(q) << "moved by the user to" << content << "let go at" << pointer
                       << (atEdge ? "at a screen's edge" : "");
-    normal.userMoveFinished(content, recordStates(), hasFillingSize(), atEdge);
+    normal.userMoveFinished(content, recordStates(), atEdge);
+    followEdgeWait();
+}
+
+void KelWindow::Private::followEdgeWait()
+{
+    const qint64 left = normal.edgeWaitLeft();
+    if (left > 0)
+        QTimer::singleShot(int(left), Qt::PreciseTimer, q, [this] { followEdgeWait(); });
+    else if (left == 0 && normal.endEdgeWaitWhenOver())
+        qCInfo(lcKelApp) << describe(q)
+                         << "kept the move let go at a screen's edge:" << normal.content();
 }
 
 bool KelWindow::Private::hasFillingSize() const
@@ -908,7 +930,8 @@ KelWindow::KelWindow(int styleId, WindowParams params, QWidget *parent, ShadowTy
     // earlier request comes after.
     for (auto started :
          {&KelNativeWindowUtils::moveByUserStarted, &KelNativeWindowUtils::resizeByUserStarted})
-        connect(d->nativeUtils, started, this, [this] { d->normal.userMoveResizeStarted(); });
+        connect(d->nativeUtils, started, this,
+                [this] { d->normal.userMoveResizeStarted(contentGeometry()); });
     connect(d->nativeUtils, &KelNativeWindowUtils::moveByUserFinished, this,
             [this] { d->userMoveResizeFinished(true); });
     connect(d->nativeUtils, &KelNativeWindowUtils::resizeByUserFinished, this,

@@ -1,8 +1,10 @@
 #include "kelapplication.h"
 #include "kelsettings.h"
 #include "waitbound.h"
+#include "windowinput.h"
 #include "windows/kelcustomshadow.h"
 #include "windows/kelnativewindowutils.h"
+#include "windows/keltitlebar.h"
 #include "windows/kelwindow.h"
 #include "windows/kelwindowframe.h"
 #include "windows/platform/compositingmanager.h"
@@ -68,6 +70,8 @@ private slots:
     void storedPlaceComesBackExactly();
     void storedContentBelowTheMinimumIsShownWithinIt_data();
     void storedContentBelowTheMinimumIsShownWithinIt();
+    void moveOfAWindowAsLargeAsTheScreenIsTheUsers();
+    void marginGivesWayWhereTheMinimumWouldNotFitTheScreen();
 
 private:
     std::unique_ptr<KelWindow> showWindow(const QString &name = QString());
@@ -618,6 +622,80 @@ void tst_KelCustomShadow::storedContentBelowTheMinimumIsShownWithinIt()
     QCOMPARE(window.centralWidget()->size(), Content.size());
     QVERIFY(area.contains(window.contentGeometry()));
     QCOMPARE(window.contentGeometry().top(), tile.top());
+}
+
+// As on a 1366x768 screen with a 50-px margin: the window, its margin
+// included, is as wide as the screen and one pixel less high, its content
+// far from filling it. The user's move of it is recorded, stored and gone
+// back to after a maximise.
+void tst_KelCustomShadow::moveOfAWindowAsLargeAsTheScreenIsTheUsers()
+{
+    useSettings();
+    const int wide = 50;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect content = screen.marginsRemoved(QMargins(wide, wide, wide, wide + 1));
+    auto window = restoredWindow(true);
+    window->windowFrame()->setShadowRadius(wide);
+    window->setGeometry(content);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), WaitBound::ms()));
+    QTRY_COMPARE(window->shadowMargins(), QMargins(wide, wide, wide, wide));
+    QCOMPARE(window->geometry().size(), screen.size() - QSize(0, 1));
+
+    QSignalSpy finished(window.get(), &KelWindow::moveByUserFinished);
+    const QPoint press = window->titleBar()->mapToGlobal(QPoint(window->width() / 3, 16));
+    const QPoint by(-40, 30);
+    // Where the pointer is let go, far from the screen's edges, as the
+    // window asks the platform's cursor.
+    QCursor::setPos(press + by);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    WindowInput::press(window.get(), press);
+    WindowInput::move(window.get(), press + QPoint(6, 0));
+    WindowInput::move(window.get(), press + by);
+    WindowInput::release(window.get(), press + by);
+    QCOMPARE(finished.count(), 1);
+    // The move follows the mouse from where it started.
+    const QRect moved = content.translated(by - QPoint(6, 0));
+    QCOMPARE(window->contentGeometry(), moved);
+
+    window->saveWindowGeometry();
+    bool maximized = true;
+    QCOMPARE(storedNormalGeometry(&maximized), moved);
+    QVERIFY(!maximized);
+    window->showMaximized();
+    QTRY_VERIFY(window->isMaximized());
+    window->showNormal();
+    QTRY_VERIFY(!window->isMaximized());
+    QTRY_COMPARE(window->contentGeometry(), moved);
+}
+
+// As xfwm4 with its compositor at 1280x720, which refuses to maximize a
+// window whose minimum size hint exceeds the screen: the smallest content
+// fits, its margin gives way, and the hint, margin included, fits too.
+void tst_KelCustomShadow::marginGivesWayWhereTheMinimumWouldNotFitTheScreen()
+{
+    const int wide = 50;
+    const int room = 20;
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    KelWindow window(KelWindow::Movable | KelWindow::Resizable | KelWindow::WindowButtons
+                             | KelWindow::MaximizeButton,
+                     nullptr, KelWindow::Default, false);
+    window.windowFrame()->setShadowRadius(wide);
+    const int titleHeight = window.titleBar()->minimumSizeHint().height();
+    window.centralWidget()->setMinimumSize(screen.width() - 2 * room,
+                                           screen.height() - 2 * room - titleHeight);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
+
+    const QSize minimumContent = window.layout()->totalMinimumSize().shrunkBy(
+            window.layout()->contentsMargins());
+    const QSize left = screen - minimumContent;
+    QVERIFY(left.width() < 2 * wide && left.height() < 2 * wide);
+    const int margin = qMin(left.width(), left.height()) / 2;
+    QVERIFY(margin > 0);
+    QCOMPARE(window.shadowMargins(), QMargins(margin, margin, margin, margin));
+    QCOMPARE(window.minimumSize(), minimumContent.grownBy(window.shadowMargins()));
+    QVERIFY(window.minimumWidth() <= screen.width() && window.minimumHeight() <= screen.height());
 }
 
 int main(int argc, char **argv)

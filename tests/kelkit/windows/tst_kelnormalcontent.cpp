@@ -20,6 +20,10 @@ const QRect LeftHalf(0, 0, 922, 1038);
 // the top.
 const QRect DragEnd(-403, 461, 1190, 640);
 const QRect AtTop(300, 0, 1190, 640);
+// A window as high as the screen, placed there by a tiling script, and
+// moved 150 px right by the user.
+const QRect AsHighAsTheScreen(340, 0, 1239, 1037);
+const QRect AsHighMoved(490, 0, 1239, 1037);
 
 // One thing that happens to the window, as KelWindow reports it.
 struct Step
@@ -36,8 +40,8 @@ struct Step
         RestoredHidden,
         UserMoveStarted,
         UserMoveFinished,
-        UserMoveFinishedFilling,
         UserMoveFinishedAtEdge,
+        TimePassed,
         UserResizeFinished,
         HiddenMaximized,
         HiddenNormal,
@@ -85,22 +89,24 @@ Step restoredHidden()
 {
     return {Step::RestoredHidden, QRect()};
 }
-Step userMoveStarted()
+// The user's move or resize begins with the content at r.
+Step userMoveStarted(const QRect &r)
 {
-    return {Step::UserMoveStarted, QRect()};
+    return {Step::UserMoveStarted, r};
 }
 Step userMoveFinished(const QRect &r)
 {
     return {Step::UserMoveFinished, r};
 }
-Step userMoveFinishedFilling(const QRect &r)
-{
-    return {Step::UserMoveFinishedFilling, r};
-}
 // The pointer let go of the window at a screen's side or top.
 Step userMoveFinishedAtEdge(const QRect &r)
 {
     return {Step::UserMoveFinishedAtEdge, r};
+}
+// The record's clock runs on by ms milliseconds.
+Step timePassed(int ms)
+{
+    return {Step::TimePassed, QRect(0, 0, ms, 1)};
 }
 Step userResizeFinished(const QRect &r)
 {
@@ -131,6 +137,8 @@ struct Outcome
 Outcome run(const QList<Step> &steps)
 {
     KelNormalContent normal;
+    qint64 now = 0;
+    normal.setClock([&now] { return now; });
     Outcome outcome;
     for (const Step &step : steps) {
         switch (step.kind) {
@@ -164,16 +172,16 @@ Outcome run(const QList<Step> &steps)
                                                      Filling);
             break;
         case Step::UserMoveStarted:
-            normal.userMoveResizeStarted();
+            normal.userMoveResizeStarted(step.rect);
             break;
         case Step::UserMoveFinished:
-            normal.userMoveFinished(step.rect, Qt::WindowNoState, false, false);
-            break;
-        case Step::UserMoveFinishedFilling:
-            normal.userMoveFinished(step.rect, Qt::WindowNoState, true, false);
+            normal.userMoveFinished(step.rect, Qt::WindowNoState, false);
             break;
         case Step::UserMoveFinishedAtEdge:
-            normal.userMoveFinished(step.rect, Qt::WindowNoState, false, true);
+            normal.userMoveFinished(step.rect, Qt::WindowNoState, true);
+            break;
+        case Step::TimePassed:
+            now += step.rect.width();
             break;
         case Step::UserResizeFinished:
             normal.userResizeFinished(step.rect, Qt::WindowNoState);
@@ -237,12 +245,12 @@ void tst_KelNormalContent::followsTheWindow_data()
             << QList<Step>{place(Normal), fillingAsked(Normal), systemMoved(Moved)} << Moved
             << Moved << QRect() << none;
     QTest::newRow("a window the user sized to the screen")
-            << QList<Step>{place(Normal), userMoveStarted(), systemMovedFilling(Filling),
+            << QList<Step>{place(Normal), userMoveStarted(Normal), systemMovedFilling(Filling),
                            userResizeFinished(Filling)}
             << Filling << Filling << QRect() << none;
     QTest::newRow("a window the user moved, recorded where the move ends")
             << QList<Step>{place(Normal),
-                           userMoveStarted(),
+                           userMoveStarted(Normal),
                            systemMoved(Moved.translated(-40, 0)),
                            systemMoved(Moved),
                            userMoveFinished(Moved),
@@ -254,25 +262,24 @@ void tst_KelNormalContent::followsTheWindow_data()
     QTest::newRow("a move let go at a screen's edge, then KWin's tile")
             << QList<Step>{minimum(Normal.size()),
                            place(Normal),
-                           userMoveStarted(),
+                           userMoveStarted(Normal),
                            systemMoved(DragEnd),
                            userMoveFinishedAtEdge(DragEnd),
                            systemMovedFilling(LeftHalf),
                            hiddenNormal()}
             << Normal << Normal << QRect() << none;
-    QTest::newRow("a move that ended in KWin's tile")
-            << QList<Step>{minimum(Normal.size()),
-                           place(Normal),
-                           userMoveStarted(),
-                           systemMoved(DragEnd),
-                           systemMovedFilling(LeftHalf),
-                           userMoveFinishedFilling(LeftHalf),
-                           hiddenNormal()}
-            << Normal << Normal << QRect() << none;
+    QTest::newRow("a move that ended in KWin's tile") << QList<Step>{minimum(Normal.size()),
+                                                                     place(Normal),
+                                                                     userMoveStarted(Normal),
+                                                                     systemMoved(DragEnd),
+                                                                     systemMovedFilling(LeftHalf),
+                                                                     userMoveFinished(LeftHalf),
+                                                                     hiddenNormal()}
+                                                      << Normal << Normal << QRect() << none;
     QTest::newRow("a move that ended in a tile, the program's maximise and restore")
             << QList<Step>{minimum(Normal.size()),
                            place(Normal),
-                           userMoveStarted(),
+                           userMoveStarted(Normal),
                            systemMoved(DragEnd),
                            userMoveFinishedAtEdge(DragEnd),
                            systemMovedFilling(LeftHalf),
@@ -280,26 +287,56 @@ void tst_KelNormalContent::followsTheWindow_data()
                            maximized(),
                            restored(LeftHalf)}
             << Normal << Normal << Normal << none;
-    // KWin maximises a window let go at the screen's top.
+    // KWin and mutter maximise a window let go at the screen's top.
     QTest::newRow("a move let go at a screen's top, then the window manager's maximise")
-            << QList<Step>{place(Normal),      userMoveStarted(),
-                           systemMoved(AtTop), userMoveFinishedAtEdge(AtTop),
-                           maximized(),        restored(Filling)}
+            << QList<Step>{place(Normal),
+                           userMoveStarted(Normal),
+                           systemMoved(AtTop),
+                           userMoveFinishedAtEdge(AtTop),
+                           timePassed(KelNormalContent::EdgeWaitMs - 1),
+                           maximized(),
+                           restored(Filling)}
             << Normal << Normal << Normal << none;
     QTest::newRow("a move let go at a screen's edge that the window manager leaves there")
-            << QList<Step>{place(Normal), userMoveStarted(), systemMoved(DragEnd),
+            << QList<Step>{place(Normal), userMoveStarted(Normal), systemMoved(DragEnd),
                            userMoveFinishedAtEdge(DragEnd)}
             << Normal << DragEnd << QRect() << none;
+    // openbox, xfwm4, metacity and mutter leave a window let go near the
+    // top where it is; seconds later a task bar maximises it (xfwm4 sizing
+    // it first) and restores it.
+    QTest::newRow("a move let go at a screen's top that is left there, maximised later")
+            << QList<Step>{place(Normal),      userMoveStarted(Normal),
+                           systemMoved(AtTop), userMoveFinishedAtEdge(AtTop),
+                           timePassed(3000),   systemMovedFilling(Filling),
+                           maximized(),        restored(Filling)}
+            << AtTop << AtTop << AtTop << none;
+    QTest::newRow("a move let go at a screen's top, a report of its size, then a maximise")
+            << QList<Step>{place(Normal),      userMoveStarted(Normal),
+                           systemMoved(AtTop), userMoveFinishedAtEdge(AtTop),
+                           systemMoved(AtTop), maximized(),
+                           restored(Filling)}
+            << AtTop << AtTop << AtTop << none;
+    // A tiling script's configure request sizes the window as high as the
+    // screen, which is no normal content; the user's move of it is.
+    QTest::newRow("a move of a window as high as the screen")
+            << QList<Step>{place(Normal),
+                           systemMovedFilling(AsHighAsTheScreen),
+                           userMoveStarted(AsHighAsTheScreen),
+                           systemMovedFilling(AsHighMoved),
+                           userMoveFinished(AsHighMoved),
+                           maximized(),
+                           restored(Filling)}
+            << AsHighMoved << AsHighMoved << AsHighMoved << none;
     QTest::newRow("a move let go at a screen's edge, then closed")
-            << QList<Step>{place(Normal), userMoveStarted(), systemMoved(DragEnd),
+            << QList<Step>{place(Normal), userMoveStarted(Normal), systemMoved(DragEnd),
                            userMoveFinishedAtEdge(DragEnd), hiddenNormal()}
             << DragEnd << DragEnd << QRect() << none;
     QTest::newRow("a move let go at a screen's edge, then moved again")
             << QList<Step>{place(Normal),
-                           userMoveStarted(),
+                           userMoveStarted(Normal),
                            systemMoved(DragEnd),
                            userMoveFinishedAtEdge(DragEnd),
-                           userMoveStarted(),
+                           userMoveStarted(Normal),
                            systemMoved(Moved),
                            userMoveFinishedAtEdge(Moved),
                            systemMovedFilling(LeftHalf)}
@@ -318,7 +355,7 @@ void tst_KelNormalContent::followsTheWindow_data()
                            maximized(),
                            restored(Filling),
                            systemMoved(Remembered),
-                           userMoveStarted(),
+                           userMoveStarted(Remembered),
                            systemMoved(Remembered.translated(30, 20)),
                            userMoveFinished(Remembered.translated(30, 20))}
             << Remembered.translated(30, 20) << Remembered.translated(30, 20) << Normal << none;

@@ -10,7 +10,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -25,22 +27,38 @@ xcb_window_t nativeWindowOf(const QWidget *widget)
     return xcb_window_t(handle->winId());
 }
 
+struct FreeDeleter
+{
+    void operator()(void *p) const { std::free(p); }
+};
+
+template<std::size_t N>
+xcb_atom_t internAtom(xcb_connection_t *connection, const char (&name)[N])
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, false, N - 1, name),
+                                  nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_NONE);
+}
+
 xcb_atom_t frameExtentsAtom(xcb_connection_t *connection)
 {
     static xcb_atom_t atom = XCB_NONE;
-    if (atom != XCB_NONE)
-        return atom;
-    static const char name[] = "_GTK_FRAME_EXTENTS";
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection,
-                                                           xcb_intern_atom(connection, false,
-                                                                           sizeof name - 1, name),
-                                                           nullptr);
-    if (reply) {
-        atom = reply->atom;
-        std::free(reply);
-    }
+    if (atom == XCB_NONE)
+        atom = internAtom(connection, "_GTK_FRAME_EXTENTS");
     return atom;
 }
+
+xcb_atom_t netSupportedAtom(xcb_connection_t *connection)
+{
+    static xcb_atom_t atom = XCB_NONE;
+    if (atom == XCB_NONE)
+        atom = internAtom(connection, "_NET_SUPPORTED");
+    return atom;
+}
+
+// More than any window manager names.
+constexpr uint32_t SupportedAtomsRead = 4096;
 
 } // namespace
 
@@ -74,6 +92,25 @@ void ShadowMargin::apply()
     applyInputRegion();
     m_applied = !m_margins.isNull();
     xcb_flush(QX11Info::connection());
+}
+
+bool ShadowMargin::windowManagerReadsMargin()
+{
+    if (!QX11Info::isPlatformX11())
+        return false;
+    xcb_connection_t *connection = QX11Info::connection();
+    const xcb_atom_t extents = frameExtentsAtom(connection);
+    const xcb_get_property_cookie_t cookie = xcb_get_property(connection, false,
+                                                              QX11Info::appRootWindow(),
+                                                              netSupportedAtom(connection),
+                                                              XCB_ATOM_ATOM, 0, SupportedAtomsRead);
+    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> reply(
+            xcb_get_property_reply(connection, cookie, nullptr));
+    if (!reply || reply->format != 32 || extents == XCB_NONE)
+        return false;
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+    return std::find(atoms, atoms + count, extents) != atoms + count;
 }
 
 void ShadowMargin::refreshInputRegion()

@@ -40,6 +40,12 @@ public:
     // window. Never consumes the event.
     void nativeEvent(const QByteArray &eventType, void *message);
 
+    // Whether the running window manager reads _GTK_FRAME_EXTENTS, as its
+    // _NET_SUPPORTED names: one that does not (openbox) places and
+    // maximizes the whole window, margin included. Asks the X server each
+    // time; false without X11.
+    static bool windowManagerReadsMargin();
+
 private:
     bool hasNativeWindow() const;
     void applyInputRegion();
