@@ -3,6 +3,8 @@
 #include "core/player/platform/audiooutput.h"
 #include "core/player/platform/audiosystem.h"
 
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QStringList>
 #include <QTimer>
 
@@ -46,8 +48,6 @@ void AudioEndpoint::notifySessionDisconnected(AudioDisconnectReason reason)
 }
 
 namespace {
-
-constexpr int PollIntervalMs = 2000;
 
 // A device of the system's sound server, named as the audio system names it.
 // One object per device and process, so every player shares that device's
@@ -160,43 +160,75 @@ QString defaultOutputDeviceName()
     return system ? system->defaultOutputDeviceName() : QString();
 }
 
-// The audio system reports no device changes (Qt 5 has none), so the device
-// list is polled; a listing costs a few milliseconds.
+// A card comes with several device nodes, made one after another.
+constexpr int NodesSettleMs = 300;
+
+// The audio system reports no device changes (Qt 5 has none), and a listing
+// reads the sound configuration anew, which costs tens of milliseconds: the
+// devices are listed again only when the device folder's entries change,
+// which the kernel reports, so an open preview costs nothing while idle.
 class SystemDevices final : public AudioDevices
 {
 public:
-    explicit SystemDevices(QObject *parent) : AudioDevices(parent)
+    SystemDevices(QObject *parent, AudioDeviceListing listing)
+        : AudioDevices(parent), m_listing(std::move(listing))
     {
-        m_defaultName = defaultOutputDeviceName();
-        m_names = outputDeviceNames();
-        m_poll.setInterval(PollIntervalMs);
-        connect(&m_poll, &QTimer::timeout, this, &SystemDevices::poll);
-        m_poll.start();
+        m_defaultName = m_listing.defaultName();
+        m_names = m_listing.names();
+        m_settle.setSingleShot(true);
+        m_settle.setInterval(NodesSettleMs);
+        connect(&m_settle, &QTimer::timeout, this, &SystemDevices::listAgain);
+        connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
+                &SystemDevices::onFolderChanged);
+        watchDeviceFolder();
     }
 
     AudioEndpointPtr defaultDevice() override
     {
-        const QString name = defaultOutputDeviceName();
+        const QString name = m_listing.defaultName();
         return name.isEmpty() ? nullptr : SystemEndpoint::forDevice(name);
     }
 
     AudioEndpointPtr deviceById(const QString &id) override
     {
-        return outputDeviceNames().contains(id) ? SystemEndpoint::forDevice(id) : nullptr;
+        return m_listing.names().contains(id) ? SystemEndpoint::forDevice(id) : nullptr;
     }
 
     QHash<QString, QString> activeDevices() override
     {
         QHash<QString, QString> devices;
-        for (const QString &name : outputDeviceNames())
+        for (const QString &name : m_listing.names())
             devices.insert(name, name);
         return devices;
     }
 
 private:
-    void poll()
+    // The folder itself when it is there, else the folder it would appear in.
+    void watchDeviceFolder()
     {
-        const QStringList names = outputDeviceNames();
+        const QString folder = m_listing.deviceFolder;
+        if (folder.isEmpty())
+            return;
+        if (!m_watcher.directories().isEmpty())
+            m_watcher.removePaths(m_watcher.directories());
+        const QFileInfo info(folder);
+        m_watcher.addPath(info.isDir() ? folder : info.absolutePath());
+    }
+
+    void onFolderChanged(const QString &path)
+    {
+        const bool watchingFolder = path == m_listing.deviceFolder;
+        const bool folderThere = QFileInfo(m_listing.deviceFolder).isDir();
+        if (watchingFolder != folderThere)
+            watchDeviceFolder();
+        else if (!watchingFolder)
+            return; // another entry beside the missing folder
+        m_settle.start();
+    }
+
+    void listAgain()
+    {
+        const QStringList names = m_listing.names();
         for (const QString &name : qAsConst(m_names)) {
             if (!names.contains(name))
                 SystemEndpoint::deviceRemoved(name);
@@ -206,14 +238,16 @@ private:
             if (!previous.contains(name))
                 emit deviceAvailable(name);
         }
-        const QString defaultName = defaultOutputDeviceName();
+        const QString defaultName = m_listing.defaultName();
         if (defaultName != m_defaultName) {
             m_defaultName = defaultName;
             emit defaultDeviceChanged();
         }
     }
 
-    QTimer m_poll;
+    const AudioDeviceListing m_listing;
+    QFileSystemWatcher m_watcher{this};
+    QTimer m_settle{this};
     QStringList m_names;
     QString m_defaultName;
 };
@@ -228,7 +262,13 @@ AudioDevices *AudioDevices::create(QObject *parent)
 {
     if (s_factory)
         return s_factory(parent);
-    return new SystemDevices(parent);
+    return createListed(parent,
+                        {outputDeviceNames, defaultOutputDeviceName, QStringLiteral("/dev/snd")});
+}
+
+AudioDevices *AudioDevices::createListed(QObject *parent, AudioDeviceListing listing)
+{
+    return new SystemDevices(parent, std::move(listing));
 }
 
 void AudioDevices::setFactory(Factory factory)

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -69,6 +70,16 @@ private:
 
 using AudioEndpointPtr = std::shared_ptr<AudioEndpoint>;
 
+// How the system's devices are read: their names, the default one's name, and
+// the folder whose entries come and go with the devices (the sound cards'
+// device nodes).
+struct AudioDeviceListing
+{
+    std::function<QStringList()> names;
+    std::function<QString()> defaultName;
+    QString deviceFolder;
+};
+
 // The system's audio render endpoints: the default one, one by id, the active
 // ones, and notifications about them. Lives on the GUI thread and emits there.
 class AudioDevices : public QObject
@@ -81,6 +92,10 @@ public:
     // The system's devices, or what an installed factory makes (tests).
     static AudioDevices *create(QObject *parent);
     static void setFactory(Factory factory);
+    // Devices read through the listing, read again only when an entry of the
+    // device folder appears or goes, or the folder itself does; nothing runs
+    // in between.
+    static AudioDevices *createListed(QObject *parent, AudioDeviceListing listing);
 
     explicit AudioDevices(QObject *parent = nullptr);
 
