@@ -81,6 +81,12 @@ void WindowPosition::followMappedPosition()
 
 void WindowPosition::askGeometryAgain()
 {
+    // The window manager sizes a maximized or full-screen window itself, and
+    // one (metacity) takes a request for the screen's rectangle from such a
+    // window for the old way of asking to be full screen, which outlives the
+    // restore.
+    if (m_window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
     const xcb_window_t native = xcb_window_t(m_window->winId());
     xcb_connection_t *connection = QX11Info::connection();
     const auto sizeCookie = xcb_get_geometry(connection, native);

@@ -18,7 +18,7 @@ namespace KelPlatform {
 //   margin changed as its compositing manager went with the window manager
 //   would keep its former size. Mapped again while it stays shown, the
 //   window asks again for the geometry Qt asked for last, where the X
-//   server's differs.
+//   server's differs, unless it is maximized or full screen.
 // Never consumes an event. GUI thread only.
 class WindowPosition
 {
