@@ -313,8 +313,13 @@ shadow_beside_main() {
 # margin as it was for a long while, though the window has drawn its shadow
 # there and reported the damage: its own picture shows the shadow, the
 # screen keeps what lay there before, through the window's repaints and
-# exposures that follow. So, on mutter, the check right after a maximise and
-# restore reads what the program drew.
+# exposures that follow. Restored from minimised with Trim over it, the
+# window fades its shadow in anew, and mutter 43 can keep on the screen one
+# of the first frames of that fade, the shadow barely there, though the
+# window drew every later frame and each was reported as damage; the window's
+# next restack shows the whole shadow. So, on mutter, the check right after a
+# maximise and restore, or after the main window's minimise and restore with
+# Trim open, reads what the program drew.
 SHADOW_SEEN_IN=screen
 
 shadow_seen_after_restore() {
@@ -1315,7 +1320,9 @@ trim_window_steps() {
         # A dialog that goes only with its window comes back with it.
         wait_until "Trim to be shown with the main window" window_shown "$TRIM"
     fi
+    shadow_seen_after_restore
     check_trim "after the main window's minimise and restore"
+    SHADOW_SEEN_IN=screen
 
     step "8. the main window after maximise and restore, Trim over it"
     local restored
