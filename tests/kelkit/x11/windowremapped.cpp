@@ -82,7 +82,7 @@ void tst_WindowRemapped::geometryIsAskedAgainOnlyInTheNormalState()
     QFETCH(bool, askedAgain);
 
     PositionFilter filter;
-    qApp->installNativeEventFilter(&filter);
+    QCoreApplication::instance()->installNativeEventFilter(&filter);
     QRasterWindow window;
     const QRect asked(100, 90, 300, 200);
     window.setGeometry(asked);
@@ -119,7 +119,7 @@ void tst_WindowRemapped::geometryIsAskedAgainOnlyInTheNormalState()
 
     // A request made on the map has reached the server before this reply.
     QCOMPARE(serverGeometry(native), askedAgain ? asked : elsewhere);
-    qApp->removeNativeEventFilter(&filter);
+    QCoreApplication::instance()->removeNativeEventFilter(&filter);
 }
 
 int main(int argc, char **argv)
