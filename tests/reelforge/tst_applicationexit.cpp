@@ -1,7 +1,5 @@
 #include "application.h"
 #include "core/appservices.h"
-#include "core/nestedplaylists.h"
-#include "core/playlistreader.h"
 #include "datamodel/historymodel.h"
 #include "datamodel/queuemodel.h"
 #include "datamodel/videoitem.h"
@@ -49,29 +47,14 @@ bool makeImports(MediaFixtures &media)
 {
     constexpr int Masters = 8;
     constexpr int Files = 20;
-    constexpr int Variants = 60;
     MediaFixtures::Clip clip;
     clip.frames = 25;
     const QString file = media.make(QStringLiteral("clip.mp4"), clip);
     const QString segment = media.make(QStringLiteral("segment.ts"), clip);
-    if (file.isEmpty() || segment.isEmpty())
+    if (file.isEmpty() || segment.isEmpty()
+        || media.makeMastersOfOnePlaylist(QStringLiteral("master"), Masters, segment, 1.0, 0.9)
+                   .isEmpty())
         return false;
-    const qint64 record = PlaylistReader::RecordBytes + QFile::encodeName(segment).size();
-    const int records = int(NestedPlaylists::MostSegmentBytes * 9 / 10 / (Variants * record));
-    if (media.write(QStringLiteral("records.m3u8"),
-                    "#EXTM3U\n#EXT-X-TARGETDURATION:1\n"
-                            + QByteArray("#EXTINF:1.0,\nsegment.ts\n").repeated(records)
-                            + "#EXT-X-ENDLIST\n")
-                .isEmpty())
-        return false;
-    for (int i = 0; i < Masters; ++i) {
-        if (media.write(QStringLiteral("master%1.m3u8").arg(i),
-                        "#EXTM3U\n"
-                                + QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1000\nrecords.m3u8\n")
-                                          .repeated(Variants))
-                    .isEmpty())
-            return false;
-    }
     for (int i = 0; i < Files; ++i) {
         if (!QFile::copy(file, media.path(QStringLiteral("clip%1.mp4").arg(i))))
             return false;

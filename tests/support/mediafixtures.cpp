@@ -2,8 +2,12 @@
 
 #include "waitbound.h"
 
+#include "core/nestedplaylists.h"
+#include "core/playlistreader.h"
+
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
@@ -238,6 +242,30 @@ QString MediaFixtures::makeThreeVariantMaster()
                 + name + ".m3u8\n";
     }
     return write(QStringLiteral("three-variants.m3u8"), master);
+}
+
+QStringList MediaFixtures::makeMastersOfOnePlaylist(const QString &prefix, int count,
+                                                    const QString &segment, double seconds,
+                                                    double share)
+{
+    constexpr int Variants = 60;
+    const qint64 record = PlaylistReader::RecordBytes + QFile::encodeName(segment).size();
+    const int records = int(double(NestedPlaylists::MostSegmentBytes) * share / (Variants * record));
+    const QByteArray entry = "#EXTINF:" + QByteArray::number(seconds) + ",\n"
+            + QFile::encodeName(QFileInfo(segment).fileName()) + '\n';
+    if (write(QStringLiteral("records.m3u8"),
+              "#EXTM3U\n#EXT-X-TARGETDURATION:1\n" + entry.repeated(records) + "#EXT-X-ENDLIST\n")
+                .isEmpty())
+        return {};
+    const QByteArray master = "#EXTM3U\n"
+            + QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1000\nrecords.m3u8\n").repeated(Variants);
+    QStringList masters;
+    for (int i = 0; i < count; ++i) {
+        masters << write(prefix + QString::number(i) + QStringLiteral(".m3u8"), master);
+        if (masters.last().isEmpty())
+            return {};
+    }
+    return masters;
 }
 
 MediaFixtures::TurningPlaylist MediaFixtures::makeTurningPlaylist()

@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // Makes short media clips for tests with the ffmpeg command (lavfi testsrc2
@@ -63,6 +64,13 @@ public:
     // and 1920x1080 with sound, each a playlist of a one-second segment; its
     // path, empty when a file could not be made.
     QString makeThreeVariantMaster();
+    // Masters named "<prefix>N.m3u8", each naming one ended playlist of
+    // records of the segment (a file of this folder, seconds long) sixty
+    // times over, so that what one master has FFmpeg read comes near the
+    // given share of what one input may read; their paths in order, empty
+    // when a file could not be made.
+    QStringList makeMastersOfOnePlaylist(const QString &prefix, int count, const QString &segment,
+                                         double seconds, double share);
 
     // A live playlist of one segment with sound, long enough that the
     // streams' information is read within it, and a master to put in its

@@ -4,7 +4,6 @@
 #include "core/mediaimport.h"
 #include "core/nestedplaylists.h"
 #include "core/playlistgate.h"
-#include "core/playlistreader.h"
 #include "core/thumbnailencoder.h"
 #include "datamodel/codecinfo.h"
 #include "datamodel/videoitem.h"
@@ -796,24 +795,7 @@ QStringList tst_mediaimport::largeMasters(int count)
                              QStringLiteral("-output_ts_offset"), QStringLiteral("100000")})
                    .isEmpty())
         return {};
-    constexpr int Variants = 60;
-    const qint64 record = PlaylistReader::RecordBytes + QFile::encodeName(tiny).size();
-    const int records = int(NestedPlaylists::MostSegmentBytes * 2 / 5 / (Variants * record));
-    if (m_media.write(QStringLiteral("records.m3u8"),
-                      "#EXTM3U\n#EXT-X-TARGETDURATION:1\n"
-                              + QByteArray("#EXTINF:0.04,\ntiny.ts\n").repeated(records)
-                              + "#EXT-X-ENDLIST\n")
-                .isEmpty())
-        return {};
-    QStringList masters;
-    for (int i = 0; i < count; ++i) {
-        masters << m_media.write(
-                QStringLiteral("large%1.m3u8").arg(i),
-                "#EXTM3U\n"
-                        + QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1000\nrecords.m3u8\n")
-                                  .repeated(Variants));
-    }
-    return masters.contains(QString()) ? QStringList() : masters;
+    return m_media.makeMastersOfOnePlaylist(QStringLiteral("large"), count, tiny, 0.04, 0.4);
 }
 
 // Playlist inputs that find another reading wait in a line of their own:
