@@ -466,9 +466,9 @@ std::unique_ptr<transcoder> reelworker::createTranscoder(const TranscodingInfo &
     info.dumpInfo();
 
     int result = created->openInputFile(info.source);
-    // A request that stopped the opening (a live playlist's duration scan,
-    // say) is read next: the encoders are not opened for it, which would
-    // hold the worker's thread past the watchdog's wait.
+    // A request that stopped the opening (a long duration scan, say) is
+    // read next: the encoders are not opened for it, which would hold the
+    // worker's thread past the watchdog's wait.
     if (d->watchdog.interruptRequested())
         return nullptr;
     if (result >= 0) {

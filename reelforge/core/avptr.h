@@ -19,7 +19,7 @@ extern "C" {
 #include <memory>
 
 // An input also frees the I/O context through which it reads its source,
-// when MediaUtils::openInput gave it one; FFmpeg leaves a custom one alone.
+// when MediaInput::open gave it one; FFmpeg leaves a custom one alone.
 struct FormatInputDeleter
 {
     void operator()(AVFormatContext *c) const;

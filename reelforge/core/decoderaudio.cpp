@@ -4,6 +4,7 @@
 #include "core/avptr.h"
 #include "core/corelogging.h"
 #include "core/framepool.h"
+#include "core/mediainput.h"
 #include "core/mediautils.h"
 
 extern "C" {
@@ -99,7 +100,7 @@ void decoderaudio::setAudioFormat(AVSampleFormat format, int sampleRate, int cha
 int decoderaudio::openInputFile(const QString &path)
 {
     close();
-    MediaUtils::OpenedInput opened = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read);
+    MediaInput::Opened opened = MediaInput::open(path, MediaInput::StreamInfo::Read);
     if (!opened.input) {
         opened.logFailure(path);
         return opened.error;

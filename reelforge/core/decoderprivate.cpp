@@ -3,6 +3,7 @@
 #include "core/avptr.h"
 #include "core/corelogging.h"
 #include "core/framepool.h"
+#include "core/mediainput.h"
 #include "core/mediautils.h"
 
 extern "C" {
@@ -197,7 +198,7 @@ public:
 
     PacketPtr packet;
     QString path;
-    MediaUtils::Interrupt interrupted;
+    MediaInput::Interrupt interrupted;
     FormatInputPtr input;
     std::vector<std::unique_ptr<StreamContext>> streams;
 };
@@ -215,8 +216,7 @@ int decoderprivate::openInputFile(const QString &path, QString *fileProblem)
     if (d->input)
         close();
 
-    MediaUtils::OpenedInput opened = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read,
-                                                           d->interrupted);
+    MediaInput::Opened opened = MediaInput::open(path, MediaInput::StreamInfo::Read, d->interrupted);
     if (fileProblem)
         *fileProblem = opened.fileProblem;
     if (!opened.input) {
@@ -227,7 +227,7 @@ int decoderprivate::openInputFile(const QString &path, QString *fileProblem)
     return opened.error;
 }
 
-void decoderprivate::setInterrupt(const MediaUtils::Interrupt &interrupted)
+void decoderprivate::setInterrupt(const MediaInput::Interrupt &interrupted)
 {
     d->interrupted = interrupted;
 }
@@ -350,8 +350,8 @@ int decoderprivate::reopen()
 {
     if (!d->input)
         return AVERROR(EINVAL);
-    MediaUtils::OpenedInput opened = MediaUtils::openInput(d->path, MediaUtils::StreamInfo::Read,
-                                                           d->interrupted);
+    MediaInput::Opened opened = MediaInput::open(d->path, MediaInput::StreamInfo::Read,
+                                                 d->interrupted);
     if (opened.input && opened.input->nb_streams != d->input->nb_streams) {
         opened.error = AVERROR_STREAM_NOT_FOUND;
         opened.input.reset();
@@ -368,7 +368,7 @@ int decoderprivate::reopen()
 
 QString decoderprivate::givenUpProblem() const
 {
-    return MediaUtils::givenUpProblem(d->input.get());
+    return MediaInput::givenUpProblem(d->input.get());
 }
 
 qint64 decoderprivate::startTime() const

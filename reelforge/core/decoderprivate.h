@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/avptr.h"
-#include "core/mediautils.h"
+#include "core/mediainput.h"
 
 // FFmpeg's headers need the C99 constant macros, which <cstdint> provides.
 #include <cstdint>
@@ -44,7 +44,7 @@ public:
 
     // Asked while FFmpeg waits on the inputs that openInputFile and reopen
     // open from then on.
-    void setInterrupt(const MediaUtils::Interrupt &interrupted);
+    void setInterrupt(const MediaInput::Interrupt &interrupted);
     // fileProblem, when given, gets why the path names no file to read (no
     // full path, no regular file, no permission); empty when the file was
     // read and FFmpeg failed on it.
@@ -68,7 +68,7 @@ public:
     void dropVideoBefore(qint64 position);
     // Reads from the beginning again, for inputs that cannot seek there.
     int reopen();
-    // Why the input gave up reading (MediaUtils::givenUpProblem); empty
+    // Why the input gave up reading (MediaInput::givenUpProblem); empty
     // while it reads on.
     QString givenUpProblem() const;
     // The time of the selected streams' first frame (0 when unknown): the

@@ -4,6 +4,7 @@
 #include "core/avptr.h"
 #include "core/corelogging.h"
 #include "core/decoderprivate.h"
+#include "core/mediainput.h"
 #include "core/mediautils.h"
 #include "core/platform/heaptuning.h"
 #include "core/playlistgate.h"
@@ -17,23 +18,23 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QList>
+#include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <memory>
 
 namespace {
 
+using namespace MediaInput;
 using namespace MediaUtils;
 
 constexpr int ThumbnailEdge = 320;
-// The import reads a live playlist as it stands: it never waits for new
-// segments.
-constexpr PlaylistReading AsListed{nullptr, true};
-
 // Still pictures and animations are not accepted as videos.
 static_assert(AV_CODEC_ID_MJPEG == 7 && AV_CODEC_ID_PNG == 61 && AV_CODEC_ID_GIF == 97,
               "codec ids of the acceptance rules");
@@ -201,9 +202,11 @@ public:
     struct Request : MediaImportItem::Probe
     {
         QSharedPointer<MediaImportItem> item;
-        // Its place among the requests handed in: a playlist input turned
-        // away at the gate keeps it in the line.
+        // Its place among the requests handed in, and its ticket at the
+        // gate: a playlist input turned away keeps it in the line.
         quint64 order = 0;
+        // Set when the item leaves the queue: what reads it stops.
+        std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     };
 
     struct Result
@@ -215,7 +218,8 @@ public:
         ThumbnailEncoder::Encoded thumbnail;
         // Why the file was not opened at all; empty when it was.
         QString refusal;
-        // Cut short by the import's end: nothing of it is applied.
+        // Cut short by the import's end or the item's removal: nothing of
+        // it is applied.
         bool interrupted = false;
         // A playlist input that found the gate taken: nothing was read.
         bool turnedAway = false;
@@ -224,11 +228,12 @@ public:
     explicit Private(mediaimport *q) : q(q) { }
 
     void stop();
+    void cancel(const MediaImportItem *item);
     void startTask();
     void run();
     Result examine(const Request &request);
     void lineUp(const Request &request);
-    void admitFromLine();
+    void admit(quint64 ticket);
     static void apply(const Request &request, const Result &result);
     void releaseFreedMemoryAfterResults();
 
@@ -238,10 +243,13 @@ public:
     // before the gate's own lock.
     QMutex mutex;
     QList<Request> waiting;
-    // Playlist inputs turned away at the gate, in the order handed in: they
-    // hold no thread while they wait, and the first goes back to the pool
-    // once the gate is free.
-    QList<Request> playlistLine;
+    // Playlist inputs turned away at the gate, by their tickets: they hold
+    // no thread while they wait, and each goes back to the pool when the
+    // gate admits it. A ticket admitted before its request lined up (the
+    // gate was freed meanwhile) goes back as soon as it does.
+    QMap<quint64, Request> playlistLine;
+    QSet<quint64> admittedEarly;
+    QList<Request> underWay;
     quint64 handedIn = 0;
     QList<QFuture<void>> tasks;
     // Requests being examined, whether any was since the last trim, and
@@ -251,14 +259,12 @@ public:
     bool keepingHeapTop = false;
     // Set when the import ends: what FFmpeg waits on then stops.
     std::atomic<bool> stopping{false};
-    // The pool's threads read one playlist input at a time, and what one
-    // held is given back before the next is read: each thread keeps its
-    // own heap. Live playlists are read as listed: no input waits inside
-    // for new segments.
-    PlaylistGate playlistGate{HeapTuning::releaseFreedMemory, [this] {
-                                  QMutexLocker locker(&mutex);
-                                  admitFromLine();
-                              }};
+    // The pool's threads read one playlist input at a time, in the order
+    // handed in, and what one held is given back before the next is read:
+    // each thread keeps its own heap. Live playlists are read as listed: no
+    // input waits inside for new segments.
+    PlaylistGate playlistGate{HeapTuning::releaseFreedMemory,
+                              [this](quint64 ticket) { admit(ticket); }};
 };
 
 mediaimport::mediaimport(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this))
@@ -287,6 +293,11 @@ void mediaimport::loadMetaInfo(const QSharedPointer<MediaImportItem> &item)
     d->startTask();
 }
 
+void mediaimport::cancel(const QSharedPointer<MediaImportItem> &item)
+{
+    d->cancel(item.data());
+}
+
 void mediaimport::stop()
 {
     d->stop();
@@ -303,6 +314,33 @@ void mediaimport::Private::stop()
     QMutexLocker locker(&mutex);
     waiting.clear();
     playlistLine.clear();
+    admittedEarly.clear();
+}
+
+void mediaimport::Private::cancel(const MediaImportItem *item)
+{
+    const auto isOf = [item](const Request &request) { return request.item.data() == item; };
+    QList<quint64> lined;
+    {
+        QMutexLocker locker(&mutex);
+        waiting.erase(std::remove_if(waiting.begin(), waiting.end(), isOf), waiting.end());
+        for (auto it = playlistLine.begin(); it != playlistLine.end();) {
+            if (isOf(it.value())) {
+                lined << it.key();
+                admittedEarly.remove(it.key());
+                it = playlistLine.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const Request &request : qAsConst(underWay)) {
+            if (isOf(request))
+                *request.cancelled = true;
+        }
+    }
+    // Outside the lock: the gate may admit the next ticket at once.
+    for (const quint64 ticket : qAsConst(lined))
+        playlistGate.withdraw(ticket);
 }
 
 // Called with the mutex held.
@@ -317,20 +355,26 @@ void mediaimport::Private::startTask()
 // Called with the mutex held.
 void mediaimport::Private::lineUp(const Request &request)
 {
-    const auto later = std::upper_bound(playlistLine.begin(), playlistLine.end(), request.order,
-                                        [](quint64 order, const Request &lined) {
-                                            return order < lined.order;
-                                        });
-    playlistLine.insert(later, request);
+    if (admittedEarly.remove(request.order))
+        waiting.prepend(request);
+    else
+        playlistLine.insert(request.order, request);
 }
 
-// Called with the mutex held. The first in the line goes before every
-// request waiting; should it find the gate taken again, it lines up again.
-void mediaimport::Private::admitFromLine()
+// The admitted request goes before every request waiting; should an earlier
+// ticket have entered meanwhile, it lines up again.
+void mediaimport::Private::admit(quint64 ticket)
 {
-    if (stopping || playlistLine.isEmpty() || !playlistGate.isFree())
+    QMutexLocker locker(&mutex);
+    if (stopping)
         return;
-    waiting.prepend(playlistLine.takeFirst());
+    const auto lined = playlistLine.find(ticket);
+    if (lined == playlistLine.end()) {
+        admittedEarly.insert(ticket);
+        return;
+    }
+    waiting.prepend(lined.value());
+    playlistLine.erase(lined);
     startTask();
 }
 
@@ -354,6 +398,7 @@ void mediaimport::Private::run()
                 return;
             }
             request = waiting.takeFirst();
+            underWay.append(request);
             ++examining;
             trimDue = true;
             if (!keepingHeapTop) {
@@ -362,29 +407,36 @@ void mediaimport::Private::run()
             }
         }
         const Result result = examine(request);
+        const auto isThis = [&request](const Request &other) {
+            return other.cancelled == request.cancelled;
+        };
         if (result.turnedAway) {
             QMutexLocker locker(&mutex);
             --examining;
-            if (!stopping)
+            underWay.erase(std::remove_if(underWay.begin(), underWay.end(), isThis), underWay.end());
+            if (!stopping && !*request.cancelled) {
                 lineUp(request);
-            // The gate may have been freed before the request lined up.
-            admitFromLine();
+                continue;
+            }
+            locker.unlock();
+            playlistGate.withdraw(request.order);
             continue;
         }
+        // A request that read no playlist, or was cut short, leaves the
+        // line it may have been admitted from.
+        playlistGate.withdraw(request.order);
         // The item's setters run on its own thread, where its readers are.
         // Posted before the request counts as done, so that the trim that
         // follows the last of a batch is posted after every result. What the
         // import's end cut short is not applied.
-        if (!result.interrupted) {
+        if (!result.interrupted && !*request.cancelled) {
             QObject *context = request.item->importContext();
             QMetaObject::invokeMethod(
                     context, [request, result] { apply(request, result); }, Qt::QueuedConnection);
         }
         QMutexLocker locker(&mutex);
         --examining;
-        // A request from the line that read no playlist after all left the
-        // gate free.
-        admitFromLine();
+        underWay.erase(std::remove_if(underWay.begin(), underWay.end(), isThis), underWay.end());
     }
 }
 
@@ -401,10 +453,12 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
 {
     Result result;
     const qint64 fileSize = QFileInfo(request.path).size();
-    const Interrupt interrupted = [this] { return stopping.load(); };
-    PlaylistReading reading = AsListed;
+    const std::shared_ptr<std::atomic<bool>> cancelled = request.cancelled;
+    const Interrupt interrupted = [this, cancelled] { return stopping.load() || cancelled->load(); };
+    PlaylistReading reading;
     reading.gate = &playlistGate;
-    OpenedInput opened = openInput(request.path, StreamInfo::Read, interrupted, reading);
+    reading.ticket = request.order;
+    Opened opened = MediaInput::open(request.path, StreamInfo::Read, interrupted, reading);
     if (opened.gateTaken) {
         result.turnedAway = true;
         return result;
@@ -412,8 +466,9 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
     const FormatInputPtr &input = opened.input;
     if (input)
         result.info = probeInput(input.get(), request.path);
-    // What was read once the import ended may be cut short: it tells nothing.
-    if (stopping) {
+    // What was read once the import ended, or the item left the queue, may
+    // be cut short: it tells nothing.
+    if (interrupted()) {
         result.interrupted = true;
         return result;
     }
@@ -455,7 +510,7 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
         // gate, if it holds it, is kept between the two.
         const PlaylistGate::Pass kept = playlistGate.reenter();
         opened.input.reset();
-        OpenedInput source = openInput(request.sourcePath, StreamInfo::Read, interrupted, reading);
+        Opened source = MediaInput::open(request.sourcePath, StreamInfo::Read, interrupted, reading);
         if (source.gateTaken) {
             result.turnedAway = true;
             return result;
@@ -483,7 +538,7 @@ void mediaimport::Private::apply(const Request &request, const Result &result)
 
 AVMediaFileInfo mediaimport::probe(const QString &path)
 {
-    const OpenedInput opened = openInput(path, StreamInfo::Read, {}, AsListed);
+    const Opened opened = MediaInput::open(path, StreamInfo::Read);
     return opened.input ? probeInput(opened.input.get(), path) : AVMediaFileInfo();
 }
 
@@ -511,7 +566,7 @@ AVMediaFileInfo mediaimport::probeInput(AVFormatContext *input, const QString &p
 
 QImage mediaimport::thumbnail(const QString &path, const QSize &maxSize, Qt::AspectRatioMode mode)
 {
-    OpenedInput opened = openInput(path, StreamInfo::Read, {}, AsListed);
+    Opened opened = MediaInput::open(path, StreamInfo::Read);
     return ThumbnailReader::fromInput(std::move(opened.input), path, maxSize, mode);
 }
 

@@ -21,10 +21,12 @@ class PlaylistGate;
 // Lives on the items' thread and is called there. The probing runs on Qt's
 // global thread pool; its results are handed to each item on the item's own
 // thread. No pool thread waits on another input: playlist inputs are read
-// one at a time (PlaylistGate), and one that finds another reading waits
-// in a line of its own, holding no thread, while every other file is read
-// as it comes. A live playlist is read as it stands when added, as if it
-// ended there: its card shows the segments it then lists. Stopping, on
+// one at a time (PlaylistGate), in the order handed in, and one that finds
+// another reading waits in a line of its own, holding no thread, while
+// every other file is read as it comes. A live playlist is read as it
+// stands when added, as if it ended there: its card shows the segments it
+// then lists. An item cancelled leaves the line, and what reads it stops,
+// nothing of it applied. Stopping, on
 // the program's way out or when the object is destroyed, drops the items
 // still waiting and stops what FFmpeg reads in the probes under way; a
 // probe that was cut short leaves its item as it was. Destroying the
@@ -40,6 +42,9 @@ public:
     // An Importing item gets its source file probed; an item in any other
     // state gets its converted output checked.
     void loadMetaInfo(const QSharedPointer<MediaImportItem> &item);
+    // For an item that left the queue: what was handed in for it is not
+    // read, or read no further.
+    void cancel(const QSharedPointer<MediaImportItem> &item);
     // Ends the import: nothing more is read, and what is added later is
     // not probed.
     void stop();

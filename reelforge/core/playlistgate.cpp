@@ -31,18 +31,32 @@ void PlaylistGate::Pass::release()
         std::exchange(m_gate, nullptr)->leave();
 }
 
-PlaylistGate::PlaylistGate(std::function<void()> left, std::function<void()> freed)
-    : m_leftCallback(std::move(left)), m_freedCallback(std::move(freed))
+PlaylistGate::PlaylistGate(std::function<void()> left, std::function<void(quint64)> admitted)
+    : m_leftCallback(std::move(left)), m_admittedCallback(std::move(admitted))
 { }
 
-PlaylistGate::Pass PlaylistGate::tryEnter()
+PlaylistGate::Pass PlaylistGate::tryEnter(quint64 ticket)
 {
     const Qt::HANDLE self = QThread::currentThreadId();
     QMutexLocker locker(&m_mutex);
-    if (m_owner && m_owner != self)
+    if (m_owner == self) {
+        ++m_passes;
+        return Pass(this);
+    }
+    if (m_owner || (m_keptFor && *m_keptFor < ticket)) {
+        m_line.insert(ticket);
+        // Turned away, it is admitted again when the gate is next freed.
+        if (m_keptFor == ticket)
+            m_keptFor.reset();
         return Pass();
+    }
+    // An earlier ticket than the one the gate is kept for goes first; that
+    // one stays first in the line.
+    if (m_keptFor == ticket)
+        m_keptFor.reset();
+    m_line.erase(ticket);
     m_owner = self;
-    ++m_passes;
+    m_passes = 1;
     return Pass(this);
 }
 
@@ -53,6 +67,22 @@ PlaylistGate::Pass PlaylistGate::reenter()
         return Pass();
     ++m_passes;
     return Pass(this);
+}
+
+void PlaylistGate::withdraw(quint64 ticket)
+{
+    std::optional<quint64> admitted;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_line.erase(ticket) == 0)
+            return;
+        if (m_keptFor == ticket) {
+            m_keptFor.reset();
+            if (!m_owner)
+                admitted = keepForFirstLocked();
+        }
+    }
+    admit(admitted);
 }
 
 bool PlaylistGate::isFree() const
@@ -72,10 +102,25 @@ void PlaylistGate::leave()
     // thread takes its own.
     if (m_leftCallback)
         m_leftCallback();
+    std::optional<quint64> admitted;
     {
         QMutexLocker locker(&m_mutex);
         m_owner = nullptr;
+        admitted = keepForFirstLocked();
     }
-    if (m_freedCallback)
-        m_freedCallback();
+    admit(admitted);
+}
+
+std::optional<quint64> PlaylistGate::keepForFirstLocked()
+{
+    if (m_line.empty() || m_keptFor == *m_line.begin())
+        return std::nullopt;
+    m_keptFor = *m_line.begin();
+    return m_keptFor;
+}
+
+void PlaylistGate::admit(std::optional<quint64> ticket)
+{
+    if (ticket && m_admittedCallback)
+        m_admittedCallback(*ticket);
 }

@@ -1,23 +1,37 @@
 #pragma once
 
 #include <QMutex>
+#include <QtGlobal>
 #include <qnamespace.h>
 
 #include <functional>
+#include <optional>
+#include <set>
 
 // Lets the inputs of one thread at a time read playlists. What an HLS input
 // holds grows with its playlists up to the bounds of NestedPlaylists, and a
 // pool of threads each reading one would hold that many times as much. The
 // thread inside may open more inputs through the gate: a duration scan beside
 // the input it measures. No thread ever waits at the gate: one that finds
-// another inside is turned away, and is told when the gate is free.
+// another inside is turned away, and is told when its turn comes.
 //
-// Thread-safe; a pass is released on the thread that entered.
+// Inputs enter first come, first served, by their tickets: a ticket turned
+// away waits in the gate's line, and once the gate is free it is kept for
+// the earliest ticket in the line, which is told so (admitted). Only an
+// earlier ticket enters before it; a later one lines up behind it.
+//
+//     PlaylistGate gate({}, [](quint64 ticket) { retry(ticket); });
+//     PlaylistGate::Pass pass = gate.tryEnter(ticket);
+//     if (!pass.isHeld())
+//         return; // retry(ticket) follows once it may enter
+//
+// Thread-safe; a pass is released on the thread that entered. The callbacks
+// run without the gate's lock, so they may call the gate.
 class PlaylistGate
 {
 public:
-    // Holds the gate while it lives; empty when the gate was taken, or when
-    // it was made empty.
+    // Holds the gate while it lives; empty when the gate was not given, or
+    // when it was made empty.
     class Pass
     {
     public:
@@ -37,27 +51,40 @@ public:
     };
 
     // left: called on the thread that leaves the gate, before another
-    // thread may enter. freed: called on that thread once another may.
-    explicit PlaylistGate(std::function<void()> left = {}, std::function<void()> freed = {});
+    // thread may enter. admitted: called with the ticket the free gate is
+    // kept for, once, on the thread that freed it or withdrew a ticket.
+    explicit PlaylistGate(std::function<void()> left = {},
+                          std::function<void(quint64 ticket)> admitted = {});
     PlaylistGate(const PlaylistGate &) = delete;
     PlaylistGate &operator=(const PlaylistGate &) = delete;
 
-    // A pass when no other thread is inside; an empty one, at once, when
-    // another is.
-    Pass tryEnter();
+    // A pass for the thread already inside, or when the gate is free and
+    // kept for no later ticket than this one; otherwise an empty one, at
+    // once, and the ticket waits in the line until it is admitted.
+    Pass tryEnter(quint64 ticket);
     // Another pass for the thread inside, which keeps the gate while it
     // closes one input and opens the next; empty for any other thread.
     Pass reenter();
+    // The ticket leaves the line, for an input that will not come back (or
+    // that read no playlist after all); the one behind it moves up.
+    void withdraw(quint64 ticket);
     // Whether no thread is inside.
     bool isFree() const;
 
 private:
     void leave();
+    // Called with m_mutex held: the ticket the free gate is now kept for,
+    // when it is newly kept.
+    std::optional<quint64> keepForFirstLocked();
+    void admit(std::optional<quint64> ticket);
 
     const std::function<void()> m_leftCallback;
-    const std::function<void()> m_freedCallback;
+    const std::function<void(quint64)> m_admittedCallback;
     mutable QMutex m_mutex;
-    // The thread inside and how many passes it holds; guarded by m_mutex.
+    // Guarded by m_mutex: the thread inside and how many passes it holds,
+    // the tickets turned away, and the one the free gate is kept for.
     Qt::HANDLE m_owner = nullptr;
     int m_passes = 0;
+    std::set<quint64> m_line;
+    std::optional<quint64> m_keptFor;
 };

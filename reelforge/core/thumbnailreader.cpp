@@ -3,6 +3,7 @@
 #include "core/avptr.h"
 #include "core/corelogging.h"
 #include "core/decoderprivate.h"
+#include "core/mediainput.h"
 #include "core/mediautils.h"
 
 #include <QDebug>
@@ -142,7 +143,7 @@ QImage fromInput(FormatInputPtr input, const QString &path, const QSize &maxSize
         // cannot seek (a playlist of playlists) may have read past its
         // pictures: they are read again from its start, on an input that
         // takes its place.
-        input = MediaUtils::reopenInput(std::move(input), path, MediaUtils::StreamInfo::Read).input;
+        input = MediaInput::reopen(std::move(input), path, MediaInput::StreamInfo::Read).input;
         if (!MediaUtils::streamAt(input.get(), streamIndex))
             return QImage();
     }

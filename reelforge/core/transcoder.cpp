@@ -4,6 +4,7 @@
 #include "core/corelogging.h"
 #include "core/decoderprivate.h"
 #include "core/encoderprivate.h"
+#include "core/mediainput.h"
 #include "core/mediautils.h"
 #include "core/overlaycompositor.h"
 #include "core/transcodinginfo.h"
@@ -247,7 +248,7 @@ void transcoder::setUseAudio(bool use)
     d->useAudio = use;
 }
 
-void transcoder::setInterrupt(const MediaUtils::Interrupt &interrupted)
+void transcoder::setInterrupt(const MediaInput::Interrupt &interrupted)
 {
     d->decoder.setInterrupt(interrupted);
 }
@@ -451,7 +452,7 @@ void transcoder::setTrim(qint64 start, qint64 end)
     // An end at the input's stated end is no trim, nor is the open end an
     // untrimmed item is sent with: it is converted to the end of its
     // content, which may run on past a wrong duration header, timestamps
-    // that start again, or the segments a live playlist listed at import.
+    // that start again, or the segments a live playlist added since import.
     if (end >= TranscodingInfo::InputEnd
         || (end > 0 && d->inputDuration > 0 && end + UntrimmedEndTolerance >= d->inputDuration))
         end = 0;
@@ -494,8 +495,9 @@ int transcoder::processNextFrame(bool &done)
     qint64 duration = 0;
     int ret = d->decoder.decode(&type, &frame, &time, &duration);
     if (ret == AVERROR_EOF) {
-        // A live playlist refused on a reload ends the input as its end
-        // would: what was read of it is no whole conversion.
+        // An input that gave up on a file it opened later (a playlist, a
+        // segment) ends as its end would: what was read is no whole
+        // conversion.
         const QString problem = d->decoder.givenUpProblem();
         if (!problem.isEmpty()) {
             qCCritical(lcTranscoder).noquote() << "The input gave up reading:" << problem;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/codecinfos.h"
-#include "core/mediautils.h"
+#include "core/mediainput.h"
 #include "datamodel/pip/pipobject.h"
 
 #include <QObject>
@@ -30,7 +30,7 @@ public:
     void setUseAudio(bool use);
     // Asked while FFmpeg waits on the source: true ends the wait, and the
     // call that waited fails.
-    void setInterrupt(const MediaUtils::Interrupt &interrupted);
+    void setInterrupt(const MediaInput::Interrupt &interrupted);
 
     int openInputFile(const QString &path);
     void dumpInputFileInfo();

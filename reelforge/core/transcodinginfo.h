@@ -23,8 +23,8 @@ struct TranscodingRunData;
 struct TranscodingInfo
 {
     // The trim end of a task that converts to the input's end, whatever
-    // duration the GUI was told (a live playlist's grows as it is read): a
-    // century, beyond any medium.
+    // duration the GUI was told (a live playlist lists more by the time it
+    // is converted): a century, beyond any medium.
     static constexpr qint64 InputEnd = MediaTime::ticksFromSeconds(qint64(100) * 365 * 24 * 3600);
 
     QUuid uid;

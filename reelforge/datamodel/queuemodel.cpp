@@ -727,6 +727,7 @@ void QueueModel::removeItem(const VideoItemPtr &item)
     endRemoveRows();
 
     item->disconnect(this);
+    d->import->cancel(item);
     if (SettingsProvider *settings = SettingsProvider::instance())
         settings->disconnect(item.data());
     // A removed item's conversion must not go on in the worker.

@@ -159,6 +159,43 @@ double whiteShare(const QString &path, double seconds)
 
 const quint32 countBomb = 1u << 28;
 
+// The live stream's segments the fixtures make, "onair<N>.ts", a second
+// each, their times running on from one to the next.
+const int OnAirSegments = 20;
+
+// A live playlist listing count of them from first on.
+QByteArray liveWindow(int first, int count)
+{
+    QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:"
+            + QByteArray::number(first) + '\n';
+    for (int i = first; i < first + count; ++i)
+        text += "#EXTINF:1.0,\nonair" + QByteArray::number(i) + ".ts\n";
+    return text;
+}
+
+// The environment of a worker with the test shim preloaded (workershim.c),
+// set by the values.
+QProcessEnvironment shimEnvironment(const QMap<QString, QString> &shim)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(workerShimPath));
+    // A sanitizer runtime wants to be loaded first; the shim is no concern
+    // of it.
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asan + QStringLiteral(":verify_asan_link_order=0"));
+    for (auto it = shim.cbegin(); it != shim.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    return environment;
+}
+
+// The source that holds the worker: a playlist as large as one may be,
+// sparse, whose every read the shim slows. Read whole it would take minutes;
+// the worker's reading asks between its chunks whether to stop.
+const char heldSourceName[] = "held-source.m3u8";
+const QMap<QString, QString> slowHeldSource{
+        {QStringLiteral("REEL_SHIM_SLOW_READS"), QLatin1String(heldSourceName)}};
+
 // The GUI's end: the real transport in server mode, which starts the real
 // worker and collects its state reports.
 class LinkedWorker
@@ -171,10 +208,23 @@ public:
                          [this](const QByteArray &ba) { reports.append(parseReport(ba)); });
     }
 
-    bool start()
+    // With values, the worker runs with the test shim preloaded, set by
+    // them: the transport starts it in this process's environment.
+    bool start(const QMap<QString, QString> &shim = {})
     {
+        const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+        const QProcessEnvironment shimmed = shim.isEmpty() ? own : shimEnvironment(shim);
+        for (const QString &name : shimmed.keys())
+            qputenv(qPrintable(name), shimmed.value(name).toLocal8Bit());
         QSignalSpy ready(&m_handler, &RemoteHandler::handlerReady);
-        return m_handler.startHandler() && ready.wait(WaitBound::ms());
+        const bool started = m_handler.startHandler() && ready.wait(WaitBound::ms());
+        for (const QString &name : shimmed.keys()) {
+            if (own.contains(name))
+                qputenv(qPrintable(name), own.value(name).toLocal8Bit());
+            else
+                qunsetenv(qPrintable(name));
+        }
+        return started;
     }
 
     bool send(const QByteArray &payload) { return m_handler.write(payload); }
@@ -247,18 +297,8 @@ public:
     // (workershim.c), set by them.
     bool start(const QMap<QString, QString> &shim = {})
     {
-        if (!shim.isEmpty()) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(workerShimPath));
-            // A sanitizer runtime wants to be loaded first; the shim is no
-            // concern of it.
-            const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-            environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                               asan + QStringLiteral(":verify_asan_link_order=0"));
-            for (auto it = shim.cbegin(); it != shim.cend(); ++it)
-                environment.insert(it.key(), it.value());
-            process.setProcessEnvironment(environment);
-        }
+        if (!shim.isEmpty())
+            process.setProcessEnvironment(shimEnvironment(shim));
         m_server.listen(QUuid::createUuid().toString(QUuid::Id128));
         process.start(QString::fromLatin1(workerPath), {m_server.serverName()});
         if (!m_server.waitForNewConnection(WaitBound::ms()))
@@ -354,12 +394,12 @@ private slots:
     void hostilePathsWriteOnlyTheTarget();
     void sourceSwappedForPipe_data();
     void sourceSwappedForPipe();
-    void abortOrExitEndsWaitOnPlaylist_data();
-    void abortOrExitEndsWaitOnPlaylist();
+    void abortOrExitEndsHeldOpening_data();
+    void abortOrExitEndsHeldOpening();
     void abortStopsReadingOfLargePlaylist();
     void masterIsConvertedFromOneVariant();
-    void liveSourceRefusedOnReloadFails_data();
-    void liveSourceRefusedOnReloadFails();
+    void liveSourceConvertsAsListed_data();
+    void liveSourceConvertsAsListed();
     void requestsSentWithTheTaskReachItsWait_data();
     void requestsSentWithTheTaskReachItsWait();
     void encoderWithoutFramesDoesNotHoldTheWorker();
@@ -379,7 +419,7 @@ private:
     QTemporaryDir m_out;
     QString m_shortClip;
     QString m_longClip;
-    QString m_livePlaylist;
+    QString m_heldSource;
     QString m_srt;
 };
 
@@ -400,11 +440,27 @@ void tst_ReelWorker::initTestCase()
     clip.frames = 750;
     m_longClip = m_media.make(QStringLiteral("long.mp4"), clip);
     QVERIFY(!m_longClip.isEmpty());
-    // Once its second is read, a live playlist waits for more, reloading it.
     clip.frames = 25;
     QVERIFY(!m_media.make(QStringLiteral("live.ts"), clip).isEmpty());
-    m_livePlaylist = m_media.write(QStringLiteral("live.m3u8"), playlistOf("live.ts", false));
-    QVERIFY(!m_livePlaylist.isEmpty());
+    m_heldSource = m_media.path(QLatin1String(heldSourceName));
+    QFile held(m_heldSource);
+    QVERIFY(held.open(QIODevice::WriteOnly));
+    QVERIFY(held.write(playlistOf("live.ts", false)) > 0);
+    QVERIFY(held.resize(NestedPlaylists::MostPlaylistTextBytes));
+    QVERIFY(!m_media.makeWith(QStringLiteral("onair%d.ts"),
+                              {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("testsrc2=size=320x240:rate=25:duration=%1")
+                                       .arg(OnAirSegments),
+                               QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1")
+                                       .arg(OnAirSegments),
+                               QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                               QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                               QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-f"),
+                               QStringLiteral("segment"), QStringLiteral("-segment_time"),
+                               QStringLiteral("1")})
+                     .isEmpty());
+    QVERIFY(QFileInfo::exists(m_media.path(QStringLiteral("onair%1.ts").arg(OnAirSegments - 1))));
 
     m_srt = m_out.filePath(QStringLiteral("cues.srt"));
     QFile srt(m_srt);
@@ -1239,33 +1295,32 @@ void tst_ReelWorker::sourceSwappedForPipe()
     QTRY_COMPARE(worker.lastState(ping.uid), int(QueueItemState::Failed));
 }
 
-void tst_ReelWorker::abortOrExitEndsWaitOnPlaylist_data()
+void tst_ReelWorker::abortOrExitEndsHeldOpening_data()
 {
     QTest::addColumn<bool>("exit");
     QTest::newRow("abort") << false;
     QTest::newRow("exit request") << true;
 }
 
-// A playlist without its end mark is live: once its segment is read, its
-// demuxer waits for more, reloading it, here for minutes. An abort ends the
-// wait, and the worker goes on answering; an exit request ends the worker
-// as it ends an idle one, the watchdog never acting.
-void tst_ReelWorker::abortOrExitEndsWaitOnPlaylist()
+// A source that holds the worker's thread while it is opened (here for
+// minutes) is left when told: an abort ends the opening, and the worker
+// goes on answering; an exit request ends the worker as it ends an idle
+// one, the watchdog never acting.
+void tst_ReelWorker::abortOrExitEndsHeldOpening()
 {
     QFETCH(bool, exit);
 
-    const TranscodingInfo info = task(m_livePlaylist,
-                                      exit ? QStringLiteral("live-exit.mp4")
-                                           : QStringLiteral("live-abort.mp4"),
+    const TranscodingInfo info = task(m_heldSource,
+                                      exit ? QStringLiteral("held-exit.mp4")
+                                           : QStringLiteral("held-abort.mp4"),
                                       0, second);
-    FileOpens opens(m_livePlaylist);
+    FileOpens opens(m_heldSource);
     QVERIFY(opens.isValid());
     LinkedWorker worker;
-    QVERIFY(worker.start());
+    QVERIFY(worker.start(slowHeldSource));
     QSignalSpy closed(&worker.handler(), &RemoteHandler::handlerClosed);
     QVERIFY(worker.send(LinkMessages::addItem(info)));
-    // Opened as the source, then reloaded twice.
-    QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 3, WaitBound::ms());
+    QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 1, WaitBound::ms());
     if (exit) {
         worker.handler().sendExitRequest();
         QVERIFY(closed.wait(WaitBound::ms()));
@@ -1363,54 +1418,93 @@ void tst_ReelWorker::masterIsConvertedFromOneVariant()
              qPrintable(QString::number(growths.at(1) >> 20)));
 }
 
-void tst_ReelWorker::liveSourceRefusedOnReloadFails_data()
+void tst_ReelWorker::liveSourceConvertsAsListed_data()
 {
-    QTest::addColumn<bool>("noise");
-    QTest::addColumn<QString>("problem");
-    QTest::newRow("turned into a master") << false << "the playlist mixes segments and playlists";
-    QTest::newRow("turned into random bytes") << true << "the playlist is no longer a playlist";
+    QTest::addColumn<QByteArray>("text");
+    // A writer moves the playlist on by a segment, again and again, as a
+    // live stream does.
+    QTest::addColumn<bool>("moving");
+    // What takes the playlist's place once the worker opened it.
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::addColumn<double>("seconds");
+
+    const QByteArray gone = liveWindow(0, 3).replace("onair0.ts", "gone.ts");
+    const QByteArray master = "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nonair.m3u8\n";
+    QByteArray noise(4096, 0);
+    quint32 value = 2024;
+    for (char &byte : noise) {
+        value = value * 1103515245u + 12345u;
+        byte = char(value >> 16);
+    }
+    // clang-format off
+    QTest::newRow("static live playlist") << liveWindow(0, 3) << false << QByteArray() << 3.0;
+    QTest::newRow("live playlist its writer moves on") << liveWindow(0, 5) << true << QByteArray() << 5.0;
+    QTest::newRow("live playlist whose first segment is not there") << gone << false << QByteArray() << 2.0;
+    QTest::newRow("the same text ended") << gone + "#EXT-X-ENDLIST\n" << false << QByteArray() << 2.0;
+    QTest::newRow("live playlist turned into a master") << liveWindow(0, 3) << false << master << 3.0;
+    QTest::newRow("live playlist turned into random bytes") << liveWindow(0, 3) << false << noise << 3.0;
+    // clang-format on
 }
 
-// A live playlist that has become a master, or anything but a playlist, by
-// its next reload is refused there, and the task fails in those words: what
-// was read of it is no whole conversion.
-void tst_ReelWorker::liveSourceRefusedOnReloadFails()
+// A live playlist is converted as it is listed when the worker opens it, as
+// if it ended there: the task shows its progress from the start, ends, and
+// its output holds what was listed, while the playlist goes on changing or
+// is replaced. A segment it lists that is not there is passed over, as in
+// the same text ended.
+void tst_ReelWorker::liveSourceConvertsAsListed()
 {
-    QFETCH(bool, noise);
-    QFETCH(QString, problem);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, moving);
+    QFETCH(QByteArray, replacement);
+    QFETCH(double, seconds);
 
-    const MediaFixtures::TurningPlaylist turning = m_media.makeTurningPlaylist();
-    const QString &live = turning.live;
-    QVERIFY(!live.isEmpty() && !turning.master.isEmpty());
-    if (noise) {
-        QFile replacement(turning.master);
-        QVERIFY(replacement.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QByteArray bytes(4096, 0);
-        quint32 value = 2024;
-        for (char &byte : bytes) {
-            value = value * 1103515245u + 12345u;
-            byte = char(value >> 16);
-        }
-        QVERIFY(replacement.write(bytes) == bytes.size());
-    }
+    const QString row = QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QRegularExpression(QStringLiteral("\\W+")),
+                                         QStringLiteral("-"));
+    const QString live = m_media.write(row + QStringLiteral(".m3u8"), text);
+    QVERIFY(!live.isEmpty());
+    // A new text goes in whole: written beside, then moved over the playlist.
+    const auto put = [&live](const QByteArray &content) {
+        const QString beside = live + QStringLiteral(".new");
+        return writeFile(beside, content)
+                && ::rename(QFile::encodeName(beside).constData(),
+                            QFile::encodeName(live).constData())
+                == 0;
+    };
+    int first = 0;
+    QTimer writer;
+    QObject::connect(&writer, &QTimer::timeout, [&] {
+        if (first + 5 < OnAirSegments)
+            put(liveWindow(++first, 5));
+    });
+    if (moving)
+        writer.start(100);
 
     FileOpens opens(live);
     QVERIFY(opens.isValid());
     LinkedWorker worker;
     QVERIFY(worker.start());
-    const TranscodingInfo info = task(live, QStringLiteral("turning.mp4"), 0, 60 * second);
+    const TranscodingInfo info = task(live, row + QStringLiteral(".mp4"), 0,
+                                      TranscodingInfo::InputEnd);
     QVERIFY(worker.send(LinkMessages::addItem(info)));
-    // Opened for the conversion, its end seek and its duration scan, which
-    // then waits for the next segments; whichever reading reloads it next
-    // finds what took its place.
-    QTRY_VERIFY(opens.count() >= 3);
-    QVERIFY(QFile::remove(live) && QFile::rename(turning.master, live));
-    QTRY_VERIFY(worker.lastState(info.uid) == int(QueueItemState::Done)
-                || worker.lastState(info.uid) == int(QueueItemState::Failed));
-    QCOMPARE(worker.lastState(info.uid), int(QueueItemState::Failed));
-    QCOMPARE(worker.lastFailure(info.uid),
-             QStringLiteral("the source file cannot be read: ") + problem);
-    QVERIFY(!QFileInfo::exists(info.target));
+    if (!replacement.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 1, WaitBound::ms());
+        QVERIFY(put(replacement));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(worker.lastState(info.uid) == int(QueueItemState::Done)
+                                     || worker.lastState(info.uid) == int(QueueItemState::Failed),
+                             WaitBound::ms());
+    writer.stop();
+    QVERIFY2(worker.lastState(info.uid) == int(QueueItemState::Done),
+             qPrintable(worker.lastFailure(info.uid)));
+    // Its progress came as it was converted, not all at its end.
+    const QList<Report> reports = worker.reportsFor(info.uid);
+    QVERIFY(std::any_of(reports.cbegin(), reports.cend(), [](const Report &report) {
+        return report.state == int(QueueItemState::Processing) && report.data.toInt() > 0
+                && report.data.toInt() < 1000;
+    }));
+    const Probe output = probe(info.target);
+    QVERIFY2(qAbs(output.duration - seconds) <= 0.1, qPrintable(QString::number(output.duration)));
 }
 
 void tst_ReelWorker::requestsSentWithTheTaskReachItsWait_data()
@@ -1429,9 +1523,9 @@ void tst_ReelWorker::requestsSentWithTheTaskReachItsWait_data()
 }
 
 // Frames that reach the worker in one read with a task wait in the link's
-// buffer while the task's source holds the worker (a live playlist waiting
-// for segments): a request among them, or sent after them, still stops the
-// wait. Resumed, the task starts again.
+// buffer while the task's source holds the worker (here for minutes): a
+// request among them, or sent after them, still stops the wait. Resumed,
+// the task starts again.
 void tst_ReelWorker::requestsSentWithTheTaskReachItsWait()
 {
     QFETCH(QString, sentWith);
@@ -1442,7 +1536,7 @@ void tst_ReelWorker::requestsSentWithTheTaskReachItsWait()
     const QString row = QString::fromLatin1(QTest::currentDataTag())
                                 .replace(QRegularExpression(QStringLiteral("\\W+")),
                                          QStringLiteral("-"));
-    const TranscodingInfo info = task(m_livePlaylist, QStringLiteral("sentwith-%1.mp4").arg(row), 0,
+    const TranscodingInfo info = task(m_heldSource, QStringLiteral("sentwith-%1.mp4").arg(row), 0,
                                       second);
     const QByteArray request = sentWith == QLatin1String("abort")
             ? LinkMessages::abortItems({info.uid})
@@ -1450,10 +1544,10 @@ void tst_ReelWorker::requestsSentWithTheTaskReachItsWait()
             : sentWith == QLatin1String("pause all")
             ? LinkMessages::pauseItems({})
             : LinkMessages::resumeItem(QUuid::createUuid());
-    FileOpens opens(m_livePlaylist);
+    FileOpens opens(m_heldSource);
     QVERIFY(opens.isValid());
     BareWorker worker;
-    QVERIFY(worker.start());
+    QVERIFY(worker.start(slowHeldSource));
     worker.send({LinkMessages::addItem(info), request});
     if (state != 0)
         QTRY_COMPARE_WITH_TIMEOUT(worker.lastState(info.uid), state, WaitBound::ms());
@@ -1464,7 +1558,7 @@ void tst_ReelWorker::requestsSentWithTheTaskReachItsWait()
         QTRY_VERIFY_WITH_TIMEOUT(opens.count() > before, WaitBound::ms());
     }
     if (then == QLatin1String("exit")) {
-        QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 3, WaitBound::ms());
+        QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 1, WaitBound::ms());
         worker.send({exitPayload()});
         QVERIFY(worker.process.waitForFinished(WaitBound::ms()));
         QCOMPARE(worker.process.exitStatus(), QProcess::NormalExit);

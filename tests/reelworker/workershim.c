@@ -9,6 +9,10 @@
 // REEL_SHIM_HANG_WRITES, REEL_SHIM_HANG_MARK: a write to a file whose path
 // holds HANG_WRITES never returns, as a muxer stuck in it would not; the
 // file HANG_MARK is created when the first one starts.
+//
+// REEL_SHIM_SLOW_READS: each read of a file whose path holds SLOW_READS
+// waits 20 ms first, so that a large file holds its reader for minutes,
+// as a slow disk would, while the reader goes on asking to be stopped.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -17,10 +21,12 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 typedef int (*OpenAtFunction)(int, const char *, int, ...);
 typedef ssize_t (*WriteFunction)(int, const void *, size_t);
+typedef ssize_t (*ReadFunction)(int, void *, size_t);
 
 static int swapped = 0;
 
@@ -77,9 +83,9 @@ int openat(int folder, const char *path, int flags, ...)
 int open64(const char *path, int flags, ...) __attribute__((alias("open")));
 int openat64(int folder, const char *path, int flags, ...) __attribute__((alias("openat")));
 
-static int hangsWritesTo(int fd)
+// Whether the file open on fd has the pattern in its path.
+static int pathHolds(int fd, const char *pattern)
 {
-    const char *pattern = getenv("REEL_SHIM_HANG_WRITES");
     if (!pattern || !*pattern)
         return 0;
     char link[64];
@@ -90,6 +96,11 @@ static int hangsWritesTo(int fd)
         return 0;
     path[length] = '\0';
     return strstr(path, pattern) != NULL;
+}
+
+static int hangsWritesTo(int fd)
+{
+    return pathHolds(fd, getenv("REEL_SHIM_HANG_WRITES"));
 }
 
 static void hang(void)
@@ -109,5 +120,15 @@ ssize_t write(int fd, const void *buffer, size_t size)
     const WriteFunction real = (WriteFunction)dlsym(RTLD_NEXT, "write");
     if (hangsWritesTo(fd))
         hang();
+    return real(fd, buffer, size);
+}
+
+ssize_t read(int fd, void *buffer, size_t size)
+{
+    const ReadFunction real = (ReadFunction)dlsym(RTLD_NEXT, "read");
+    if (pathHolds(fd, getenv("REEL_SHIM_SLOW_READS"))) {
+        const struct timespec delay = {0, 20 * 1000 * 1000};
+        nanosleep(&delay, NULL);
+    }
     return real(fd, buffer, size);
 }

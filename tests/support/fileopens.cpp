@@ -37,9 +37,18 @@ int FileOpens::count()
         for (ssize_t at = 0; at < size;) {
             inotify_event event;
             std::memcpy(&event, buffer + at, sizeof event);
-            if (event.mask & IN_OPEN)
+            if (event.mask & IN_OPEN) {
                 ++m_count;
+                if (event.len > 0)
+                    m_names << QFile::decodeName(buffer + at + sizeof event);
+            }
             at += ssize_t(sizeof event) + event.len;
         }
     }
+}
+
+QStringList FileOpens::names()
+{
+    count();
+    return m_names;
 }

@@ -32,6 +32,8 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
+#include <numeric>
 
 namespace {
 
@@ -193,7 +195,10 @@ private slots:
     void playlistInputsAreBounded_data();
     void playlistInputsAreBounded();
     void playlistInputsWaitHoldingNoThread();
+    void playlistLineKeepsTheOrderAdded_data();
+    void playlistLineKeepsTheOrderAdded();
     void liveSourceIsReadAsListed();
+    void liveAndEndedTextGetOneVerdict();
 
 private:
     QString fixture(const QString &name) const { return m_media.path(name); }
@@ -813,7 +818,7 @@ void tst_mediaimport::playlistInputsWaitHoldingNoThread()
     QList<VideoItemPtr> files;
     {
         mediaimport import;
-        PlaylistGate::Pass held = import.playlistGate().tryEnter();
+        PlaylistGate::Pass held = import.playlistGate().tryEnter(0);
         QVERIFY(held.isHeld());
         for (const QString &master : masters) {
             playlists << newItem(master);
@@ -835,6 +840,93 @@ void tst_mediaimport::playlistInputsWaitHoldingNoThread()
     pool->setMaxThreadCount(threads);
     for (const VideoItemPtr &item : qAsConst(files) + playlists)
         QVERIFY2(item->state() == VideoItem::Imported, qPrintable(item->failureReason()));
+}
+
+void tst_mediaimport::playlistLineKeepsTheOrderAdded_data()
+{
+    QTest::addColumn<QList<int>>("drops");   // how many playlists each adds
+    QTest::addColumn<QList<int>>("removed"); // which, counted over all drops
+
+    QTest::newRow("two drops") << QList<int>{3, 3} << QList<int>();
+    QTest::newRow("two drops, one of each removed") << QList<int>{3, 3} << QList<int>{1, 4};
+    QTest::newRow("the first removed, then a drop behind") << QList<int>{2, 2} << QList<int>{0};
+}
+
+// Playlist inputs that wait for the gate leave the line first come, first
+// served, whatever drop brought them; an item removed while it waits is not
+// read, and those behind it move up. The test holds the gate, as a long
+// reading would; a playlist's segment is opened only once it is inside.
+void tst_mediaimport::playlistLineKeepsTheOrderAdded()
+{
+    QFETCH(QList<int>, drops);
+    QFETCH(QList<int>, removed);
+
+    const QString row = QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QRegularExpression(QStringLiteral("\\W+")),
+                                         QStringLiteral("-"));
+    const QString folder = fixture(QStringLiteral("line-") + row);
+    QVERIFY(QDir().mkpath(folder));
+    MediaFixtures::Clip clip;
+    clip.frames = 5;
+    const QString segment = m_media.make(QStringLiteral("line-%1.ts").arg(row), clip);
+    QVERIFY(!segment.isEmpty());
+    const int count = std::accumulate(drops.cbegin(), drops.cend(), 0);
+    QList<VideoItemPtr> items;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("s%1.ts").arg(i);
+        QVERIFY(QFile::copy(segment, folder + QLatin1Char('/') + name));
+        const QString playlist = writePlaylist(folder + QStringLiteral("/p%1.m3u8").arg(i), name,
+                                               true);
+        QVERIFY(!playlist.isEmpty());
+        items << newItem(playlist);
+    }
+    FileOpens opens(folder);
+    QVERIFY(opens.isValid());
+    QThreadPool *pool = QThreadPool::globalInstance();
+    {
+        mediaimport import;
+        PlaylistGate::Pass held = import.playlistGate().tryEnter(0);
+        QVERIFY(held.isHeld());
+        int added = 0;
+        for (const int drop : qAsConst(drops)) {
+            for (const int end = added + drop; added < end; ++added)
+                import.loadMetaInfo(items.at(added));
+            // Every one of the drop found the gate taken, and waits.
+            QTRY_COMPARE(pool->activeThreadCount(), 0);
+        }
+        QList<std::shared_ptr<FileOpens>> removedOpens;
+        for (const int index : qAsConst(removed)) {
+            import.cancel(items.at(index));
+            removedOpens << std::make_shared<FileOpens>(
+                    items.at(index)->sourceFileInfo().absoluteFilePath());
+            QVERIFY(removedOpens.last()->isValid());
+        }
+        held = PlaylistGate::Pass();
+        for (int i = 0; i < count; ++i) {
+            if (!removed.contains(i))
+                QTRY_VERIFY(settled(items.at(i)));
+        }
+        pool->waitForDone();
+        for (const std::shared_ptr<FileOpens> &unread : qAsConst(removedOpens))
+            QCOMPARE(unread->count(), 0);
+    }
+    QStringList expected;
+    for (int i = 0; i < count; ++i) {
+        if (removed.contains(i))
+            QCOMPARE(items.at(i)->state(), VideoItem::Importing);
+        else
+            expected << QStringLiteral("s%1.ts").arg(i);
+    }
+    QStringList entered;
+    for (const QString &name : opens.names()) {
+        if (name.endsWith(QLatin1String(".ts")) && !entered.contains(name))
+            entered << name;
+    }
+    QCOMPARE(entered, expected);
+    for (const VideoItemPtr &item : qAsConst(items)) {
+        if (item->state() != VideoItem::Importing)
+            QVERIFY2(item->state() == VideoItem::Imported, qPrintable(item->failureReason()));
+    }
 }
 
 // A live playlist is read as it stands when added: its card shows the
@@ -873,6 +965,33 @@ void tst_mediaimport::liveSourceIsReadAsListed()
              qPrintable(QString::number(onAir->duration())));
     QCOMPARE(onAir->sourceCodecInfo()->resolution(), QSize(320, 240));
     QVERIFY(!onAir->thumbnail().isNull());
+}
+
+// A live playlist is read as if it ended where it stands: a segment it
+// lists that cannot be opened is passed over as in the same text ended,
+// and both get one verdict.
+void tst_mediaimport::liveAndEndedTextGetOneVerdict()
+{
+    MediaFixtures::Clip second;
+    second.frames = 25;
+    QVERIFY(!m_media.make(QStringLiteral("kept.ts"), second).isEmpty());
+    const QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\ngone.ts\n"
+                            "#EXTINF:1.0,\nkept.ts\n#EXTINF:1.0,\nkept.ts\n";
+    const QList<VideoItemPtr> items{newItem(m_media.write(QStringLiteral("gone-live.m3u8"), text)),
+                                    newItem(m_media.write(QStringLiteral("gone-ended.m3u8"),
+                                                          text + "#EXT-X-ENDLIST\n"))};
+    {
+        mediaimport import;
+        for (const VideoItemPtr &item : items)
+            import.loadMetaInfo(item);
+        QTRY_VERIFY(std::all_of(items.cbegin(), items.cend(), settled));
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    const VideoItemPtr &live = items.first();
+    const VideoItemPtr &ended = items.last();
+    QVERIFY2(ended->state() == VideoItem::Imported, qPrintable(ended->failureReason()));
+    QVERIFY2(live->state() == VideoItem::Imported, qPrintable(live->failureReason()));
+    QCOMPARE(live->duration(), ended->duration());
 }
 
 QTEST_GUILESS_MAIN(tst_mediaimport)

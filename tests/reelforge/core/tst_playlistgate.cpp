@@ -6,16 +6,30 @@
 
 #include <memory>
 
-// The import's threads read one playlist input at a time, and none waits
-// for another to finish.
+// The import's threads read one playlist input at a time, first come, first
+// served, and none waits for another to finish.
 class tst_PlaylistGate : public QObject
 {
     Q_OBJECT
 
 private slots:
     void threadInsideEntersAgain();
-    void otherThreadIsTurnedAwayAndToldWhenFree();
+    void ticketsEnterInTheirOrder();
 };
+
+namespace {
+
+// Tries the gate on a thread of its own, which leaves at once if it entered.
+bool enteredElsewhere(PlaylistGate &gate, quint64 ticket)
+{
+    bool entered = false;
+    const std::unique_ptr<QThread> other(
+            QThread::create([&] { entered = gate.tryEnter(ticket).isHeld(); }));
+    other->start();
+    return other->wait(WaitBound::ms()) && entered;
+}
+
+} // namespace
 
 // A reading beside the input, on its thread, must not be turned away; the
 // heap is given back once, when the last pass goes.
@@ -23,48 +37,63 @@ void tst_PlaylistGate::threadInsideEntersAgain()
 {
     QStringList calls;
     PlaylistGate gate([&calls] { calls << QStringLiteral("left"); },
-                      [&calls] { calls << QStringLiteral("freed"); });
+                      [&calls](quint64) { calls << QStringLiteral("admitted"); });
     QVERIFY(!gate.reenter().isHeld());
-    PlaylistGate::Pass outer = gate.tryEnter();
+    PlaylistGate::Pass outer = gate.tryEnter(1);
     QVERIFY(outer.isHeld());
     {
-        const PlaylistGate::Pass inner = gate.tryEnter();
+        const PlaylistGate::Pass inner = gate.tryEnter(1);
         const PlaylistGate::Pass kept = gate.reenter();
         QVERIFY(inner.isHeld() && kept.isHeld());
     }
     QVERIFY(calls.isEmpty());
     QVERIFY(!gate.isFree());
+    QVERIFY(!enteredElsewhere(gate, 2));
     outer = PlaylistGate::Pass();
-    QCOMPARE(calls, QStringList({QStringLiteral("left"), QStringLiteral("freed")}));
+    QCOMPARE(calls, QStringList({QStringLiteral("left"), QStringLiteral("admitted")}));
     QVERIFY(gate.isFree());
 }
 
-void tst_PlaylistGate::otherThreadIsTurnedAwayAndToldWhenFree()
+// Turned away, a ticket waits in the line; the free gate is kept for the
+// earliest, which only an earlier one passes, and a withdrawn ticket gives
+// its turn to the next.
+void tst_PlaylistGate::ticketsEnterInTheirOrder()
 {
-    bool freeWhenTold = false;
-    PlaylistGate *told = nullptr;
-    PlaylistGate gate({}, [&] { freeWhenTold = told->isFree(); });
-    told = &gate;
-    PlaylistGate::Pass held = gate.tryEnter();
-    bool turnedAway = false;
-    bool keptOutside = true;
-    const std::unique_ptr<QThread> other(QThread::create([&] {
-        turnedAway = !gate.tryEnter().isHeld();
-        keptOutside = !gate.reenter().isHeld();
-    }));
-    other->start();
-    QVERIFY(other->wait(WaitBound::ms()));
-    QVERIFY(turnedAway);
-    QVERIFY(keptOutside);
-    held = PlaylistGate::Pass();
-    QVERIFY(freeWhenTold);
+    QMutex lock;
+    QList<quint64> admitted;
+    PlaylistGate gate({}, [&](quint64 ticket) {
+        QMutexLocker locker(&lock);
+        admitted << ticket;
+    });
+    const auto admittedSoFar = [&] {
+        QMutexLocker locker(&lock);
+        return admitted;
+    };
 
-    bool entered = false;
-    const std::unique_ptr<QThread> later(
-            QThread::create([&] { entered = gate.tryEnter().isHeld(); }));
-    later->start();
-    QVERIFY(later->wait(WaitBound::ms()));
-    QVERIFY(entered);
+    PlaylistGate::Pass held = gate.tryEnter(1);
+    for (const quint64 ticket : {5, 3, 4})
+        QVERIFY(!enteredElsewhere(gate, ticket));
+    held = PlaylistGate::Pass();
+    QCOMPARE(admittedSoFar(), QList<quint64>({3}));
+
+    // Kept for 3: later tickets line up, an earlier one goes first.
+    QVERIFY(!enteredElsewhere(gate, 5));
+    QVERIFY(!enteredElsewhere(gate, 4));
+    held = gate.tryEnter(2);
+    QVERIFY(held.isHeld());
+    // 3 came while 2 was inside: it is admitted again once 2 leaves.
+    QVERIFY(!enteredElsewhere(gate, 3));
+    held = PlaylistGate::Pass();
+    QCOMPARE(admittedSoFar(), QList<quint64>({3, 3}));
+
+    QVERIFY(enteredElsewhere(gate, 3));
+    QCOMPARE(admittedSoFar(), QList<quint64>({3, 3, 4}));
+    gate.withdraw(4);
+    QCOMPARE(admittedSoFar(), QList<quint64>({3, 3, 4, 5}));
+    QVERIFY(enteredElsewhere(gate, 5));
+    QCOMPARE(admittedSoFar(), QList<quint64>({3, 3, 4, 5}));
+    QVERIFY(enteredElsewhere(gate, 6));
+    QVERIFY(gate.isFree());
 }
 
 QTEST_GUILESS_MAIN(tst_PlaylistGate)

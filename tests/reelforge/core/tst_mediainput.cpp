@@ -1,4 +1,5 @@
 #include "core/id3tags.h"
+#include "core/mediainput.h"
 #include "core/mediautils.h"
 #include "core/nestedplaylists.h"
 #include "core/platform/sourcefile.h"
@@ -14,9 +15,9 @@
 
 #include <limits>
 
-// Every input of both programs is opened by MediaUtils::openInput: the
+// Every input of both programs is opened by MediaInput::open(): the
 // import's probe and thumbnail, the preview's decoders and the worker's.
-class tst_MediaUtils : public QObject
+class tst_MediaInput : public QObject
 {
     Q_OBJECT
 
@@ -68,7 +69,7 @@ private:
     QString m_halfTextCap;
 };
 
-void tst_MediaUtils::initTestCase()
+void tst_MediaInput::initTestCase()
 {
     QVERIFY(m_media.isValid());
     MediaFixtures::Clip clip;
@@ -88,14 +89,14 @@ void tst_MediaUtils::initTestCase()
                      .isEmpty());
 }
 
-QString tst_MediaUtils::expanded(const QString &form) const
+QString tst_MediaInput::expanded(const QString &form) const
 {
     return QString(form)
             .replace(QLatin1String("%1"), QFileInfo(m_clip).absolutePath())
             .replace(QLatin1String("%2"), QString::number(m_server.serverPort()));
 }
 
-QString tst_MediaUtils::writeFile(const QString &name, const QString &form) const
+QString tst_MediaInput::writeFile(const QString &name, const QString &form) const
 {
     const QString path = m_media.path(name);
     QFile file(path);
@@ -104,14 +105,14 @@ QString tst_MediaUtils::writeFile(const QString &name, const QString &form) cons
     return path;
 }
 
-int tst_MediaUtils::segmentsHeldIn(qint64 bytes, int variants) const
+int tst_MediaInput::segmentsHeldIn(qint64 bytes, int variants) const
 {
     const qint64 record = PlaylistReader::RecordBytes
             + QFile::encodeName(m_media.path(QStringLiteral("segment.ts"))).size();
     return int(bytes / (variants * record));
 }
 
-QString tst_MediaUtils::writeSparse(const QString &name, const QByteArray &text, qint64 size) const
+QString tst_MediaInput::writeSparse(const QString &name, const QByteArray &text, qint64 size) const
 {
     QFile file(m_media.path(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.resize(size))
@@ -120,6 +121,14 @@ QString tst_MediaUtils::writeSparse(const QString &name, const QByteArray &text,
 }
 
 namespace {
+
+// Reads a live playlist as FFmpeg does: waiting for its new segments.
+MediaInput::PlaylistReading following()
+{
+    MediaInput::PlaylistReading reading;
+    reading.followLive = true;
+    return reading;
+}
 
 // An ID3v2 header: version, flags, and the size of the data after it.
 QByteArray id3Header(char version, char flags, qint64 size)
@@ -143,7 +152,7 @@ qint64 id3DataSize(const QByteArray &header)
 
 } // namespace
 
-QString tst_MediaUtils::writeTagged(const QString &name, const QList<QByteArray> &headers,
+QString tst_MediaInput::writeTagged(const QString &name, const QList<QByteArray> &headers,
                                     const QByteArray &text) const
 {
     QFile file(m_media.path(name));
@@ -160,7 +169,7 @@ QString tst_MediaUtils::writeTagged(const QString &name, const QList<QByteArray>
     return file.fileName();
 }
 
-QString tst_MediaUtils::halfTextCapPlaylist()
+QString tst_MediaInput::halfTextCapPlaylist()
 {
     if (m_halfTextCap.isEmpty()) {
         // Not sparse: a run of NULs is read as many empty lines, slowly.
@@ -172,7 +181,7 @@ QString tst_MediaUtils::halfTextCapPlaylist()
     return m_halfTextCap;
 }
 
-void tst_MediaUtils::onlyLocalFilesAreOpened_data()
+void tst_MediaInput::onlyLocalFilesAreOpened_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("problem");
@@ -187,15 +196,14 @@ void tst_MediaUtils::onlyLocalFilesAreOpened_data()
     QTest::newRow("relative name") << "clip.mp4" << notLocal;
 }
 
-void tst_MediaUtils::onlyLocalFilesAreOpened()
+void tst_MediaInput::onlyLocalFilesAreOpened()
 {
     QFETCH(QString, path);
     QFETCH(QString, problem);
 
     const QString workingFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(QFileInfo(m_clip).absolutePath()));
-    const MediaUtils::OpenedInput opened = MediaUtils::openInput(expanded(path),
-                                                                 MediaUtils::StreamInfo::Read);
+    const MediaInput::Opened opened = MediaInput::open(expanded(path), MediaInput::StreamInfo::Read);
     QVERIFY(QDir::setCurrent(workingFolder));
 
     QCOMPARE(opened.fileProblem, problem);
@@ -208,7 +216,7 @@ void tst_MediaUtils::onlyLocalFilesAreOpened()
     QVERIFY(!m_server.waitForNewConnection(0));
 }
 
-void tst_MediaUtils::demuxersOpenOnlyLocalFiles_data()
+void tst_MediaInput::demuxersOpenOnlyLocalFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("content");
@@ -236,7 +244,7 @@ void tst_MediaUtils::demuxersOpenOnlyLocalFiles_data()
 // beside it is opened as the source is: never from a server, never a pipe
 // that would hold the open for good. Problem "-": refused by FFmpeg, with
 // its own reason.
-void tst_MediaUtils::demuxersOpenOnlyLocalFiles()
+void tst_MediaInput::demuxersOpenOnlyLocalFiles()
 {
     QFETCH(QString, name);
     QFETCH(QString, content);
@@ -244,7 +252,7 @@ void tst_MediaUtils::demuxersOpenOnlyLocalFiles()
 
     const QString path = writeFile(name, content);
     QVERIFY(!path.isEmpty());
-    const MediaUtils::OpenedInput input = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read);
+    const MediaInput::Opened input = MediaInput::open(path, MediaInput::StreamInfo::Read);
     if (problem.isEmpty()) {
         QVERIFY2(input.input && input.input->nb_streams > 0, qPrintable(input.why()));
     } else {
@@ -255,9 +263,9 @@ void tst_MediaUtils::demuxersOpenOnlyLocalFiles()
     QVERIFY(!m_server.waitForNewConnection(0));
 }
 
-// A playlist without its end mark is live: once its segments are read, its
-// demuxer waits for more, asking the interrupt.
-void tst_MediaUtils::interruptEndsWaitOnPlaylist()
+// A playlist without its end mark is live: followed, once its segments are
+// read, its demuxer waits for more, asking the interrupt.
+void tst_MediaInput::interruptEndsWaitOnPlaylist()
 {
     const QString path
             = writeFile(QStringLiteral("live.m3u8"),
@@ -265,8 +273,8 @@ void tst_MediaUtils::interruptEndsWaitOnPlaylist()
                                 "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nsegment.ts\n"));
     QVERIFY(!path.isEmpty());
     int asked = 0;
-    const MediaUtils::OpenedInput input = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read,
-                                                                [&asked] { return ++asked > 2; });
+    const MediaInput::Opened input = MediaInput::open(
+            path, MediaInput::StreamInfo::Read, [&asked] { return ++asked > 2; }, following());
     int read = input.error;
     const PacketPtr packet(av_packet_alloc());
     while (read >= 0 && input.input) {
@@ -281,24 +289,23 @@ void tst_MediaUtils::interruptEndsWaitOnPlaylist()
 
 // The loop of an HLS master that names itself never asks FFmpeg's own
 // interrupt: each reading of the input's files, and each open, asks it.
-void tst_MediaUtils::interruptEndsNestedOpens()
+void tst_MediaInput::interruptEndsNestedOpens()
 {
     const QString master
             = writeFile(QStringLiteral("interrupted.m3u8"),
                         QStringLiteral(
                                 "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nsegment.m3u8\n"));
     QVERIFY(!master.isEmpty());
-    QVERIFY(MediaUtils::openInput(master, MediaUtils::StreamInfo::Skip).input);
+    QVERIFY(MediaInput::open(master, MediaInput::StreamInfo::Skip).input);
     int asked = 0;
-    const MediaUtils::OpenedInput input = MediaUtils::openInput(master,
-                                                                MediaUtils::StreamInfo::Skip,
-                                                                [&asked] { return ++asked > 0; });
+    const MediaInput::Opened input = MediaInput::open(master, MediaInput::StreamInfo::Skip,
+                                                      [&asked] { return ++asked > 0; });
     QVERIFY(!input.input);
     QCOMPARE(input.error, AVERROR_EXIT);
     QCOMPARE(asked, 1);
 }
 
-void tst_MediaUtils::refusedPlaylistsEndInWords_data()
+void tst_MediaInput::refusedPlaylistsEndInWords_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("problem");
@@ -327,16 +334,15 @@ void tst_MediaUtils::refusedPlaylistsEndInWords_data()
 // Refused in words before FFmpeg reads the playlist at fault, and with it
 // every later open of the input: the opens stay within the bound. The
 // interrupt, asked at each open, ends a loop that got past the refusal.
-void tst_MediaUtils::refusedPlaylistsEndInWords()
+void tst_MediaInput::refusedPlaylistsEndInWords()
 {
     QFETCH(QString, path);
     QFETCH(QString, problem);
 
     int opens = 0;
-    const MediaUtils::OpenedInput input
-            = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read, [&opens] {
-                  return ++opens > 10 * NestedPlaylists::MostPlaylists;
-              });
+    const MediaInput::Opened input = MediaInput::open(path, MediaInput::StreamInfo::Read, [&opens] {
+        return ++opens > 10 * NestedPlaylists::MostPlaylists;
+    });
     QVERIFY(!input.input);
     QCOMPARE(input.fileProblem, problem);
     QVERIFY(input.error < 0 && input.error != AVERROR_EXIT);
@@ -345,7 +351,7 @@ void tst_MediaUtils::refusedPlaylistsEndInWords()
 
 // A master naming one real variant once more than the bound: no loop, but
 // every reading of it adds to the input.
-void tst_MediaUtils::tooManyPlaylistsAreRefused()
+void tst_MediaInput::tooManyPlaylistsAreRefused()
 {
     const QString variant = QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=1000\nsegment.m3u8\n");
     const QString most = writeFile(QStringLiteral("most.m3u8"),
@@ -356,11 +362,9 @@ void tst_MediaUtils::tooManyPlaylistsAreRefused()
                                                                  + 1));
     QVERIFY(!most.isEmpty() && !tooMany.isEmpty());
 
-    const MediaUtils::OpenedInput allowed = MediaUtils::openInput(most,
-                                                                  MediaUtils::StreamInfo::Read);
+    const MediaInput::Opened allowed = MediaInput::open(most, MediaInput::StreamInfo::Read);
     QVERIFY2(allowed.input, qPrintable(allowed.why()));
-    const MediaUtils::OpenedInput refused = MediaUtils::openInput(tooMany,
-                                                                  MediaUtils::StreamInfo::Read);
+    const MediaInput::Opened refused = MediaInput::open(tooMany, MediaInput::StreamInfo::Read);
     QVERIFY(!refused.input);
     QCOMPARE(refused.fileProblem, QStringLiteral("the playlist names too many playlists"));
 }
@@ -399,7 +403,7 @@ bool replaceFile(const QString &path, const QByteArray &content)
 
 } // namespace
 
-void tst_MediaUtils::reloadOfAnotherKindIsRefused_data()
+void tst_MediaInput::reloadOfAnotherKindIsRefused_data()
 {
     addReplacementRows();
 }
@@ -407,7 +411,7 @@ void tst_MediaUtils::reloadOfAnotherKindIsRefused_data()
 // FFmpeg reloads a live playlist by the name it first opened: a master put
 // in its place would add playlists to an input that reads on, and anything
 // but a playlist would end the stream as if it were whole.
-void tst_MediaUtils::reloadOfAnotherKindIsRefused()
+void tst_MediaInput::reloadOfAnotherKindIsRefused()
 {
     QFETCH(QByteArray, replacement);
     QFETCH(QString, problem);
@@ -451,7 +455,7 @@ const QByteArray Id3TagWithFooter = QByteArray("ID3\x04\0\x10\0\0\0\x02", 10) + 
 
 } // namespace
 
-void tst_MediaUtils::playlistsAreJudgedAsFFmpegReadsThem_data()
+void tst_MediaInput::playlistsAreJudgedAsFFmpegReadsThem_data()
 {
     QTest::addColumn<QString>("path");
     // Empty: the input opens.
@@ -524,7 +528,7 @@ void tst_MediaUtils::playlistsAreJudgedAsFFmpegReadsThem_data()
 // a source's tags, which segments it would never have the input open. A
 // file too large for a playlist is not read, and a reading asks the
 // interrupt between chunks.
-void tst_MediaUtils::playlistsAreJudgedAsFFmpegReadsThem()
+void tst_MediaInput::playlistsAreJudgedAsFFmpegReadsThem()
 {
     QFETCH(QString, path);
     QFETCH(QString, problem);
@@ -532,11 +536,9 @@ void tst_MediaUtils::playlistsAreJudgedAsFFmpegReadsThem()
     QFETCH(int, mostAsks);
 
     int asked = 0;
-    const MediaUtils::OpenedInput input = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read,
-                                                                [&asked, stopAt] {
-                                                                    return ++asked >= stopAt
-                                                                            && stopAt > 0;
-                                                                });
+    const MediaInput::Opened input = MediaInput::open(
+            path, MediaInput::StreamInfo::Read,
+            [&asked, stopAt] { return ++asked >= stopAt && stopAt > 0; }, following());
     if (problem.isEmpty() && stopAt == 0) {
         QVERIFY2(input.input && input.input->nb_streams > 0, qPrintable(input.why()));
     } else if (problem.isEmpty()) {
@@ -552,7 +554,7 @@ void tst_MediaUtils::playlistsAreJudgedAsFFmpegReadsThem()
     QVERIFY(!m_server.waitForNewConnection(0));
 }
 
-void tst_MediaUtils::reloadsReplaceWhatTheyHeld_data()
+void tst_MediaInput::reloadsReplaceWhatTheyHeld_data()
 {
     QTest::addColumn<QString>("playlist");
     QTest::addColumn<QString>("reloadedBy");
@@ -598,7 +600,7 @@ void tst_MediaUtils::reloadsReplaceWhatTheyHeld_data()
 
 // A live playlist FFmpeg reloads takes the place of what its last reading
 // left; here reloaded as the demuxer would, on a clock of the test's.
-void tst_MediaUtils::reloadsReplaceWhatTheyHeld()
+void tst_MediaInput::reloadsReplaceWhatTheyHeld()
 {
     QFETCH(QString, playlist);
     QFETCH(QString, reloadedBy);
@@ -622,14 +624,14 @@ void tst_MediaUtils::reloadsReplaceWhatTheyHeld()
     QVERIFY(playlists.isLive());
 }
 
-void tst_MediaUtils::liveReloadRefusedEndsInWords_data()
+void tst_MediaInput::liveReloadRefusedEndsInWords_data()
 {
     addReplacementRows();
 }
 
-// A live playlist replaced by anything but a playlist by its next reload
-// ends the input in words; the reading so far is no whole medium.
-void tst_MediaUtils::liveReloadRefusedEndsInWords()
+// A followed live playlist replaced by anything but a playlist by its next
+// reload ends the input in words; the reading so far is no whole medium.
+void tst_MediaInput::liveReloadRefusedEndsInWords()
 {
     QFETCH(QByteArray, replacement);
     QFETCH(QString, problem);
@@ -637,9 +639,10 @@ void tst_MediaUtils::liveReloadRefusedEndsInWords()
     const QString live = writeFile(QStringLiteral("turning.m3u8"),
                                    QString::fromUtf8(mediaPlaylist(1, false)));
     QVERIFY(!live.isEmpty());
-    const MediaUtils::OpenedInput input = MediaUtils::openInput(live, MediaUtils::StreamInfo::Skip);
+    const MediaInput::Opened input = MediaInput::open(live, MediaInput::StreamInfo::Skip, {},
+                                                      following());
     QVERIFY2(input.input, qPrintable(input.why()));
-    QCOMPARE(MediaUtils::givenUpProblem(input.input.get()), QString());
+    QCOMPARE(MediaInput::givenUpProblem(input.input.get()), QString());
 
     QVERIFY(replaceFile(live, replacement));
     const PacketPtr packet(av_packet_alloc());
@@ -648,10 +651,10 @@ void tst_MediaUtils::liveReloadRefusedEndsInWords()
         read = av_read_frame(input.input.get(), packet.get());
         av_packet_unref(packet.get());
     }
-    QCOMPARE(MediaUtils::givenUpProblem(input.input.get()), problem);
+    QCOMPARE(MediaInput::givenUpProblem(input.input.get()), problem);
 }
 
-void tst_MediaUtils::liveReadAsListedNeverWaits_data()
+void tst_MediaInput::liveReadAsListedNeverWaits_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("segments");
@@ -665,21 +668,25 @@ void tst_MediaUtils::liveReadAsListedNeverWaits_data()
             << m_media.write(QStringLiteral("listed-cut.m3u8"), cut) << 2;
     QTest::newRow("master of a live variant")
             << m_media.write(QStringLiteral("listed-master.m3u8"), masterOf("listed.m3u8", 1)) << 3;
+    // Passed over, as in the same text ended; followed, it would end the input.
+    QTest::newRow("live playlist whose first segment is not there")
+            << m_media.write(QStringLiteral("listed-gone.m3u8"),
+                             mediaPlaylist(2, false).replace("TARGETDURATION:1\n",
+                                                             "TARGETDURATION:1\n"
+                                                             "#EXTINF:1.0,\ngone.ts\n"))
+            << 3;
 }
 
-// Read as listed, a live playlist ends where its text ends: the input
-// reads the segments it names and never reloads it. Read as FFmpeg reads
-// it, it would wait for new segments for minutes.
-void tst_MediaUtils::liveReadAsListedNeverWaits()
+// Unless followed, a live playlist ends where its text ends: the input
+// reads the segments it names and never reloads it. Followed, it would wait
+// for new segments for minutes.
+void tst_MediaInput::liveReadAsListedNeverWaits()
 {
     QFETCH(QString, path);
     QFETCH(int, segments);
 
     QVERIFY(!path.isEmpty());
-    MediaUtils::PlaylistReading reading;
-    reading.liveAsListed = true;
-    const MediaUtils::OpenedInput input = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read,
-                                                                {}, reading);
+    const MediaInput::Opened input = MediaInput::open(path, MediaInput::StreamInfo::Read);
     QVERIFY2(input.input, qPrintable(input.why()));
     AVFormatContext *context = input.input.get();
     // FFmpeg states the duration of an ended playlist.
@@ -691,10 +698,10 @@ void tst_MediaUtils::liveReadAsListedNeverWaits()
         av_packet_unref(packet.get());
     }
     QCOMPARE(read, AVERROR_EOF);
-    QCOMPARE(MediaUtils::givenUpProblem(context), QString());
+    QCOMPARE(MediaInput::givenUpProblem(context), QString());
 }
 
-void tst_MediaUtils::masterIsReadOneVariant_data()
+void tst_MediaInput::masterIsReadOneVariant_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("streams");
@@ -730,14 +737,14 @@ void tst_MediaUtils::masterIsReadOneVariant_data()
 // ranks first before decoding, with its own sound. The streams of the
 // others are discarded before any of their pictures is decoded, and give no
 // packet.
-void tst_MediaUtils::masterIsReadOneVariant()
+void tst_MediaInput::masterIsReadOneVariant()
 {
     QFETCH(QString, path);
     QFETCH(int, streams);
     QFETCH(int, width);
     QVERIFY(!path.isEmpty());
 
-    const MediaUtils::OpenedInput input = MediaUtils::openInput(path, MediaUtils::StreamInfo::Read);
+    const MediaInput::Opened input = MediaInput::open(path, MediaInput::StreamInfo::Read);
     QVERIFY2(input.input, qPrintable(input.why()));
     AVFormatContext *context = input.input.get();
     QCOMPARE(int(context->nb_streams), streams);
@@ -767,5 +774,5 @@ void tst_MediaUtils::masterIsReadOneVariant()
     QVERIFY(packets >= 25);
 }
 
-QTEST_GUILESS_MAIN(tst_MediaUtils)
-#include "tst_mediautils.moc"
+QTEST_GUILESS_MAIN(tst_MediaInput)
+#include "tst_mediainput.moc"

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/avptr.h"
+
+#include <QString>
+
+#include <functional>
+
+class PlaylistGate;
+
+// The opening of every media input, in both programs: the file checked and
+// read through its descriptor, its leading tags, its playlists and the
+// files its demuxer opens beside it, the playlist gate and the interrupt.
+namespace MediaInput {
+
+// An input opened by open(), or why it was not.
+struct Opened
+{
+    FormatInputPtr input;
+    // 0, or FFmpeg's negative code of the failure.
+    int error = 0;
+    // Why the path names no source to read at all (no full path, no regular
+    // file, no permission), or the file that it names was refused; empty
+    // when FFmpeg failed on the file, or none did.
+    QString fileProblem;
+    // The file was opened, but its streams could not be told.
+    bool streamInfoFailed = false;
+    // The source is a playlist and another thread held the reading's gate:
+    // nothing was read, and it may be opened again once the gate is free.
+    bool gateTaken = false;
+
+    // fileProblem, else FFmpeg's text of the error.
+    QString why() const;
+    // Logs the failure at critical level, naming the path.
+    void logFailure(const QString &path) const;
+};
+
+enum class StreamInfo { Skip, Read };
+
+// Asked now and then while FFmpeg waits in a call on an input (reading a
+// playlist that has not ended, say): true ends the call with AVERROR_EXIT.
+// It is kept with the input and asked on the thread that uses the input.
+using Interrupt = std::function<bool()>;
+
+// How an input reads playlists. A reading beside an input, or one from the
+// start, reads as that input did.
+struct PlaylistReading
+{
+    // Taken by an input whose source FFmpeg reads as a playlist, with the
+    // ticket, and held while it is open; a source turned away is not read
+    // (gateTaken).
+    PlaylistGate *gate = nullptr;
+    quint64 ticket = 0;
+    // Unless followed, a live playlist is read as it stands when opened, as
+    // if it ended there: the input never waits for new segments, and one of
+    // its segments that cannot be opened is passed over, as in a playlist
+    // that ended. Followed, it is read as FFmpeg reads it: the input waits
+    // for new segments, reloading the playlist, until it ends, and a
+    // segment that cannot be opened ends the input.
+    bool followLive = false;
+};
+
+// Every media input is opened here, in both programs. Only a local file's
+// full path that names a readable regular file is opened, as it stands
+// (never as a URL), and FFmpeg reads it through the very file that was
+// checked (SourceFile), so that opening never waits on a pipe or a device
+// put in its place. A file that a demuxer opens beside it (a playlist's
+// segments) gets the same checks; a demuxer that would open files past
+// them (a concat list) opens none. Each file is judged before FFmpeg reads
+// any of it: leading ID3v2 tags larger than any real file carries are
+// refused (Id3Tags), a playlist is judged by NestedPlaylists and FFmpeg
+// reads it from where it was judged. Of an HLS master one variant is read
+// (bestStream() finds its streams): that of the video stream
+// av_find_best_stream ranks first before anything is decoded, by its
+// disposition, then by the bit rate its first segment's header states (a TS
+// segment states none, so of a TS master the first variant; a fragmented MP4
+// one states its own, so the highest), with its own sound, or the master's
+// best where it has none; without video, the variant of the best sound.
+// When nothing could be read because a file was refused, fileProblem says
+// so. With StreamInfo::Read the streams' information is read as well.
+Opened open(const QString &path, StreamInfo streamInfo, const Interrupt &interrupted = {},
+            const PlaylistReading &reading = {});
+// Another reading of an input's source, for what the input needs read
+// apart (its duration, a picture after a failed seek): with the input's
+// interrupt and playlist reading, and when it gives up, so does the input,
+// for the same reason. Closed before the input.
+Opened openBeside(const AVFormatContext *input, const QString &path, StreamInfo streamInfo);
+// Closes the input, then opens its source again with the input's interrupt
+// and playlist reading, its gate kept between the two: for a reading from
+// the start, without holding two at once.
+Opened reopen(FormatInputPtr input, const QString &path, StreamInfo streamInfo);
+// The interrupt an input was opened with.
+Interrupt interruptOf(const AVFormatContext *input);
+// The stream of the type that the input reads of an HLS master's variants;
+// -1 when it reads every stream.
+int keptStream(const AVFormatContext *input, AVMediaType type);
+// Why an input opened by open() gave up reading (a playlist, a file's
+// tags or, for a followed live one, a segment that was refused, here or in
+// a reading beside it), as fileProblem puts it; empty while it reads on.
+QString givenUpProblem(const AVFormatContext *input);
+
+} // namespace MediaInput
