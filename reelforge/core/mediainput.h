@@ -38,7 +38,8 @@ struct Opened
 enum class StreamInfo { Skip, Read };
 
 // Asked now and then while FFmpeg waits in a call on an input (reading a
-// playlist that has not ended, say): true ends the call with AVERROR_EXIT.
+// large playlist, or a followed live one, say): true ends the call with
+// AVERROR_EXIT.
 // It is kept with the input and asked on the thread that uses the input.
 using Interrupt = std::function<bool()>;
 
@@ -70,7 +71,7 @@ struct PlaylistReading
 // any of it: leading ID3v2 tags larger than any real file carries are
 // refused (Id3Tags), a playlist is judged by NestedPlaylists and FFmpeg
 // reads it from where it was judged. Of an HLS master one variant is read
-// (bestStream() finds its streams): that of the video stream
+// (MediaUtils::bestStream() finds its streams): that of the video stream
 // av_find_best_stream ranks first before anything is decoded, by its
 // disposition, then by the bit rate its first segment's header states (a TS
 // segment states none, so of a TS master the first variant; a fragmented MP4
