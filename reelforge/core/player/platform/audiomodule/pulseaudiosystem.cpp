@@ -56,6 +56,7 @@ public:
     void takeSink(const pa_sink_info *info);
     void sinkRemoved(quint32 index);
     void takeServerInfo(const pa_server_info *info);
+    void serverGone();
 
     static void onContextState(pa_context *context, void *userdata);
     static void onDeadline(pa_mainloop_api *, pa_time_event *, const struct timeval *,
@@ -223,15 +224,33 @@ void PulseAudioSystem::Private::takeServerInfo(const pa_server_info *info)
         listener->onDefaultOutputChanged();
 }
 
+void PulseAudioSystem::Private::serverGone()
+{
+    QVector<Sink> gone;
+    bool hadDefault;
+    {
+        QMutexLocker locker(&lock);
+        gone = std::exchange(sinks, {});
+        hadDefault = !std::exchange(defaultSink, QString()).isEmpty();
+    }
+    if (!listener)
+        return;
+    for (const Sink &sink : qAsConst(gone))
+        listener->onOutputRemoved(sink.name);
+    if (hadDefault)
+        listener->onDefaultOutputChanged();
+}
+
 void PulseAudioSystem::Private::onContextState(pa_context *context, void *userdata)
 {
     auto *d = static_cast<Private *>(userdata);
     const pa_context_state_t state = pa_context_get_state(context);
     if (d->connected && !PA_CONTEXT_IS_GOOD(state)) {
-        // Its streams fail with it and report their loss.
+        // Its streams fail with it and report their loss; its outputs go.
         qCWarning(lcAudioOutput) << "The sound server connection ended:"
                                  << pa_strerror(pa_context_errno(context));
         d->connected = false;
+        d->serverGone();
     }
     pa_threaded_mainloop_signal(d->mainloop.get(), 0);
 }
