@@ -19,7 +19,15 @@ namespace {
 // The sound server's full volume; it keeps volumes in steps of 1/FullVolume.
 constexpr int FullVolume = 65536;
 
-enum class Step { DialogVolume, MixerVolume, MixerMute, SinkAdded, NewDefault, StreamEnded };
+enum class Step {
+    DialogVolume,
+    MixerVolume,
+    MixerMute,
+    SinkAdded,
+    NewDefault,
+    StreamEnded,
+    SinkRemoved
+};
 
 QJsonArray sinkInputs(PrivateSoundServer &server)
 {
@@ -37,6 +45,17 @@ QJsonObject ourStream(PrivateSoundServer &server)
             return object;
     }
     return QJsonObject();
+}
+
+int sinkIndex(PrivateSoundServer &server, const QString &name)
+{
+    const QJsonArray sinks = QJsonDocument::fromJson(server.pactl({"-f", "json", "list", "sinks"}))
+                                     .array();
+    for (const QJsonValue &sink : sinks) {
+        if (sink.toObject().value("name").toString() == name)
+            return sink.toObject().value("index").toInt();
+    }
+    return -1;
 }
 
 int loudestChannel(const QJsonObject &stream)
@@ -90,26 +109,12 @@ void TestSoundServer::followsTheServer_data()
     QTest::newRow("an added sink is available") << Step::SinkAdded;
     QTest::newRow("a new default sink is announced") << Step::NewDefault;
     QTest::newRow("a stream the server ends disables the sound") << Step::StreamEnded;
+    QTest::newRow("the sink in use removed disables the sound") << Step::SinkRemoved;
 }
 
 void TestSoundServer::followsTheServer()
 {
     QFETCH(Step, step);
-
-    playercore player;
-    QCOMPARE(player.init(m_clip), 0);
-    volumemanager *volume = player.volumeManager();
-    auto *devices = player.findChild<audiomanager *>();
-    QVERIFY(volume && devices);
-    QSignalSpy volumeChanged(volume, &volumemanager::volumeChanged);
-    QSignalSpy muteChanged(volume, &volumemanager::muteChanged);
-    QSignalSpy enabledChanged(volume, &volumemanager::enabledChanged);
-    QSignalSpy deviceAvailable(devices, &audiomanager::deviceAvailable);
-    QSignalSpy defaultChanged(devices, &audiomanager::defaultDeviceChanged);
-    QSignalSpy stopped(&player, &playercore::stopped);
-    QJsonObject stream;
-    QTRY_VERIFY(!(stream = ourStream(m_server)).isEmpty());
-    const QString input = QString::number(stream.value("index").toInt());
 
     // A mixer acts beside the program: the signal may come before pactl ends.
     QElapsedTimer sinceMixer;
@@ -125,6 +130,34 @@ void TestSoundServer::followsTheServer()
     const auto reportLatency = [&sinceMixer](const char *what) {
         qInfo("%s came %lld ms after the mixer started", what, sinceMixer.elapsed());
     };
+    if (step == Step::SinkRemoved) {
+        // The preview opens on a sink of its own, which then goes.
+        QVERIFY2(mixer({"load-module", "module-null-sink", "sink_name=removed"}),
+                 qPrintable(m_server.error()));
+        QVERIFY2(mixer({"set-default-sink", "removed"}), qPrintable(m_server.error()));
+        audiomanager devices;
+        QVERIFY(devices.startWatching());
+        const auto removedIsDefault = [&devices] {
+            AudioEndpointPtr endpoint;
+            return devices.defaultDevice(&endpoint) && endpoint->id() == QLatin1String("removed");
+        };
+        QTRY_VERIFY(removedIsDefault());
+    }
+
+    playercore player;
+    QCOMPARE(player.init(m_clip), 0);
+    volumemanager *volume = player.volumeManager();
+    auto *devices = player.findChild<audiomanager *>();
+    QVERIFY(volume && devices);
+    QSignalSpy volumeChanged(volume, &volumemanager::volumeChanged);
+    QSignalSpy muteChanged(volume, &volumemanager::muteChanged);
+    QSignalSpy enabledChanged(volume, &volumemanager::enabledChanged);
+    QSignalSpy deviceAvailable(devices, &audiomanager::deviceAvailable);
+    QSignalSpy defaultChanged(devices, &audiomanager::defaultDeviceChanged);
+    QSignalSpy stopped(&player, &playercore::stopped);
+    QJsonObject stream;
+    QTRY_VERIFY(!(stream = ourStream(m_server)).isEmpty());
+    const QString input = QString::number(stream.value("index").toInt());
 
     switch (step) {
     case Step::DialogVolume:
@@ -174,6 +207,12 @@ void TestSoundServer::followsTheServer()
         // The preview goes on without sound, to its end.
         player.onPlay();
         QVERIFY(stopped.wait(WaitBound::ms()));
+        break;
+    case Step::SinkRemoved:
+        QCOMPARE(stream.value("sink").toInt(), sinkIndex(m_server, "removed"));
+        QVERIFY2(mixer({"unload-module", m_loadedModules.takeLast()}), qPrintable(m_server.error()));
+        QTRY_COMPARE(enabledChanged.count(), 1);
+        QCOMPARE(enabledChanged.at(0).at(0).toBool(), false);
         break;
     }
 }
