@@ -16,6 +16,7 @@
 
 namespace {
 
+constexpr qint64 Second = 10000000;
 // The sound server's full volume; it keeps volumes in steps of 1/FullVolume.
 constexpr int FullVolume = 65536;
 
@@ -79,6 +80,7 @@ class TestSoundServer : public QObject
 
 private slots:
     void initTestCase();
+    void previewPlaysThroughItsStream();
     void followsTheServer_data();
     void followsTheServer();
     void cleanup();
@@ -98,6 +100,30 @@ void TestSoundServer::initTestCase()
     clip.audioChannels = 2;
     m_clip = m_fixtures.make(QStringLiteral("clip.mp4"), clip);
     QVERIFY(!m_clip.isEmpty());
+}
+
+// The clock follows the stream, which plays while the preview plays and is
+// corked while it is paused.
+void TestSoundServer::previewPlaysThroughItsStream()
+{
+    playercore player;
+    QSignalSpy stopped(&player, &playercore::stopped);
+    QCOMPARE(player.init(m_clip), 0);
+    QTRY_VERIFY(!player.currentImage().isNull());
+    QTRY_VERIFY(ourStream(m_server).value("corked").toBool());
+
+    QElapsedTimer played;
+    played.start();
+    player.onPlay();
+    QTRY_VERIFY(!ourStream(m_server).value("corked").toBool());
+    player.onPause();
+    QTRY_VERIFY(ourStream(m_server).value("corked").toBool());
+    player.setCurrentPosition(Second);
+    player.onPlay();
+    QVERIFY(stopped.wait(WaitBound::ms()));
+    // A second of the clip was left, played in time, not raced through.
+    QVERIFY2(played.elapsed() >= 800, qPrintable(QString::number(played.elapsed())));
+    QTRY_VERIFY(ourStream(m_server).value("corked").toBool());
 }
 
 void TestSoundServer::followsTheServer_data()
