@@ -35,8 +35,9 @@ using PulseOperationPtr = std::unique_ptr<pa_operation, PulseOperationDeleter>;
 
 // Holds the main loop's lock for a scope; on the loop's own thread, where
 // every callback runs with the lock held, it takes nothing.
-struct PulseLocker
+class PulseLocker
 {
+public:
     explicit PulseLocker(pa_threaded_mainloop *loop)
         : m_loop(pa_threaded_mainloop_in_thread(loop) ? nullptr : loop)
     {
