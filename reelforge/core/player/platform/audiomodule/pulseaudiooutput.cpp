@@ -131,21 +131,20 @@ void PulseAudioOutput::Private::onState(pa_stream *stream, void *userdata)
 {
     auto *d = static_cast<Private *>(userdata);
     switch (pa_stream_get_state(stream)) {
-    case PA_STREAM_READY:
+    case PA_STREAM_READY: {
         d->everReady = true;
         d->index = pa_stream_get_index(stream);
         d->system->addStream(d->index, d->q);
-        // The server may hold the program's volume from the connection, or
-        // one of its own for the program's streams: the session learns it.
+        // The session's volume may have changed while the stream connected,
+        // and without one the server chose the stream's: the session learns
+        // what the stream has.
         float volume;
         bool mute;
-        if (d->system->sessionVolume(d->deviceName, &volume, &mute)) {
+        if (d->system->sessionVolume(d->deviceName, &volume, &mute))
             d->q->applyVolume(volume, mute);
-            d->readAgain = true;
-        } else {
-            d->readVolume();
-        }
+        d->q->serverChanged();
         break;
+    }
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
         if (d->index != PA_INVALID_INDEX) {
