@@ -6,8 +6,9 @@
 #   media code);
 # - reelforge defines no symbol of the worker's conversion code, and neither
 #   needs nor exports FFmpeg's libraries: it loads them once its window is
-#   shown (platform/ffmpegdelayload); nor does it need Qt Multimedia, which
-#   its audio module brings with the first sound.
+#   shown (platform/ffmpegdelayload); nor does it need Qt Multimedia or the
+#   sound server's library, which its audio module brings with the first
+#   sound.
 #
 #   checklinks.sh WORKER GUI CONVERSION_LIB GUI_LIB...
 set -euo pipefail
@@ -54,9 +55,9 @@ if [ -n "$needed" ]; then
     printf '    %s\n' $needed
     failed=1
 fi
-multimedia=$(readelf -d "$gui" | grep NEEDED | grep -oE 'libQt5Multimedia\.so[.0-9]*' || true)
-if [ -n "$multimedia" ]; then
-    echo "FAIL: $(basename "$gui") needs $multimedia before main()"
+sound=$(readelf -d "$gui" | grep NEEDED | grep -oE 'lib(Qt5Multimedia|pulse)\.so[.0-9]*' || true)
+if [ -n "$sound" ]; then
+    echo "FAIL: $(basename "$gui") needs $sound before main()"
     failed=1
 fi
 exported=$(nm -D --defined-only "$gui" | awk '{ print $3 }' | grep -E '^(av|sws_|swr_)' || true)

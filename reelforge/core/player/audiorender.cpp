@@ -340,13 +340,15 @@ void audiorender::stop()
 {
     if (!d->thread)
         return;
+    // Asked first, so that the render thread starts no write once the one
+    // under way has been woken.
+    d->renderSignals->stopRequest = 1;
     {
         QReadLocker locker(&d->rwLock);
         Private::WriterLocker writerLocker(d.get());
         if (d->output)
             d->output->flush();
     }
-    d->renderSignals->stopRequest = 1;
     d->renderSignals->event.set();
     if (!d->thread->wait(StopTimeoutMs)) {
         qCWarning(lcPlayer) << "TIMEOUT to shutdown audiorender thread";
@@ -468,7 +470,7 @@ void audiorender::Private::renderPass()
         QMutexLocker writerLocker(&writerLock);
         // Taken only when it will be written: a sample taken from the engine
         // and then dropped would leave a gap in the sound.
-        if (writerWanted > 0 || !playing)
+        if (writerWanted > 0 || !playing || renderSignals->stopRequest)
             return;
         AudioSample sample;
         written = engine->nextAudioSample(&sample) >= 0 && output && output->write(sample);

@@ -7,6 +7,7 @@
 #include <QFileSystemWatcher>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 
 #include <algorithm>
 #include <utility>
@@ -51,23 +52,31 @@ namespace {
 
 // A device of the system's sound server, named as the audio system names it.
 // One object per device and process, so every player shares that device's
-// session volume.
+// session volume. Its volume and mute state are those the audio system last
+// reported or was given; a report that only confirms them is no change.
 class SystemEndpoint final : public AudioEndpoint,
                              public std::enable_shared_from_this<SystemEndpoint>
 {
 public:
-    explicit SystemEndpoint(const QString &name) : m_name(name) { }
+    // The session's state as the audio system keeps it, from an endpoint of
+    // the device before this one.
+    explicit SystemEndpoint(const QString &name) : m_name(name)
+    {
+        if (const AudioSystem *system = AudioSystem::instance())
+            system->sessionVolume(m_name, &m_volume, &m_mute);
+    }
 
     static std::shared_ptr<SystemEndpoint> forDevice(const QString &name);
+    // Null when no player holds the device's endpoint.
+    static std::shared_ptr<SystemEndpoint> existing(const QString &name);
     static void deviceRemoved(const QString &name);
 
     QString id() const override { return m_name; }
 
     std::unique_ptr<AudioOutput> createOutput() override
     {
-        const AudioSystem *system = AudioSystem::instance();
-        std::unique_ptr<AudioOutput> output = system ? system->createOutput(m_name, m_gain)
-                                                     : nullptr;
+        AudioSystem *system = AudioSystem::instance();
+        std::unique_ptr<AudioOutput> output = system ? system->createOutput(m_name) : nullptr;
         if (output) {
             std::weak_ptr<SystemEndpoint> self = shared_from_this();
             output->setLostHandler([self] {
@@ -92,14 +101,16 @@ public:
 
     void setVolume(float volume, const QUuid &context) override
     {
+        volume = std::clamp(volume, 0.0f, 1.0f);
         bool mute;
         {
             QMutexLocker locker(&m_lock);
-            m_volume = std::clamp(volume, 0.0f, 1.0f);
-            volume = m_volume;
+            if (volume == m_volume)
+                return;
+            m_volume = volume;
             mute = m_mute;
-            m_gain->store(mute ? 0.0f : volume);
         }
+        apply(volume, mute);
         notifyVolumeMuteChanged(volume, mute, context);
     }
 
@@ -108,19 +119,42 @@ public:
         float volume;
         {
             QMutexLocker locker(&m_lock);
+            if (mute == m_mute)
+                return;
             m_mute = mute;
             volume = m_volume;
-            m_gain->store(mute ? 0.0f : volume);
         }
+        apply(volume, mute);
         notifyVolumeMuteChanged(volume, mute, context);
     }
 
+    // A state the audio system reports, on its thread: a change made
+    // elsewhere comes to the listeners without a context.
+    void reported(float volume, bool mute)
+    {
+        volume = std::clamp(volume, 0.0f, 1.0f);
+        {
+            QMutexLocker locker(&m_lock);
+            if (volume == m_volume && mute == m_mute)
+                return;
+            m_volume = volume;
+            m_mute = mute;
+        }
+        notifyVolumeMuteChanged(volume, mute, QUuid());
+    }
+
 private:
+    // Outside m_lock: the audio system reports under locks of its own.
+    void apply(float volume, bool mute)
+    {
+        if (AudioSystem *system = AudioSystem::instance())
+            system->setSessionVolume(m_name, volume, mute);
+    }
+
     const QString m_name;
     mutable QMutex m_lock;
     float m_volume = 1.0f;
     bool m_mute = false;
-    const std::shared_ptr<std::atomic<float>> m_gain = std::make_shared<std::atomic<float>>(1.0f);
 };
 
 QMutex s_endpointsLock;
@@ -128,13 +162,24 @@ QHash<QString, std::weak_ptr<SystemEndpoint>> s_endpoints;
 
 std::shared_ptr<SystemEndpoint> SystemEndpoint::forDevice(const QString &name)
 {
+    if (std::shared_ptr<SystemEndpoint> endpoint = existing(name))
+        return endpoint;
+    // Made outside the lock, which the audio system's reports take under
+    // locks of its own.
+    auto made = std::make_shared<SystemEndpoint>(name);
     QMutexLocker locker(&s_endpointsLock);
     std::shared_ptr<SystemEndpoint> endpoint = s_endpoints.value(name).lock();
     if (!endpoint) {
-        endpoint = std::make_shared<SystemEndpoint>(name);
+        endpoint = made;
         s_endpoints.insert(name, endpoint);
     }
     return endpoint;
+}
+
+std::shared_ptr<SystemEndpoint> SystemEndpoint::existing(const QString &name)
+{
+    QMutexLocker locker(&s_endpointsLock);
+    return s_endpoints.value(name).lock();
 }
 
 void SystemEndpoint::deviceRemoved(const QString &name)
@@ -160,28 +205,25 @@ QString defaultOutputDeviceName()
     return system ? system->defaultOutputDeviceName() : QString();
 }
 
+QString outputDescription(const QString &name)
+{
+    const AudioSystem *system = AudioSystem::instance();
+    return system ? system->outputDescription(name) : name;
+}
+
 // A card comes with several device nodes, made one after another.
 constexpr int NodesSettleMs = 300;
 
-// The audio system reports no device changes (Qt 5 has none), and a listing
-// reads the sound configuration anew, which costs tens of milliseconds: the
-// devices are listed again only when the device folder's entries change,
-// which the kernel reports, so an open preview costs nothing while idle.
+// Without a server that reports its changes (Qt 5 has none of its own), a
+// listing reads the sound configuration anew, which costs tens of
+// milliseconds: the devices are listed again only when the device folder's
+// entries change, which the kernel reports, so an open preview costs nothing
+// while idle. Under such a server its reports are followed instead.
 class SystemDevices final : public AudioDevices
 {
 public:
-    SystemDevices(QObject *parent, AudioDeviceListing listing)
-        : AudioDevices(parent), m_listing(std::move(listing))
-    {
-        m_defaultName = m_listing.defaultName();
-        m_names = m_listing.names();
-        m_settle.setSingleShot(true);
-        m_settle.setInterval(NodesSettleMs);
-        connect(&m_settle, &QTimer::timeout, this, &SystemDevices::listAgain);
-        connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
-                &SystemDevices::onFolderChanged);
-        watchDeviceFolder();
-    }
+    SystemDevices(QObject *parent, AudioDeviceListing listing, bool followsReports);
+    ~SystemDevices() override;
 
     AudioEndpointPtr defaultDevice() override
     {
@@ -198,9 +240,24 @@ public:
     {
         QHash<QString, QString> devices;
         for (const QString &name : m_listing.names())
-            devices.insert(name, name);
+            devices.insert(name, m_listing.description ? m_listing.description(name) : name);
         return devices;
     }
+
+    // The server's reports, on the GUI thread.
+    void outputAdded(const QString &name)
+    {
+        m_names = m_listing.names();
+        emit deviceAvailable(name);
+    }
+
+    void outputRemoved(const QString &name)
+    {
+        m_names = m_listing.names();
+        SystemEndpoint::deviceRemoved(name);
+    }
+
+    void defaultOutputChanged() { followDefault(); }
 
 private:
     // The folder itself when it is there, else the folder it would appear in.
@@ -238,6 +295,11 @@ private:
             if (!previous.contains(name))
                 emit deviceAvailable(name);
         }
+        followDefault();
+    }
+
+    void followDefault()
+    {
         const QString defaultName = m_listing.defaultName();
         if (defaultName != m_defaultName) {
             m_defaultName = defaultName;
@@ -246,11 +308,101 @@ private:
     }
 
     const AudioDeviceListing m_listing;
+    const bool m_followsReports;
     QFileSystemWatcher m_watcher{this};
     QTimer m_settle{this};
     QStringList m_names;
     QString m_defaultName;
 };
+
+// The audio system's one listener: hands device changes to every
+// SystemDevices on its thread and volume changes to the device's endpoint.
+class SystemReports final : public AudioSystemListener
+{
+public:
+    static SystemReports &instance()
+    {
+        static const std::shared_ptr<SystemReports> reports = [] {
+            auto listener = std::make_shared<SystemReports>();
+            if (AudioSystem *system = AudioSystem::instance())
+                system->setListener(listener);
+            return listener;
+        }();
+        return *reports;
+    }
+
+    void add(SystemDevices *devices)
+    {
+        QMutexLocker locker(&m_lock);
+        m_devices.append(devices);
+    }
+
+    void remove(SystemDevices *devices)
+    {
+        QMutexLocker locker(&m_lock);
+        m_devices.removeAll(devices);
+    }
+
+    void onOutputAdded(const QString &deviceName) override
+    {
+        post([deviceName](SystemDevices *devices) { devices->outputAdded(deviceName); });
+    }
+
+    void onOutputRemoved(const QString &deviceName) override
+    {
+        post([deviceName](SystemDevices *devices) { devices->outputRemoved(deviceName); });
+    }
+
+    void onDefaultOutputChanged() override
+    {
+        post([](SystemDevices *devices) { devices->defaultOutputChanged(); });
+    }
+
+    void onSessionVolumeChanged(const QString &deviceName, float volume, bool mute) override
+    {
+        if (std::shared_ptr<SystemEndpoint> endpoint = SystemEndpoint::existing(deviceName))
+            endpoint->reported(volume, mute);
+    }
+
+private:
+    // Under m_lock, which a SystemDevices takes to leave before it dies: each
+    // is alive while the call is posted, and Qt drops the call if it dies
+    // before it runs.
+    template<typename Call>
+    void post(Call call)
+    {
+        QMutexLocker locker(&m_lock);
+        for (SystemDevices *devices : qAsConst(m_devices))
+            QMetaObject::invokeMethod(
+                    devices, [devices, call] { call(devices); }, Qt::QueuedConnection);
+    }
+
+    QMutex m_lock;
+    QVector<SystemDevices *> m_devices;
+};
+
+SystemDevices::SystemDevices(QObject *parent, AudioDeviceListing listing, bool followsReports)
+    : AudioDevices(parent), m_listing(std::move(listing)), m_followsReports(followsReports)
+{
+    m_defaultName = m_listing.defaultName();
+    m_names = m_listing.names();
+    if (m_followsReports) {
+        SystemReports::instance().add(this);
+        return;
+    }
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(NodesSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &SystemDevices::listAgain);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &SystemDevices::onFolderChanged);
+    watchDeviceFolder();
+}
+
+SystemDevices::~SystemDevices()
+{
+    if (m_followsReports)
+        SystemReports::instance().remove(this);
+}
 
 AudioDevices::Factory s_factory;
 
@@ -262,13 +414,20 @@ AudioDevices *AudioDevices::create(QObject *parent)
 {
     if (s_factory)
         return s_factory(parent);
+    const AudioSystem *system = AudioSystem::instance();
+    if (system && system->reportsChanges())
+        return new SystemDevices(parent,
+                                 {outputDeviceNames, defaultOutputDeviceName, QString(),
+                                  outputDescription},
+                                 true);
     return createListed(parent,
-                        {outputDeviceNames, defaultOutputDeviceName, QStringLiteral("/dev/snd")});
+                        {outputDeviceNames, defaultOutputDeviceName, QStringLiteral("/dev/snd"),
+                         outputDescription});
 }
 
 AudioDevices *AudioDevices::createListed(QObject *parent, AudioDeviceListing listing)
 {
-    return new SystemDevices(parent, std::move(listing));
+    return new SystemDevices(parent, std::move(listing), false);
 }
 
 void AudioDevices::setFactory(Factory factory)

@@ -72,12 +72,14 @@ using AudioEndpointPtr = std::shared_ptr<AudioEndpoint>;
 
 // How the system's devices are read: their names, the default one's name, and
 // the folder whose entries come and go with the devices (the sound cards'
-// device nodes).
+// device nodes); optionally the name a user knows a device by (else its
+// name).
 struct AudioDeviceListing
 {
     std::function<QStringList()> names;
     std::function<QString()> defaultName;
     QString deviceFolder;
+    std::function<QString(const QString &name)> description;
 };
 
 // The system's audio render endpoints: the default one, one by id, the active
@@ -94,7 +96,8 @@ public:
     static void setFactory(Factory factory);
     // Devices read through the listing, read again only when an entry of the
     // device folder appears or goes, or the folder itself does; nothing runs
-    // in between.
+    // in between. The system's devices are these, unless its sound server
+    // reports its changes itself: then they follow its reports.
     static AudioDevices *createListed(QObject *parent, AudioDeviceListing listing);
 
     explicit AudioDevices(QObject *parent = nullptr);

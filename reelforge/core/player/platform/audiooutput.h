@@ -71,7 +71,3 @@ protected:
 private:
     std::function<void()> m_lostHandler;
 };
-
-// The gain of an endpoint's session, 0.0 to 1.0 (0.0 while muted), shared
-// with the outputs opened on it, which follow its changes.
-using AudioSessionGain = std::shared_ptr<const std::atomic<float>>;

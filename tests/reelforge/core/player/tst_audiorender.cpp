@@ -4,6 +4,7 @@
 
 #include "fakeaudio.h"
 #include "mediafixtures.h"
+#include "messagelog.h"
 
 #include <QtTest>
 
@@ -296,6 +297,7 @@ void TestAudioRender::callsDoNotWaitBehindABlockedWriter()
     render.start(0);
     QTRY_VERIFY(log->isWriterWaiting());
 
+    MessageLog messages;
     if (call == QLatin1String("pause"))
         render.pause();
     else if (call == QLatin1String("seek"))
@@ -308,6 +310,9 @@ void TestAudioRender::callsDoNotWaitBehindABlockedWriter()
         render.stop();
     // Returned because the write was woken, not because it gave up.
     QCOMPARE(log->wokenCount(), 1);
+    // The render thread started no other write meanwhile, which would hold
+    // it past stop's time-out.
+    QVERIFY(!messages.contains(QtWarningMsg, QStringLiteral("TIMEOUT")));
     render.shutdown();
 }
 

@@ -1,26 +1,30 @@
 #pragma once
 
-#include "core/player/platform/audiooutput.h"
+#include "core/player/platform/audiomodule/bufferedaudiooutput.h"
 
 #include <QAudio>
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
-#include <deque>
+#include <atomic>
+#include <memory>
 
 class QAudioOutput;
 class QIODevice;
 class QTimer;
 
+// The gain of a device's session, 0.0 to 1.0 (0.0 while muted), shared with
+// the outputs opened on it, which follow its changes.
+using AudioSessionGain = std::shared_ptr<const std::atomic<float>>;
+
 // Runs a QAudioOutput in push mode on a thread of its own (it needs an event
 // loop for its timers); a pump on that thread moves queued samples into the
-// device as it has room. Lock order: the output thread's objects are only
-// touched on that thread, and m_lock is never held while waiting for it.
-class QtAudioOutput final : public AudioOutput
+// device as it has room, scaled by the session's gain. The output thread's
+// objects are only touched on that thread, and no lock is held while
+// waiting for it.
+class QtAudioOutput final : public BufferedAudioOutput
 {
 public:
     QtAudioOutput(const QAudioDeviceInfo &device, AudioSessionGain gain);
@@ -31,22 +35,17 @@ public:
     bool setCurrentType(const AudioMediaType &type) override;
     bool openWriter() override;
     bool beginWriting() override;
-    bool write(const AudioSample &sample) override;
-    void wakeWriter() override;
-    void flush() override;
-    bool startClock(qint64 position) override;
-    bool pauseClock() override;
-    bool clockTime(qint64 *time) const override;
+
+protected:
+    void dropDeviceSound() override;
+    void followRunning() override;
 
 private:
     void runOnOutputThread(const std::function<void()> &function) const;
     void onStateChanged(QAudio::State state);
     void pump();
-    void followPlayedSound();
     void suspendOrResume();
     void followGain();
-    qint64 bytesToTicks(qint64 bytes) const;
-    qint64 clockLocked() const;
 
     const QAudioDeviceInfo m_device;
     const AudioSessionGain m_gain;
@@ -59,20 +58,6 @@ private:
     QTimer *m_pump = nullptr;
     float m_appliedGain = -1.0f;
 
-    mutable QMutex m_lock;
-    QWaitCondition m_drained;
+    mutable QMutex m_formatLock;
     QAudioFormat m_format;
-    std::deque<AudioSample> m_queue;
-    int m_headOffset = 0;
-    qint64 m_queuedTicks = 0;
-    bool m_running = false;
-    bool m_lost = false;
-    bool m_wakeWriter = false;
-    // Sound went into the device since it was last restarted.
-    bool m_deviceFed = false;
-    bool m_pushedSinceStart = false;
-    qint64 m_pushedEnd = 0;
-    qint64 m_anchor = 0;
-    QElapsedTimer m_anchorWall;
-    mutable qint64 m_lastTime = 0;
 };

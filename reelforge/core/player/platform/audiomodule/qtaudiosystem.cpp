@@ -116,13 +116,14 @@ QString QtAudioSystem::defaultOutputDeviceName() const
     return m_chosen.deviceName();
 }
 
-std::unique_ptr<AudioOutput> QtAudioSystem::createOutput(const QString &deviceName,
-                                                         AudioSessionGain gain) const
+std::unique_ptr<AudioOutput> QtAudioSystem::createOutput(const QString &deviceName)
 {
     QAudioDeviceInfo chosen;
+    AudioSessionGain gain;
     {
         QMutexLocker locker(&m_lock);
         chosen = m_chosen;
+        gain = m_sessions[deviceName].gain;
     }
     const QAudioDeviceInfo device = deviceNamed(deviceName, chosen);
     if (device.isNull())
@@ -130,8 +131,22 @@ std::unique_ptr<AudioOutput> QtAudioSystem::createOutput(const QString &deviceNa
     return std::make_unique<QtAudioOutput>(device, std::move(gain));
 }
 
-extern "C" Q_DECL_EXPORT AudioSystem *reelAudioSystem()
+void QtAudioSystem::setSessionVolume(const QString &deviceName, float volume, bool mute)
 {
-    static QtAudioSystem system;
-    return &system;
+    QMutexLocker locker(&m_lock);
+    Session &session = m_sessions[deviceName];
+    session.volume = volume;
+    session.mute = mute;
+    session.gain->store(mute ? 0.0f : volume);
+}
+
+bool QtAudioSystem::sessionVolume(const QString &deviceName, float *volume, bool *mute) const
+{
+    QMutexLocker locker(&m_lock);
+    const auto session = m_sessions.constFind(deviceName);
+    if (session == m_sessions.constEnd())
+        return false;
+    *volume = session->volume;
+    *mute = session->mute;
+    return true;
 }

@@ -3,10 +3,15 @@
 #include "core/player/platform/audiosystem.h"
 
 #include <QAudioDeviceInfo>
+#include <QHash>
 #include <QMutex>
 
-// The audio module's system: the sound devices as Qt Multimedia lists them,
-// each played through a QtAudioOutput.
+#include <atomic>
+#include <memory>
+
+// The audio module's system without a sound server: the sound devices as Qt
+// Multimedia lists them, each played through a QtAudioOutput, which applies
+// the session's volume to the samples.
 class QtAudioSystem final : public AudioSystem
 {
 public:
@@ -17,12 +22,22 @@ public:
     // again, and the choice logged, when Qt's default or the list changes.
     QString defaultOutputDeviceName() const override;
     // On the default output's name, a stream on the very device chosen.
-    std::unique_ptr<AudioOutput> createOutput(const QString &deviceName,
-                                              AudioSessionGain gain) const override;
+    std::unique_ptr<AudioOutput> createOutput(const QString &deviceName) override;
+    void setSessionVolume(const QString &deviceName, float volume, bool mute) override;
+    bool sessionVolume(const QString &deviceName, float *volume, bool *mute) const override;
 
 private:
+    struct Session
+    {
+        float volume = 1.0f;
+        bool mute = false;
+        std::shared_ptr<std::atomic<float>> gain = std::make_shared<std::atomic<float>>(1.0f);
+    };
+
     mutable QMutex m_lock;
     // Guarded by m_lock: the devices the choice was made from, and the choice.
     mutable QStringList m_chosenFrom;
     mutable QAudioDeviceInfo m_chosen;
+    // Guarded by m_lock: each device's session, whose gain its outputs follow.
+    QHash<QString, Session> m_sessions;
 };

@@ -21,7 +21,7 @@ struct FakeSystem
                     ++listings;
                     return names;
                 },
-                [this] { return defaultName; }, folder};
+                [this] { return defaultName; }, folder, nullptr};
     }
 };
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/player/platform/audiosystem.h"
+
+#include <pulse/context.h>
+#include <pulse/sample.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/volume.h>
+
+#include <memory>
+
+class PulseAudioOutput;
+
+// The audio module's system under a sound server: one connection of the
+// process on a main loop thread of its own, subscribed to the server's
+// outputs (sinks), its default, and the streams (sink inputs). The outputs
+// are the server's sinks, by name; each stream is a PulseAudioOutput, whose
+// volume and mute are the stream's own in the server. A device's session
+// volume is what this program last set or the server last reported for one
+// of its streams there; new streams start with it.
+//
+// Thread-safe. Lock order: the main loop's lock, then m_lock of Private.
+// Every server callback runs on the loop's thread with the loop locked.
+class PulseAudioSystem final : public AudioSystem
+{
+public:
+    // Connected to the sound server the environment names, without starting
+    // one; null when none answers in a moment, with the reason in the log.
+    static std::unique_ptr<PulseAudioSystem> connect();
+    ~PulseAudioSystem() override;
+
+    QStringList outputDeviceNames() const override;
+    QString outputDescription(const QString &deviceName) const override;
+    QString defaultOutputDeviceName() const override;
+    std::unique_ptr<AudioOutput> createOutput(const QString &deviceName) override;
+    void setSessionVolume(const QString &deviceName, float volume, bool mute) override;
+    bool sessionVolume(const QString &deviceName, float *volume, bool *mute) const override;
+    bool reportsChanges() const override { return true; }
+    void setListener(std::shared_ptr<AudioSystemListener> listener) override;
+
+    // The server's volume for a level of 0.0 to 1.0, which the server's
+    // mixers show as the same percentage.
+    static pa_volume_t serverVolume(float volume);
+
+    // For the outputs, with the loop locked.
+    pa_threaded_mainloop *mainloop() const;
+    pa_context *context() const;
+    void addStream(quint32 index, PulseAudioOutput *output);
+    void removeStream(quint32 index);
+    // A stream on the device is at this volume in the server.
+    void reportSessionVolume(const QString &deviceName, pa_volume_t volume, bool mute);
+
+private:
+    PulseAudioSystem();
+
+    class Private;
+    std::unique_ptr<Private> d;
+};

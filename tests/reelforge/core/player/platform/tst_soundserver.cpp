@@ -1,0 +1,270 @@
+#include "core/player/audiomanager.h"
+#include "core/player/playercore.h"
+#include "core/player/volumemanager.h"
+#include "waitbound.h"
+
+#include "mediafixtures.h"
+#include "privatesoundserver.h"
+
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 Second = 10000000;
+// The sound server's full volume; it keeps volumes in steps of 1/FullVolume.
+constexpr int FullVolume = 65536;
+
+enum class Step {
+    DialogVolume,
+    MixerVolume,
+    MixerMute,
+    SinkAdded,
+    NewDefault,
+    StreamEnded,
+    SinkRemoved
+};
+
+QJsonArray sinkInputs(PrivateSoundServer &server)
+{
+    return QJsonDocument::fromJson(server.pactl({"-f", "json", "list", "sink-inputs"})).array();
+}
+
+// This process's stream in the server, as a mixer shows it; empty when
+// there is none.
+QJsonObject ourStream(PrivateSoundServer &server)
+{
+    const QString pid = QString::number(::getpid());
+    for (const QJsonValue &input : sinkInputs(server)) {
+        const QJsonObject object = input.toObject();
+        if (object.value("properties").toObject().value("application.process.id").toString() == pid)
+            return object;
+    }
+    return QJsonObject();
+}
+
+int sinkIndex(PrivateSoundServer &server, const QString &name)
+{
+    const QJsonArray sinks = QJsonDocument::fromJson(server.pactl({"-f", "json", "list", "sinks"}))
+                                     .array();
+    for (const QJsonValue &sink : sinks) {
+        if (sink.toObject().value("name").toString() == name)
+            return sink.toObject().value("index").toInt();
+    }
+    return -1;
+}
+
+int loudestChannel(const QJsonObject &stream)
+{
+    int loudest = -1;
+    const QJsonObject volume = stream.value("volume").toObject();
+    for (const QJsonValue &channel : volume)
+        loudest = std::max(loudest, channel.toObject().value("value").toInt());
+    return loudest;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Step)
+
+// The preview's sound under a real sound server of the test's own, driven
+// with pactl as a user's mixer would drive it.
+class TestSoundServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void previewPlaysThroughItsStream();
+    void followsTheServer_data();
+    void followsTheServer();
+    void cleanup();
+
+private:
+    PrivateSoundServer m_server;
+    MediaFixtures m_fixtures;
+    QString m_clip;
+    QStringList m_loadedModules;
+};
+
+void TestSoundServer::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    MediaFixtures::Clip clip;
+    clip.frames = 50; // 2 s
+    clip.audioChannels = 2;
+    m_clip = m_fixtures.make(QStringLiteral("clip.mp4"), clip);
+    QVERIFY(!m_clip.isEmpty());
+}
+
+// The clock follows the stream, which plays while the preview plays and is
+// corked while it is paused.
+void TestSoundServer::previewPlaysThroughItsStream()
+{
+    playercore player;
+    QSignalSpy stopped(&player, &playercore::stopped);
+    QCOMPARE(player.init(m_clip), 0);
+    QTRY_VERIFY(!player.currentImage().isNull());
+    QTRY_VERIFY(ourStream(m_server).value("corked").toBool());
+
+    QElapsedTimer played;
+    played.start();
+    player.onPlay();
+    QTRY_VERIFY(!ourStream(m_server).value("corked").toBool());
+    player.onPause();
+    QTRY_VERIFY(ourStream(m_server).value("corked").toBool());
+    player.setCurrentPosition(Second);
+    player.onPlay();
+    QVERIFY(stopped.wait(WaitBound::ms()));
+    // A second of the clip was left, played in time, not raced through.
+    QVERIFY2(played.elapsed() >= 800, qPrintable(QString::number(played.elapsed())));
+    QTRY_VERIFY(ourStream(m_server).value("corked").toBool());
+}
+
+void TestSoundServer::followsTheServer_data()
+{
+    QTest::addColumn<Step>("step");
+    QTest::newRow("the dialog's volume reaches the server") << Step::DialogVolume;
+    QTest::newRow("the mixer's volume comes back as a signal") << Step::MixerVolume;
+    QTest::newRow("the mixer's mute comes back as a signal") << Step::MixerMute;
+    QTest::newRow("an added sink is available") << Step::SinkAdded;
+    QTest::newRow("a new default sink is announced") << Step::NewDefault;
+    QTest::newRow("a stream the server ends disables the sound") << Step::StreamEnded;
+    QTest::newRow("the sink in use removed disables the sound") << Step::SinkRemoved;
+}
+
+void TestSoundServer::followsTheServer()
+{
+    QFETCH(Step, step);
+
+    // A mixer acts beside the program: the signal may come before pactl ends.
+    QElapsedTimer sinceMixer;
+    const auto mixer = [this, &sinceMixer](const QStringList &arguments) {
+        sinceMixer.start();
+        const QByteArray output = arguments.first() == QLatin1String("kill-sink-input")
+                ? m_server.pacmd(arguments)
+                : m_server.pactl(arguments);
+        if (arguments.first() == QLatin1String("load-module") && !output.isNull())
+            m_loadedModules << QString::fromLatin1(output.trimmed());
+        return !output.isNull();
+    };
+    const auto reportLatency = [&sinceMixer](const char *what) {
+        qInfo("%s came %lld ms after the mixer started", what, sinceMixer.elapsed());
+    };
+    if (step == Step::SinkRemoved) {
+        // The preview opens on a sink of its own, which then goes.
+        QVERIFY2(mixer({"load-module", "module-null-sink", "sink_name=removed"}),
+                 qPrintable(m_server.error()));
+        QVERIFY2(mixer({"set-default-sink", "removed"}), qPrintable(m_server.error()));
+        audiomanager devices;
+        QVERIFY(devices.startWatching());
+        const auto removedIsDefault = [&devices] {
+            AudioEndpointPtr endpoint;
+            return devices.defaultDevice(&endpoint) && endpoint->id() == QLatin1String("removed");
+        };
+        QTRY_VERIFY(removedIsDefault());
+    }
+
+    playercore player;
+    QCOMPARE(player.init(m_clip), 0);
+    volumemanager *volume = player.volumeManager();
+    auto *devices = player.findChild<audiomanager *>();
+    QVERIFY(volume && devices);
+    QSignalSpy volumeChanged(volume, &volumemanager::volumeChanged);
+    QSignalSpy muteChanged(volume, &volumemanager::muteChanged);
+    QSignalSpy enabledChanged(volume, &volumemanager::enabledChanged);
+    QSignalSpy deviceAvailable(devices, &audiomanager::deviceAvailable);
+    QSignalSpy defaultChanged(devices, &audiomanager::defaultDeviceChanged);
+    QSignalSpy stopped(&player, &playercore::stopped);
+    QJsonObject stream;
+    QTRY_VERIFY(!(stream = ourStream(m_server)).isEmpty());
+    const QString input = QString::number(stream.value("index").toInt());
+
+    switch (step) {
+    case Step::DialogVolume:
+        volume->setVolume(0.5f);
+        QTRY_COMPARE(loudestChannel(ourStream(m_server)), FullVolume / 2);
+        // Its own change never comes back: the mute after it comes alone.
+        QVERIFY2(mixer({"set-sink-input-mute", input, "1"}), qPrintable(m_server.error()));
+        QTRY_COMPARE(muteChanged.count(), 1);
+        QCOMPARE(volumeChanged.count(), 0);
+        break;
+    case Step::MixerVolume:
+        QVERIFY2(mixer({"set-sink-input-volume", input, "30%"}), qPrintable(m_server.error()));
+        QTRY_COMPARE(volumeChanged.count(), 1);
+        reportLatency("volumeChanged");
+        QVERIFY2(qAbs(volumeChanged.at(0).at(0).toFloat() - 0.3f) <= 1.0f / FullVolume,
+                 qPrintable(volumeChanged.at(0).at(0).toString()));
+        QCOMPARE(muteChanged.count(), 0);
+        break;
+    case Step::MixerMute:
+        QVERIFY2(mixer({"set-sink-input-mute", input, "1"}), qPrintable(m_server.error()));
+        QTRY_COMPARE(muteChanged.count(), 1);
+        reportLatency("muteChanged");
+        QCOMPARE(muteChanged.at(0).at(0).toBool(), true);
+        QCOMPARE(volumeChanged.count(), 0);
+        break;
+    case Step::SinkAdded:
+        QVERIFY2(mixer({"load-module", "module-null-sink", "sink_name=added"}),
+                 qPrintable(m_server.error()));
+        QTRY_COMPARE(deviceAvailable.count(), 1);
+        QCOMPARE(deviceAvailable.at(0).at(0).toString(), QStringLiteral("added"));
+        QCOMPARE(defaultChanged.count(), 0);
+        break;
+    case Step::NewDefault: {
+        QVERIFY2(mixer({"load-module", "module-null-sink", "sink_name=other"}),
+                 qPrintable(m_server.error()));
+        QVERIFY2(mixer({"set-default-sink", "other"}), qPrintable(m_server.error()));
+        QTRY_COMPARE(defaultChanged.count(), 1);
+        AudioEndpointPtr endpoint;
+        QVERIFY(devices->defaultDevice(&endpoint));
+        QCOMPARE(endpoint->id(), QStringLiteral("other"));
+        break;
+    }
+    case Step::StreamEnded:
+        QVERIFY2(mixer({"kill-sink-input", input}), qPrintable(m_server.error()));
+        QTRY_COMPARE(enabledChanged.count(), 1);
+        QCOMPARE(enabledChanged.at(0).at(0).toBool(), false);
+        // The preview goes on without sound, to its end.
+        player.onPlay();
+        QVERIFY(stopped.wait(WaitBound::ms()));
+        break;
+    case Step::SinkRemoved:
+        QCOMPARE(stream.value("sink").toInt(), sinkIndex(m_server, "removed"));
+        QVERIFY2(mixer({"unload-module", m_loadedModules.takeLast()}), qPrintable(m_server.error()));
+        QTRY_COMPARE(enabledChanged.count(), 1);
+        QCOMPARE(enabledChanged.at(0).at(0).toBool(), false);
+        break;
+    }
+}
+
+// The server as it was: the first sink the default and alone, the program's
+// sound on it full and not muted, and the program's view of it caught up,
+// so that no row hears another's changes.
+void TestSoundServer::cleanup()
+{
+    QVERIFY2(!m_server.pactl({"set-default-sink", "out"}).isNull(), qPrintable(m_server.error()));
+    for (const QString &module : std::exchange(m_loadedModules, {}))
+        QVERIFY2(!m_server.pactl({"unload-module", module}).isNull(), qPrintable(m_server.error()));
+    audiomanager devices;
+    QVERIFY(devices.startWatching());
+    AudioEndpointPtr out;
+    QVERIFY(devices.deviceById(QStringLiteral("out"), &out));
+    out->setVolume(1.0f, QUuid());
+    out->setMute(false, QUuid());
+    const auto asAtStart = [&devices] {
+        AudioEndpointPtr endpoint;
+        QHash<QString, QString> active;
+        return devices.defaultDevice(&endpoint) && endpoint->id() == QLatin1String("out")
+                && devices.activeDevices(&active) && active.size() == 1;
+    };
+    QTRY_VERIFY(asAtStart());
+}
+
+QTEST_GUILESS_MAIN(TestSoundServer)
+#include "tst_soundserver.moc"
