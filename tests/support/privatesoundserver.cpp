@@ -28,12 +28,18 @@ PrivateSoundServer::PrivateSoundServer() : d(std::make_unique<Private>()) { }
 
 PrivateSoundServer::~PrivateSoundServer()
 {
+    stop();
+}
+
+void PrivateSoundServer::stop()
+{
     if (d->server.state() != QProcess::NotRunning) {
         d->server.terminate();
         if (!d->server.waitForFinished(WaitBound::ms()))
             d->server.kill();
         d->server.waitForFinished(WaitBound::ms());
     }
+    d->serverLog.clear();
 }
 
 bool PrivateSoundServer::start()

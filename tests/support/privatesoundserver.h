@@ -26,6 +26,9 @@ public:
     // Starts the server and waits until it serves; false with the reason in
     // error(), also when the pulseaudio command is missing.
     bool start();
+    // Stops the server and waits until it is gone; start() serves again in
+    // the same folder, at the same socket.
+    void stop();
     QString error() const;
 
     // Runs pactl with the arguments, as a user's mixer would, and waits for

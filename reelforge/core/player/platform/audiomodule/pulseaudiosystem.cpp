@@ -51,6 +51,8 @@ public:
     }
 
     bool start();
+    bool connectContext();
+    bool ensureConnected();
     bool waitWhile(const std::function<bool()> &pending);
     const Sink *sinkLocked(const QString &name) const;
     void takeSink(const pa_sink_info *info);
@@ -97,8 +99,25 @@ public:
 bool PulseAudioSystem::Private::start()
 {
     mainloop.reset(pa_threaded_mainloop_new());
-    if (!mainloop)
+    if (!mainloop || pa_threaded_mainloop_start(mainloop.get()) < 0)
         return false;
+    loopRunning = true;
+    PulseLocker locker(mainloop.get());
+    return connectContext();
+}
+
+// With the loop locked: a new connection in place of the last one, whose
+// word no longer counts.
+bool PulseAudioSystem::Private::connectContext()
+{
+    if (context) {
+        pa_context_set_state_callback(context.get(), nullptr, nullptr);
+        pa_context_set_subscribe_callback(context.get(), nullptr, nullptr);
+        context.reset();
+    }
+    timedOut = false;
+    startupSteps = 0;
+    startupFailed = false;
     QString name = QCoreApplication::applicationName();
     if (name.isEmpty())
         name = QStringLiteral("Reelmorph");
@@ -107,11 +126,6 @@ bool PulseAudioSystem::Private::start()
     if (!context)
         return false;
     pa_context_set_state_callback(context.get(), &Private::onContextState, this);
-    if (pa_threaded_mainloop_start(mainloop.get()) < 0)
-        return false;
-    loopRunning = true;
-
-    PulseLocker locker(mainloop.get());
     // Never starts a server: without one the sound goes to ALSA.
     if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         qCInfo(lcAudioOutput) << "No sound server:" << pa_strerror(pa_context_errno(context.get()));
@@ -146,6 +160,21 @@ bool PulseAudioSystem::Private::start()
         return false;
     }
     connected = true;
+    return true;
+}
+
+// A server that ended the connection is asked again when a player next
+// looks for its outputs, as a server that restarts serves again: its outputs
+// are then announced anew. Nothing is tried in between.
+bool PulseAudioSystem::Private::ensureConnected()
+{
+    PulseLocker locker(mainloop.get());
+    if (connected)
+        return true;
+    if (!connectContext())
+        return false;
+    qCInfo(lcAudioOutput).noquote() << "Connected to the sound server again:"
+                                    << QString::fromUtf8(pa_context_get_server(context.get()));
     return true;
 }
 
@@ -354,6 +383,7 @@ std::unique_ptr<PulseAudioSystem> PulseAudioSystem::connect()
 
 QStringList PulseAudioSystem::outputDeviceNames() const
 {
+    d->ensureConnected();
     QMutexLocker locker(&d->lock);
     QStringList names;
     for (const Private::Sink &sink : qAsConst(d->sinks))
@@ -370,6 +400,7 @@ QString PulseAudioSystem::outputDescription(const QString &deviceName) const
 
 QString PulseAudioSystem::defaultOutputDeviceName() const
 {
+    d->ensureConnected();
     QMutexLocker locker(&d->lock);
     if (d->sinkLocked(d->defaultSink))
         return d->defaultSink;

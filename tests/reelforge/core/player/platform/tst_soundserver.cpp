@@ -83,6 +83,7 @@ private slots:
     void previewPlaysThroughItsStream();
     void followsTheServer_data();
     void followsTheServer();
+    void serverThatComesBackServesTheNextPreview();
     void cleanup();
 
 private:
@@ -241,6 +242,28 @@ void TestSoundServer::followsTheServer()
         QCOMPARE(enabledChanged.at(0).at(0).toBool(), false);
         break;
     }
+}
+
+// A server that stops ends the preview's sound, which goes on silently; one
+// that starts again is connected to when the next preview opens, and serves
+// it as before.
+void TestSoundServer::serverThatComesBackServesTheNextPreview()
+{
+    {
+        playercore player;
+        QCOMPARE(player.init(m_clip), 0);
+        QSignalSpy enabledChanged(player.volumeManager(), &volumemanager::enabledChanged);
+        QTRY_VERIFY(!ourStream(m_server).isEmpty());
+        m_server.stop();
+        QTRY_COMPARE(enabledChanged.count(), 1);
+        QCOMPARE(enabledChanged.at(0).at(0).toBool(), false);
+    }
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    playercore player;
+    QCOMPARE(player.init(m_clip), 0);
+    QTRY_VERIFY(!ourStream(m_server).isEmpty());
+    player.volumeManager()->setVolume(0.5f);
+    QTRY_COMPARE(loudestChannel(ourStream(m_server)), FullVolume / 2);
 }
 
 // The server as it was: the first sink the default and alone, the program's
