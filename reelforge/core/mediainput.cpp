@@ -57,14 +57,9 @@ struct InputState
     }
 
     bool isInterrupted() const { return interrupted && interrupted(); }
-    // A refused playlist or file ends the input, and so does a refused file
-    // where the demuxer would wait for a followed live playlist's next
-    // segments instead: FFmpeg's waits end and so does every later open.
-    bool givesUp() const
-    {
-        return refusalError < 0 || playlists.error() < 0
-                || (!refusedName.isEmpty() && reading.followLive && playlists.isLive());
-    }
+    // A refused playlist or file's tags end the input: FFmpeg's waits end
+    // and so does every later open. A segment refused is passed over.
+    bool givesUp() const { return refusalError < 0 || playlists.error() < 0; }
     // Why the input cannot be read on, in the user's words; empty while it can.
     QString problem() const
     {
@@ -185,7 +180,7 @@ bool admitPlaylist(InputState &state, SourceIoData &data, const QString &path,
     if (state.playlists.judgedPlaylist()) {
         data.playlistOf = &state;
         data.start = state.playlists.playlistStart();
-        if (!state.reading.followLive && state.playlists.judgedLive())
+        if (state.playlists.judgedLive())
             data.tail = QByteArray(EndMark);
     }
     return true;

@@ -38,13 +38,12 @@ struct Opened
 enum class StreamInfo { Skip, Read };
 
 // Asked now and then while FFmpeg waits in a call on an input (reading a
-// large playlist, or a followed live one, say): true ends the call with
-// AVERROR_EXIT.
+// large playlist, say): true ends the call with AVERROR_EXIT.
 // It is kept with the input and asked on the thread that uses the input.
 using Interrupt = std::function<bool()>;
 
-// How an input reads playlists. A reading beside an input, or one from the
-// start, reads as that input did.
+// The gate an input's playlists are read through. A reading beside an
+// input, or one from the start, reads as that input did.
 struct PlaylistReading
 {
     // Taken by an input whose source FFmpeg reads as a playlist, with the
@@ -52,13 +51,6 @@ struct PlaylistReading
     // (gateTaken).
     PlaylistGate *gate = nullptr;
     quint64 ticket = 0;
-    // Unless followed, a live playlist is read as it stands when opened, as
-    // if it ended there: the input never waits for new segments, and one of
-    // its segments that cannot be opened is passed over, as in a playlist
-    // that ended. Followed, it is read as FFmpeg reads it: the input waits
-    // for new segments, reloading the playlist, until it ends, and a
-    // segment that cannot be opened ends the input.
-    bool followLive = false;
 };
 
 // Every media input is opened here, in both programs. Only a local file's
@@ -70,7 +62,10 @@ struct PlaylistReading
 // them (a concat list) opens none. Each file is judged before FFmpeg reads
 // any of it: leading ID3v2 tags larger than any real file carries are
 // refused (Id3Tags), a playlist is judged by NestedPlaylists and FFmpeg
-// reads it from where it was judged. Of an HLS master one variant is read
+// reads it from where it was judged. A live playlist is read as it stands
+// when opened, as if it ended there: the input never waits for new
+// segments, and one of its segments that cannot be opened is passed over,
+// as in a playlist that ended. Of an HLS master one variant is read
 // (MediaUtils::bestStream() finds its streams): that of the video stream
 // av_find_best_stream ranks first before anything is decoded, by its
 // disposition, then by the bit rate its first segment's header states (a TS
@@ -95,9 +90,9 @@ Interrupt interruptOf(const AVFormatContext *input);
 // The stream of the type that the input reads of an HLS master's variants;
 // -1 when it reads every stream.
 int keptStream(const AVFormatContext *input, AVMediaType type);
-// Why an input opened by open() gave up reading (a playlist, a file's
-// tags or, for a followed live one, a segment that was refused, here or in
-// a reading beside it), as fileProblem puts it; empty while it reads on.
+// Why an input opened by open() gave up reading (a playlist or a file's
+// tags that were refused, here or in a reading beside it), as fileProblem
+// puts it; empty while it reads on.
 QString givenUpProblem(const AVFormatContext *input);
 
 } // namespace MediaInput

@@ -85,12 +85,6 @@ void PlaylistGate::withdraw(quint64 ticket)
     admit(admitted);
 }
 
-bool PlaylistGate::isFree() const
-{
-    QMutexLocker locker(&m_mutex);
-    return m_owner == nullptr;
-}
-
 void PlaylistGate::leave()
 {
     {

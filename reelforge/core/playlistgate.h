@@ -68,8 +68,6 @@ public:
     // The ticket leaves the line, for an input that will not come back (or
     // that read no playlist after all); the one behind it moves up.
     void withdraw(quint64 ticket);
-    // Whether no thread is inside.
-    bool isFree() const;
 
 private:
     void leave();

@@ -27,7 +27,6 @@ private slots:
     void onlyLocalFilesAreOpened();
     void demuxersOpenOnlyLocalFiles_data();
     void demuxersOpenOnlyLocalFiles();
-    void interruptEndsWaitOnPlaylist();
     void interruptEndsNestedOpens();
     void refusedPlaylistsEndInWords_data();
     void refusedPlaylistsEndInWords();
@@ -38,8 +37,6 @@ private slots:
     void playlistsAreJudgedAsFFmpegReadsThem();
     void reloadsReplaceWhatTheyHeld_data();
     void reloadsReplaceWhatTheyHeld();
-    void liveReloadRefusedEndsInWords_data();
-    void liveReloadRefusedEndsInWords();
     void liveReadAsListedNeverWaits_data();
     void liveReadAsListedNeverWaits();
     void masterIsReadOneVariant_data();
@@ -121,14 +118,6 @@ QString tst_MediaInput::writeSparse(const QString &name, const QByteArray &text,
 }
 
 namespace {
-
-// Reads a live playlist as FFmpeg does: waiting for its new segments.
-MediaInput::PlaylistReading following()
-{
-    MediaInput::PlaylistReading reading;
-    reading.followLive = true;
-    return reading;
-}
 
 // An ID3v2 header: version, flags, and the size of the data after it.
 QByteArray id3Header(char version, char flags, qint64 size)
@@ -261,30 +250,6 @@ void tst_MediaInput::demuxersOpenOnlyLocalFiles()
         QCOMPARE(input.fileProblem, problem == QLatin1String("-") ? QString() : expanded(problem));
     }
     QVERIFY(!m_server.waitForNewConnection(0));
-}
-
-// A playlist without its end mark is live: followed, once its segments are
-// read, its demuxer waits for more, asking the interrupt.
-void tst_MediaInput::interruptEndsWaitOnPlaylist()
-{
-    const QString path
-            = writeFile(QStringLiteral("live.m3u8"),
-                        QStringLiteral(
-                                "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nsegment.ts\n"));
-    QVERIFY(!path.isEmpty());
-    int asked = 0;
-    const MediaInput::Opened input = MediaInput::open(
-            path, MediaInput::StreamInfo::Read, [&asked] { return ++asked > 2; }, following());
-    int read = input.error;
-    const PacketPtr packet(av_packet_alloc());
-    while (read >= 0 && input.input) {
-        read = av_read_frame(input.input.get(), packet.get());
-        av_packet_unref(packet.get());
-    }
-    // Told to stop, the demuxer ends the stream there; it would ask on for
-    // minutes.
-    QVERIFY2(read == AVERROR_EXIT || read == AVERROR_EOF, qPrintable(QString::number(read)));
-    QVERIFY2(asked >= 3 && asked <= 10, qPrintable(QString::number(asked)));
 }
 
 // The loop of an HLS master that names itself never asks FFmpeg's own
@@ -514,8 +479,9 @@ void tst_MediaInput::playlistsAreJudgedAsFFmpegReadsThem_data()
     // Sparse: neither file takes room on the disk.
     row("playlist over the size cap, never read", writeSparse(QStringLiteral("huge.m3u8"), "#EXTM3U\n", NestedPlaylists::MostPlaylistTextBytes + 1), QStringLiteral("the playlist is too large"), 0, 0);
     row("large sparse playlist stopped while it is read", writeSparse(QStringLiteral("sparse.m3u8"), mediaPlaylist(1, false), NestedPlaylists::MostPlaylistTextBytes), QString(), 3, 3);
-    // Live, FFmpeg would wait for the next segments for good, never opening these.
-    const QByteArray live = mediaPlaylist(1, false) + "#EXTINF:1.0,\n";
+    // Live or ended, a playlist whose only segment the input never opens is
+    // refused, naming it; read as listed, none waits for more.
+    const QByteArray live = mediaPlaylist(0, false) + "#EXTINF:1.0,\n";
     row("live playlist of a subfile segment", m_media.write(QStringLiteral("subfile.m3u8"), live + "subfile,,start,0,end,100,,:segment.ts\n"), QStringLiteral("not a local file (subfile,,start,0,end,100,,:segment.ts, which it names)"), waitAsks, waitAsks);
     row("live playlist of a data segment", m_media.write(QStringLiteral("data.m3u8"), live + "data:video/mp2t;base64,AAAA\n"), QStringLiteral("not a local file (data:video/mp2t;base64,AAAA, which it names)"), waitAsks, waitAsks);
     row("live playlist of a server's segment", writeFile(QStringLiteral("http.m3u8"), QString::fromUtf8(live + "http://127.0.0.1:%2/segment.ts\n")), expanded(QStringLiteral("not a local file (http://127.0.0.1:%2/segment.ts, which it names)")), waitAsks, waitAsks);
@@ -536,9 +502,10 @@ void tst_MediaInput::playlistsAreJudgedAsFFmpegReadsThem()
     QFETCH(int, mostAsks);
 
     int asked = 0;
-    const MediaInput::Opened input = MediaInput::open(
-            path, MediaInput::StreamInfo::Read,
-            [&asked, stopAt] { return ++asked >= stopAt && stopAt > 0; }, following());
+    const MediaInput::Opened input = MediaInput::open(path, MediaInput::StreamInfo::Read,
+                                                      [&asked, stopAt] {
+                                                          return ++asked >= stopAt && stopAt > 0;
+                                                      });
     if (problem.isEmpty() && stopAt == 0) {
         QVERIFY2(input.input && input.input->nb_streams > 0, qPrintable(input.why()));
     } else if (problem.isEmpty()) {
@@ -622,36 +589,6 @@ void tst_MediaInput::reloadsReplaceWhatTheyHeld()
     }
     QCOMPARE(refusal, problem);
     QVERIFY(playlists.isLive());
-}
-
-void tst_MediaInput::liveReloadRefusedEndsInWords_data()
-{
-    addReplacementRows();
-}
-
-// A followed live playlist replaced by anything but a playlist by its next
-// reload ends the input in words; the reading so far is no whole medium.
-void tst_MediaInput::liveReloadRefusedEndsInWords()
-{
-    QFETCH(QByteArray, replacement);
-    QFETCH(QString, problem);
-
-    const QString live = writeFile(QStringLiteral("turning.m3u8"),
-                                   QString::fromUtf8(mediaPlaylist(1, false)));
-    QVERIFY(!live.isEmpty());
-    const MediaInput::Opened input = MediaInput::open(live, MediaInput::StreamInfo::Skip, {},
-                                                      following());
-    QVERIFY2(input.input, qPrintable(input.why()));
-    QCOMPARE(MediaInput::givenUpProblem(input.input.get()), QString());
-
-    QVERIFY(replaceFile(live, replacement));
-    const PacketPtr packet(av_packet_alloc());
-    int read = 0;
-    while (read >= 0) {
-        read = av_read_frame(input.input.get(), packet.get());
-        av_packet_unref(packet.get());
-    }
-    QCOMPARE(MediaInput::givenUpProblem(input.input.get()), problem);
 }
 
 void tst_MediaInput::liveReadAsListedNeverWaits_data()

@@ -47,11 +47,10 @@ void tst_PlaylistGate::threadInsideEntersAgain()
         QVERIFY(inner.isHeld() && kept.isHeld());
     }
     QVERIFY(calls.isEmpty());
-    QVERIFY(!gate.isFree());
     QVERIFY(!enteredElsewhere(gate, 2));
     outer = PlaylistGate::Pass();
     QCOMPARE(calls, QStringList({QStringLiteral("left"), QStringLiteral("admitted")}));
-    QVERIFY(gate.isFree());
+    QVERIFY(enteredElsewhere(gate, 2));
 }
 
 // Turned away, a ticket waits in the line; the free gate is kept for the
@@ -92,8 +91,9 @@ void tst_PlaylistGate::ticketsEnterInTheirOrder()
     QCOMPARE(admittedSoFar(), QList<quint64>({3, 3, 4, 5}));
     QVERIFY(enteredElsewhere(gate, 5));
     QCOMPARE(admittedSoFar(), QList<quint64>({3, 3, 4, 5}));
+    // Nothing waits: the gate is free for any ticket.
     QVERIFY(enteredElsewhere(gate, 6));
-    QVERIFY(gate.isFree());
+    QVERIFY(enteredElsewhere(gate, 1));
 }
 
 QTEST_GUILESS_MAIN(tst_PlaylistGate)
