@@ -73,12 +73,7 @@ struct FakeOutputLog
 inline AudioMediaType fakeMediaType(bool isFloat, quint32 channels, quint32 rate,
                                     std::optional<quint32> mask = std::nullopt)
 {
-    AudioMediaType type;
-    type.isFloat = isFloat;
-    type.channels = channels;
-    type.bitsPerSample = isFloat ? 32 : 16;
-    type.sampleRate = rate;
-    type.blockAlignment = channels * (*type.bitsPerSample / 8);
+    AudioMediaType type = AudioMediaType::pcm(isFloat, channels, rate);
     type.channelMask = mask;
     return type;
 }

@@ -23,6 +23,19 @@ struct AudioMediaType
     std::optional<quint32> sampleRate;
     std::optional<quint32> blockAlignment;
     std::optional<quint32> channelMask;
+
+    // Interleaved PCM, 32-bit float or 16-bit signed, its every attribute
+    // stated but the channel mask.
+    static AudioMediaType pcm(bool isFloat, quint32 channels, quint32 sampleRate)
+    {
+        AudioMediaType type;
+        type.isFloat = isFloat;
+        type.channels = channels;
+        type.bitsPerSample = isFloat ? 32 : 16;
+        type.sampleRate = sampleRate;
+        type.blockAlignment = channels * (*type.bitsPerSample / 8);
+        return type;
+    }
 };
 
 // One output stream on an audio endpoint: it takes timed samples and is the

@@ -23,17 +23,6 @@ constexpr pa_usec_t TargetLatencyUs = 100 * PA_USEC_PER_MSEC;
 constexpr unsigned MaxChannels = 2;
 constexpr uint32_t DefaultSampleRate = 48000;
 
-AudioMediaType mediaType(bool isFloat, quint32 channels, quint32 sampleRate)
-{
-    AudioMediaType type;
-    type.isFloat = isFloat;
-    type.channels = channels;
-    type.bitsPerSample = isFloat ? 32 : 16;
-    type.sampleRate = sampleRate;
-    type.blockAlignment = channels * (*type.bitsPerSample / 8);
-    return type;
-}
-
 std::optional<pa_sample_spec> sampleSpec(const AudioMediaType &type)
 {
     if (!type.channels || !type.bitsPerSample || !type.sampleRate)
@@ -234,7 +223,7 @@ QVector<AudioMediaType> PulseAudioOutput::mediaTypes() const
             ? std::min<quint32>(d->deviceSpec.channels, MaxChannels)
             : MaxChannels;
     // Float last: the caller takes the last type the device supports.
-    return {mediaType(false, channels, rate), mediaType(true, channels, rate)};
+    return {AudioMediaType::pcm(false, channels, rate), AudioMediaType::pcm(true, channels, rate)};
 }
 
 bool PulseAudioOutput::isSupported(const AudioMediaType &type) const

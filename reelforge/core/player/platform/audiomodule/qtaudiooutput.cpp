@@ -25,17 +25,6 @@ QAudioFormat toAudioFormat(const AudioMediaType &type)
     return format;
 }
 
-AudioMediaType mediaType(bool isFloat, int channels, int sampleRate)
-{
-    AudioMediaType type;
-    type.isFloat = isFloat;
-    type.channels = quint32(channels);
-    type.bitsPerSample = isFloat ? 32 : 16;
-    type.sampleRate = quint32(sampleRate);
-    type.blockAlignment = quint32(channels) * (*type.bitsPerSample / 8);
-    return type;
-}
-
 } // namespace
 
 QtAudioOutput::QtAudioOutput(const QAudioDeviceInfo &device, AudioSessionGain gain)
@@ -78,7 +67,8 @@ QVector<AudioMediaType> QtAudioOutput::mediaTypes() const
     const int rate = preferred.sampleRate() > 0 ? preferred.sampleRate() : 48000;
     const int channels = preferred.channelCount() > 0 ? std::min(preferred.channelCount(), 2) : 2;
     // Float last: the caller takes the last type the device supports.
-    return {mediaType(false, channels, rate), mediaType(true, channels, rate)};
+    return {AudioMediaType::pcm(false, quint32(channels), quint32(rate)),
+            AudioMediaType::pcm(true, quint32(channels), quint32(rate))};
 }
 
 bool QtAudioOutput::isSupported(const AudioMediaType &type) const
