@@ -40,7 +40,10 @@ AudioSystem *loadAudioSystem()
         qCWarning(lcPlayer) << "The audio module has no entry, there is no sound:" << dlerror();
         return nullptr;
     }
-    return entry();
+    AudioSystem *system = entry();
+    if (system && QCoreApplication::instance())
+        qAddPostRoutine([] { AudioSystem::instance()->close(); });
+    return system;
 }
 
 } // namespace

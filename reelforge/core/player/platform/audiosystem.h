@@ -65,6 +65,12 @@ public:
     // The one listener of the process; set once.
     virtual void setListener(std::shared_ptr<AudioSystemListener> listener) { Q_UNUSED(listener) }
 
+    // Leaves the system before the objects it reports to go: the listener
+    // hears nothing more, outputs still open play nothing more, and no device
+    // is found again. instance() has it called when the application object
+    // is destroyed, before its children and the logger go.
+    virtual void close() { }
+
     // Loads the module at the first call, from the program's folder or the
     // build folder; null when it cannot, with the reason in the log: then
     // there is no sound.

@@ -51,6 +51,7 @@ public:
     bool isReady() const { return stream && pa_stream_get_state(stream.get()) == PA_STREAM_READY; }
 
     void track(pa_operation *operation);
+    void silence();
     void pump();
     void readVolume();
 
@@ -89,6 +90,21 @@ void PulseAudioOutput::Private::track(pa_operation *operation)
                                     }),
                      operations.end());
     operations.emplace_back(operation);
+}
+
+// No callback of the stream or of an operation for it runs from here on.
+void PulseAudioOutput::Private::silence()
+{
+    for (const PulseOperationPtr &operation : operations) {
+        if (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(operation.get());
+    }
+    operations.clear();
+    index = PA_INVALID_INDEX;
+    if (stream) {
+        pa_stream_set_state_callback(stream.get(), nullptr, nullptr);
+        pa_stream_set_write_callback(stream.get(), nullptr, nullptr);
+    }
 }
 
 void PulseAudioOutput::Private::pump()
@@ -200,16 +216,10 @@ PulseAudioOutput::PulseAudioOutput(PulseAudioSystem *system, const QString &devi
 PulseAudioOutput::~PulseAudioOutput()
 {
     PulseLocker locker(d->system->mainloop());
-    for (const PulseOperationPtr &operation : d->operations) {
-        if (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING)
-            pa_operation_cancel(operation.get());
-    }
-    d->operations.clear();
     if (d->index != PA_INVALID_INDEX)
         d->system->removeStream(d->index);
+    d->silence();
     if (d->stream) {
-        pa_stream_set_state_callback(d->stream.get(), nullptr, nullptr);
-        pa_stream_set_write_callback(d->stream.get(), nullptr, nullptr);
         if (PA_STREAM_IS_GOOD(pa_stream_get_state(d->stream.get())))
             pa_stream_disconnect(d->stream.get());
         d->stream.reset();
@@ -332,6 +342,11 @@ void PulseAudioOutput::serverChanged()
         d->readAgain = true;
     else
         d->readVolume();
+}
+
+void PulseAudioOutput::serverClosed()
+{
+    d->silence();
 }
 
 void PulseAudioOutput::dropDeviceSound()

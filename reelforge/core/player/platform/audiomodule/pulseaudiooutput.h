@@ -33,6 +33,9 @@ public:
     void applyVolume(float volume, bool mute);
     // The server changed the stream: its volume is read and reported.
     void serverChanged();
+    // The system closes: the stream ends with no word from it, and the
+    // output plays nothing more.
+    void serverClosed();
 
 protected:
     void dropDeviceSound() override;

@@ -43,14 +43,10 @@ public:
         pa_sample_spec spec{};
     };
 
-    ~Private()
-    {
-        // The loop's thread ends before the objects it uses go.
-        if (loopRunning)
-            pa_threaded_mainloop_stop(mainloop.get());
-    }
+    ~Private() { end(); }
 
     bool start();
+    void end();
     bool connectContext();
     bool ensureConnected();
     bool waitWhile(const std::function<bool()> &pending);
@@ -81,6 +77,7 @@ public:
     int startupSteps = 0;
     bool startupFailed = false;
     bool connected = false;
+    bool closed = false;
     std::shared_ptr<AudioSystemListener> listener;
     QHash<quint32, PulseAudioOutput *> streams;
 
@@ -104,6 +101,35 @@ bool PulseAudioSystem::Private::start()
     loopRunning = true;
     PulseLocker locker(mainloop.get());
     return connectContext();
+}
+
+// Quietly: the streams and the connection end with their callbacks taken
+// away first, so that neither the listener nor an output hears of it, then
+// the loop's thread ends, before the objects it uses go. The objects stay,
+// for outputs that still hold them.
+void PulseAudioSystem::Private::end()
+{
+    if (!loopRunning)
+        return;
+    {
+        PulseLocker locker(mainloop.get());
+        closed = true;
+        connected = false;
+        listener.reset();
+        for (PulseAudioOutput *output : qAsConst(streams))
+            output->serverClosed();
+        streams.clear();
+        if (context) {
+            pa_context_set_state_callback(context.get(), nullptr, nullptr);
+            pa_context_set_subscribe_callback(context.get(), nullptr, nullptr);
+            pa_context_disconnect(context.get());
+        }
+        QMutexLocker sinksLocker(&lock);
+        sinks.clear();
+        defaultSink.clear();
+    }
+    pa_threaded_mainloop_stop(mainloop.get());
+    loopRunning = false;
 }
 
 // With the loop locked: a new connection in place of the last one, whose
@@ -171,7 +197,7 @@ bool PulseAudioSystem::Private::ensureConnected()
     PulseLocker locker(mainloop.get());
     if (connected)
         return true;
-    if (!connectContext())
+    if (closed || !connectContext())
         return false;
     qCInfo(lcAudioOutput).noquote() << "Connected to the sound server again:"
                                     << QString::fromUtf8(pa_context_get_server(context.get()));
@@ -436,7 +462,16 @@ void PulseAudioSystem::setSessionVolume(const QString &deviceName, float volume,
 void PulseAudioSystem::setListener(std::shared_ptr<AudioSystemListener> listener)
 {
     PulseLocker locker(d->mainloop.get());
-    d->listener = std::move(listener);
+    if (!d->closed)
+        d->listener = std::move(listener);
+}
+
+void PulseAudioSystem::close()
+{
+    if (!d->loopRunning)
+        return;
+    d->end();
+    qCInfo(lcAudioOutput) << "Left the sound server";
 }
 
 pa_volume_t PulseAudioSystem::serverVolume(float volume)

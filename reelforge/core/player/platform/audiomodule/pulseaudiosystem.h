@@ -17,7 +17,8 @@ class PulseAudioOutput;
 // are the server's sinks, by name; each stream is a PulseAudioOutput, whose
 // volume and mute are the stream's own in the server. A device's session
 // volume is what this program last set or the server last reported for one
-// of its streams there; new streams start with it.
+// of its streams there; new streams start with it. Closed, or destroyed, it
+// ends the connection and the loop's thread without a word to anyone.
 //
 // Thread-safe. Lock order: the main loop's lock, then m_lock of Private.
 // Every server callback runs on the loop's thread with the loop locked.
@@ -37,6 +38,7 @@ public:
     bool sessionVolume(const QString &deviceName, float *volume, bool *mute) const override;
     bool reportsChanges() const override { return true; }
     void setListener(std::shared_ptr<AudioSystemListener> listener) override;
+    void close() override;
 
     // The server's volume for a level of 0.0 to 1.0, which the server's
     // mixers show as the same percentage.

@@ -8,9 +8,11 @@
 
 #include <QtTest>
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <unistd.h>
 
@@ -35,11 +37,11 @@ QJsonArray sinkInputs(PrivateSoundServer &server)
     return QJsonDocument::fromJson(server.pactl({"-f", "json", "list", "sink-inputs"})).array();
 }
 
-// This process's stream in the server, as a mixer shows it; empty when
-// there is none.
-QJsonObject ourStream(PrivateSoundServer &server)
+// A process's stream in the server, this process's unless named, as a
+// mixer shows it; empty when there is none.
+QJsonObject ourStream(PrivateSoundServer &server, qint64 processId = ::getpid())
 {
-    const QString pid = QString::number(::getpid());
+    const QString pid = QString::number(processId);
     for (const QJsonValue &input : sinkInputs(server)) {
         const QJsonObject object = input.toObject();
         if (object.value("properties").toObject().value("application.process.id").toString() == pid)
@@ -72,6 +74,14 @@ int loudestChannel(const QJsonObject &stream)
 
 Q_DECLARE_METATYPE(Step)
 
+namespace {
+
+enum class Ending { InputClosed, Terminated };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Ending)
+
 // The preview's sound under a real sound server of the test's own, driven
 // with pactl as a user's mixer would drive it.
 class TestSoundServer : public QObject
@@ -84,6 +94,8 @@ private slots:
     void followsTheServer_data();
     void followsTheServer();
     void serverThatComesBackServesTheNextPreview();
+    void processEndsCleanly_data();
+    void processEndsCleanly();
     void cleanup();
 
 private:
@@ -264,6 +276,51 @@ void TestSoundServer::serverThatComesBackServesTheNextPreview()
     QTRY_VERIFY(!ourStream(m_server).isEmpty());
     player.volumeManager()->setVolume(0.5f);
     QTRY_COMPARE(loudestChannel(ourStream(m_server)), FullVolume / 2);
+}
+
+void TestSoundServer::processEndsCleanly_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<Ending>("ending");
+    QTest::newRow("no preview opened") << "none" << Ending::InputClosed;
+    QTest::newRow("a preview opened and closed") << "closed" << Ending::InputClosed;
+    QTest::newRow("a preview paused") << "paused" << Ending::InputClosed;
+    QTest::newRow("a preview playing") << "playing" << Ending::InputClosed;
+    QTest::newRow("a preview playing, the process asked to end") << "playing" << Ending::Terminated;
+}
+
+// A process that used the sound server ends with status 0, whatever its
+// preview was doing.
+void TestSoundServer::processEndsCleanly()
+{
+    QFETCH(QString, state);
+    QFETCH(Ending, ending);
+
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(REEL_BIN_DIR "/tests/previewquitprobe"), {state, m_clip});
+    QVERIFY2(probe.waitForStarted(WaitBound::ms()), qPrintable(probe.errorString()));
+    QDeadlineTimer deadline(WaitBound::ms());
+    while (!probe.canReadLine()) {
+        QVERIFY2(probe.state() == QProcess::Running, "the probe ended before it was ready");
+        QVERIFY2(!deadline.hasExpired(), "the probe was never ready");
+        probe.waitForReadyRead(int(deadline.remainingTime()));
+    }
+    QCOMPARE(probe.readLine().trimmed(), QByteArray("ready"));
+    const bool hasStream = state == QLatin1String("paused") || state == QLatin1String("playing");
+    if (hasStream) {
+        const bool corked = state == QLatin1String("paused");
+        QTRY_VERIFY(!ourStream(m_server, probe.processId()).isEmpty()
+                    && ourStream(m_server, probe.processId()).value("corked").toBool() == corked);
+    }
+
+    if (ending == Ending::Terminated)
+        probe.terminate();
+    else
+        probe.closeWriteChannel();
+    QVERIFY(probe.waitForFinished(WaitBound::ms()));
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
 }
 
 // The server as it was: the first sink the default and alone, the program's
