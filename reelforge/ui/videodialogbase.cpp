@@ -140,9 +140,13 @@ VideoDialogBase::VideoDialogBase(int mode, VideoItemPtr item, QWidget *parent,
 
     SettingsProvider *settings = SettingsProvider::instance();
     const double volume = settings ? settings->lastVolume() : 1.0;
-    d->controls->volumeButton()->setVolume(volume);
-    if (volumemanager *manager = d->player->volumeManager())
+    VolumeButton *volumeButton = d->controls->volumeButton();
+    volumeButton->setVolume(volume);
+    if (volumemanager *manager = d->player->volumeManager()) {
         manager->setVolume(float(volume));
+        // A server may have kept the stream muted from an earlier run.
+        volumeButton->setMuted(manager->isMuted());
+    }
 
     playercore *player = d->player.data();
     connect(player, &playercore::currentPosChanged, d->controls, &PlayerControls::onPositionChanged,
@@ -163,11 +167,25 @@ VideoDialogBase::VideoDialogBase(int mode, VideoItemPtr item, QWidget *parent,
             Qt::DirectConnection);
     connect(slider, &TimeSlider::timeValueChanged, player, &playercore::setCurrentPosition,
             Qt::DirectConnection);
-    connect(d->controls->volumeButton(), &VolumeButton::volumeChanged, player,
-            &playercore::onVolumeLevelChanged, Qt::DirectConnection);
+    connect(volumeButton, &VolumeButton::volumeChanged, player, &playercore::onVolumeLevelChanged,
+            Qt::DirectConnection);
     if (settings)
-        connect(d->controls->volumeButton(), &VolumeButton::volumeChanged, settings,
+        connect(volumeButton, &VolumeButton::volumeChanged, settings,
                 &SettingsProvider::setLastVolume, Qt::DirectConnection);
+    // A mixer's change shows in the button without a word back to the
+    // player, and its level is kept as one the user set.
+    connect(
+            player, &playercore::volumeChanged, volumeButton,
+            [volumeButton, player, settings](float level) {
+                volumeButton->setVolume(level);
+                if (volumemanager *manager = player->volumeManager())
+                    volumeButton->setMuted(manager->isMuted());
+                if (settings)
+                    settings->setLastVolume(level);
+            },
+            Qt::DirectConnection);
+    connect(player, &playercore::muteChanged, volumeButton, &VolumeButton::setMuted,
+            Qt::DirectConnection);
     // The player opened at the source's start; a trimmed item's preview
     // starts where its range does.
     if (start > 0)

@@ -218,10 +218,16 @@ void playercore::setCurrentPosition(qlonglong position)
     emit hasNewFrame();
 }
 
+// A level above 0 is the user asking for sound: a mute set elsewhere (a
+// mixer, or a server that restored it) would keep it silent while the
+// dialog shows it playing, so it is cleared too.
 void playercore::onVolumeLevelChanged(double level)
 {
-    if (d->volumeManager)
-        d->volumeManager->setVolume(float(level));
+    if (!d->volumeManager)
+        return;
+    d->volumeManager->setVolume(float(level));
+    if (level > 0)
+        d->volumeManager->setMute(false);
 }
 
 // ---------------------------------------------------------------------------

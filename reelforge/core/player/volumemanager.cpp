@@ -108,6 +108,16 @@ bool volumemanager::setDevice(const AudioEndpointPtr &device)
     return true;
 }
 
+float volumemanager::volume() const
+{
+    return d->volume;
+}
+
+bool volumemanager::isMuted() const
+{
+    return d->mute;
+}
+
 void volumemanager::setVolume(float value)
 {
     if (!d->session || qFuzzyCompare(value, d->volume))

@@ -21,6 +21,11 @@ public:
     // Takes the session on this endpoint; false (and no session) for none.
     bool setDevice(const AudioEndpointPtr &device);
 
+    // The session's volume and mute state as last set or reported (full and
+    // not muted before any session).
+    float volume() const;
+    bool isMuted() const;
+
 public slots:
     void setVolume(float value);
     void setMute(bool mute);

@@ -127,4 +127,13 @@ void VolumeButton::setVolume(double v)
     d->refresh();
 }
 
+void VolumeButton::setMuted(bool muted)
+{
+    muted = muted || d->volume == 0;
+    if (muted == d->muted)
+        return;
+    d->muted = muted;
+    d->refresh();
+}
+
 #include "moc_volumebutton.cpp"

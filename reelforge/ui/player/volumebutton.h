@@ -9,7 +9,7 @@
 // button. Dragging the slider to 0 switches the sound off; switching it on
 // again returns to the last level at which the slider was pressed or
 // released. volumeChanged() reports the level from 0 to 1 for every change
-// the user makes; setVolume() emits nothing.
+// the user makes; setVolume() and setMuted() emit nothing.
 //
 //     auto *volume = new VolumeButton(controls);
 //     volume->setVolume(settings.value("lastVolume", 1.0).toDouble());
@@ -27,6 +27,9 @@ public:
     // v from 0 to 1; also the level that switching the sound on returns
     // to. The sound stays on or off as it was.
     void setVolume(double v);
+    // Shows the sound off (or on again, unless the level is 0) as a mixer
+    // set it; the level stays. Emits nothing.
+    void setMuted(bool muted);
 
 signals:
     void volumeChanged(double vol);

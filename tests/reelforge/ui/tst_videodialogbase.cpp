@@ -14,12 +14,15 @@
 #include "waitbound.h"
 #include "widgets/kelbutton.h"
 #include "widgets/kellabel.h"
+#include "widgets/kelslider.h"
+#include "windows/kelpopupmenu.h"
 
 #include "appservicesfixture.h"
 #include "fakeaudio.h"
 #include "mediafixtures.h"
 #include "windowinput.h"
 
+#include <QScopeGuard>
 #include <QScreen>
 #include <QtTest>
 
@@ -69,6 +72,7 @@ private slots:
     void trimmedEditorStartsAtTheRangeStart();
     void overlaysRunFromTheTrimStart();
     void volumeFollowsTheSetting();
+    void mixerChangesShowInTheVolumeButton();
     void savedGeometryComesBackInsideTheScreen();
 
 private:
@@ -77,12 +81,14 @@ private:
 
     MediaFixtures m_fixtures;
     QString m_clip;
+    std::shared_ptr<FakeAudioSystem> m_audio;
 };
 
 void tst_VideoDialogBase::initTestCase()
 {
-    // No sound device: the player runs on its own clock.
-    FakeAudioDevices::install();
+    // No sound device unless a test adds one: the player runs on its own
+    // clock.
+    m_audio = FakeAudioDevices::install();
     Style::registerThemes(kelUi());
     QVERIFY(KelStyleManager::instance()->setCurrentStyle(QStringLiteral("LightStyle")));
     MediaFixtures::Clip clip;
@@ -334,6 +340,59 @@ void tst_VideoDialogBase::volumeFollowsTheSetting()
     level->setValue(70);
     QCOMPARE(settings->lastVolume(), 0.7);
     settings->setLastVolume(1.0);
+}
+
+// The mixer's volume and mute show in the button, the level is kept as the
+// user's, and the button's sound on brings the sound back, also from a mute
+// the output already had when the dialog opened.
+void tst_VideoDialogBase::mixerChangesShowInTheVolumeButton()
+{
+    const auto noDevice = qScopeGuard([this] {
+        QMutexLocker locker(&m_audio->lock);
+        m_audio->endpoints.clear();
+        m_audio->defaultId.clear();
+    });
+    std::shared_ptr<FakeAudioEndpoint> speakers = m_audio->add(QStringLiteral("speakers"));
+    speakers->setMute(true, QUuid());
+    SettingsProvider *settings = SettingsProvider::instance();
+    settings->setLastVolume(0.5);
+    const auto fullVolume = qScopeGuard([settings] { settings->setLastVolume(1.0); });
+
+    auto dialog = shownDialog(VideoDialogBase::TrimMode, clipItem());
+    QVERIFY(dialog);
+    VolumeButton *volume = dialog->controls()->volumeButton();
+    KelPopupMenu *popup = volume->popup();
+    auto *level = popup->findChild<KelSlider *>(QStringLiteral("VolumeSlider"));
+    auto *soundOn = popup->findChild<KelButton *>(QStringLiteral("MuteButton"));
+    QVERIFY(level && soundOn);
+    QSignalSpy userChanges(volume, &VolumeButton::volumeChanged);
+    QVERIFY(!soundOn->isChecked());
+    QCOMPARE(level->value(), 50);
+
+    volume->showPopup(false);
+    QVERIFY(QTest::qWaitForWindowExposed(popup, WaitBound::ms()));
+    const auto clickSoundOn = [popup, soundOn] {
+        QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
+                          soundOn->mapTo(popup, soundOn->rect().center()));
+    };
+    clickSoundOn();
+    QTRY_VERIFY(!speakers->isMuted());
+    QCOMPARE(speakers->volume(), 0.5f);
+
+    speakers->changeElsewhere(0.3f, false);
+    QTRY_COMPARE(level->value(), 30);
+    QCOMPARE(settings->lastVolume(), double(0.3f));
+    QVERIFY(soundOn->isChecked());
+
+    speakers->changeElsewhere(0.3f, true);
+    QTRY_VERIFY(!soundOn->isChecked());
+    QCOMPARE(level->value(), 30);
+    QCOMPARE(userChanges.size(), 1);
+
+    clickSoundOn();
+    QTRY_VERIFY(!speakers->isMuted());
+    QVERIFY(soundOn->isChecked());
+    QCOMPARE(speakers->volume(), 0.3f);
 }
 
 void tst_VideoDialogBase::savedGeometryComesBackInsideTheScreen()

@@ -353,6 +353,16 @@ void TestPlayerCore::volumeAndMuteReachTheSession()
     QCOMPARE(volume.at(0).at(0).toFloat(), 0.8f);
     QCOMPARE(mute.count(), 1);
     QCOMPARE(mute.at(0).at(0).toBool(), false);
+
+    // Muted in a mixer: a level of 0 leaves it so, any other brings the
+    // sound back.
+    endpoint->changeElsewhere(0.8f, true);
+    QTRY_COMPARE(mute.count(), 2);
+    player.onVolumeLevelChanged(0.0);
+    QVERIFY(endpoint->isMuted());
+    player.onVolumeLevelChanged(0.8);
+    QVERIFY(!endpoint->isMuted());
+    QCOMPARE(endpoint->volume(), 0.8f);
 }
 
 QTEST_GUILESS_MAIN(TestPlayerCore)

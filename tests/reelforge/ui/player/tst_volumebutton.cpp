@@ -85,6 +85,7 @@ private slots:
     void levelReportsItsFraction();
     void dragToZeroMutesAndSoundOnRestores();
     void setVolumeIsQuiet();
+    void setMutedIsQuietAndSoundOnReturns();
 };
 
 void tst_VolumeButton::initTestCase()
@@ -189,6 +190,40 @@ void tst_VolumeButton::setVolumeIsQuiet()
     host.clickMute();
     QTRY_COMPARE(changes.size(), 2);
     QCOMPARE(changes.last().at(0).toDouble(), 0.25);
+}
+
+void tst_VolumeButton::setMutedIsQuietAndSoundOnReturns()
+{
+    Host host;
+    QVERIFY(host.open());
+    host.button->setVolume(0.6);
+    QSignalSpy changes(host.button, &VolumeButton::volumeChanged);
+
+    // Muted as a mixer does it: the level stays shown.
+    host.button->setMuted(true);
+    QVERIFY(!host.mute->isChecked());
+    QCOMPARE(host.icon(), Silent);
+    QCOMPARE(host.label->text(), QStringLiteral("60"));
+    QCOMPARE(host.slider->value(), 60);
+    QVERIFY(changes.isEmpty());
+
+    // Sound on asks for the level shown.
+    host.clickMute();
+    QTRY_COMPARE(changes.size(), 1);
+    QCOMPARE(changes.last().at(0).toDouble(), 0.6);
+    QVERIFY(host.mute->isChecked());
+    QCOMPARE(host.icon(), Loud);
+
+    host.button->setMuted(true);
+    host.button->setMuted(false);
+    QVERIFY(host.mute->isChecked());
+    QCOMPARE(host.icon(), Loud);
+
+    // At level 0 the sound stays off, as a drag to 0 leaves it.
+    host.button->setVolume(0.0);
+    host.button->setMuted(false);
+    QVERIFY(!host.mute->isChecked());
+    QCOMPARE(changes.size(), 1);
 }
 
 int main(int argc, char **argv)
