@@ -1025,20 +1025,28 @@ void tst_mediaimport::removalAtAdmissionFreesTheLine()
 
 // Playlists removed while they import, beside a pool kept busy with other
 // files: each time one of those is imported, another takes its place, and
-// now and then the earliest playlist still importing is removed, wherever
-// it stands (in the line, admitted and waiting for a thread, or being
-// read). Every playlist that stays in the queue is imported, and so is one
-// added after them. (A removed one may have been read already.)
+// now and then, for half of them, the earliest playlist still importing is
+// removed, wherever it stands (in the line, admitted and waiting for a
+// thread, or being read). Every playlist that stays in the queue is
+// imported, and so is one added after them. (A removed one may have been
+// read already.)
 void tst_mediaimport::burstOfRemovalsLeavesNothingImporting()
 {
     constexpr int Count = 50;
-    constexpr int FilesAtOnce = 3;
+    constexpr int FilesAtOnce = 8;
     constexpr int FilesPerRemoval = 5;
     const QStringList playlists = smallPlaylists(QStringLiteral("burst"), Count + 1);
     QVERIFY(playlists.size() == Count + 1);
     QList<VideoItemPtr> items;
     for (const QString &playlist : playlists)
         items << newItem(playlist);
+    // Files whose pictures take a while to decode, the pool's threads
+    // busy with them.
+    MediaFixtures::Clip busy;
+    busy.size = QSize(1920, 1080);
+    busy.frames = 25;
+    const QString busyFile = m_media.make(QStringLiteral("busy.mp4"), busy);
+    QVERIFY(!busyFile.isEmpty());
     QList<VideoItemPtr> files;
     QSet<int> removed;
     const auto pending = [&](int i) { return !removed.contains(i) && !settled(items.at(i)); };
@@ -1050,18 +1058,16 @@ void tst_mediaimport::burstOfRemovalsLeavesNothingImporting()
         return -1;
     };
     QThreadPool *pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(2);
     {
         mediaimport import;
         int filesImported = 0;
         std::function<void()> addFile = [&] {
-            files << newItem(fixture(QStringLiteral("silent.mp4")));
+            files << newItem(busyFile);
             QObject::connect(files.last().data(), &VideoItem::stateChanged, &import, [&] {
                 const int first = firstPending();
                 if (first < 0)
                     return;
-                if (++filesImported % FilesPerRemoval == 0) {
+                if (++filesImported % FilesPerRemoval == 0 && removed.size() < Count / 2) {
                     removed.insert(first);
                     import.cancel(items.at(first));
                 }
@@ -1080,7 +1086,6 @@ void tst_mediaimport::burstOfRemovalsLeavesNothingImporting()
               int(files.size()));
         pool->waitForDone();
     }
-    pool->setMaxThreadCount(threads);
     QVERIFY(!removed.isEmpty());
     for (int i = 0; i <= Count; ++i) {
         if (!removed.contains(i))
