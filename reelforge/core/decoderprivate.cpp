@@ -350,8 +350,8 @@ int decoderprivate::reopen()
 {
     if (!d->input)
         return AVERROR(EINVAL);
-    MediaInput::Opened opened = MediaInput::open(d->path, MediaInput::StreamInfo::Read,
-                                                 d->interrupted);
+    MediaInput::Opened opened = MediaInput::openAgain(d->input.get(), d->path,
+                                                      MediaInput::StreamInfo::Read, d->interrupted);
     if (opened.input && opened.input->nb_streams != d->input->nb_streams) {
         opened.error = AVERROR_STREAM_NOT_FOUND;
         opened.input.reset();

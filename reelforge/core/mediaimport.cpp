@@ -317,16 +317,26 @@ void mediaimport::Private::stop()
     admittedEarly.clear();
 }
 
+// Every ticket of the item's requests is withdrawn, wherever the request
+// stands: in the line, admitted and waiting for a thread (the gate is kept
+// for it), or being read. The gate is then kept for none of them.
 void mediaimport::Private::cancel(const MediaImportItem *item)
 {
     const auto isOf = [item](const Request &request) { return request.item.data() == item; };
-    QList<quint64> lined;
+    QList<quint64> tickets;
     {
         QMutexLocker locker(&mutex);
-        waiting.erase(std::remove_if(waiting.begin(), waiting.end(), isOf), waiting.end());
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            if (isOf(*it)) {
+                tickets << it->order;
+                it = waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
         for (auto it = playlistLine.begin(); it != playlistLine.end();) {
             if (isOf(it.value())) {
-                lined << it.key();
+                tickets << it.key();
                 admittedEarly.remove(it.key());
                 it = playlistLine.erase(it);
             } else {
@@ -334,12 +344,14 @@ void mediaimport::Private::cancel(const MediaImportItem *item)
             }
         }
         for (const Request &request : qAsConst(underWay)) {
-            if (isOf(request))
+            if (isOf(request)) {
                 *request.cancelled = true;
+                tickets << request.order;
+            }
         }
     }
     // Outside the lock: the gate may admit the next ticket at once.
-    for (const quint64 ticket : qAsConst(lined))
+    for (const quint64 ticket : qAsConst(tickets))
         playlistGate.withdraw(ticket);
 }
 

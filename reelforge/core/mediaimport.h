@@ -43,7 +43,8 @@ public:
     // state gets its converted output checked.
     void loadMetaInfo(const QSharedPointer<MediaImportItem> &item);
     // For an item that left the queue: what was handed in for it is not
-    // read, or read no further.
+    // read, or read no further, and its turn at the playlist gate goes to
+    // the next, wherever it stood.
     void cancel(const QSharedPointer<MediaImportItem> &item);
     // Ends the import: nothing more is read, and what is added later is
     // not probed.

@@ -1,6 +1,7 @@
 #include "core/mediainput.h"
 
 #include "core/corelogging.h"
+#include "core/heldsegments.h"
 #include "core/id3tags.h"
 #include "core/nestedplaylists.h"
 #include "core/platform/sourcefile.h"
@@ -42,12 +43,15 @@ struct UnopenedContextDeleter
 using UnopenedContextPtr = std::unique_ptr<AVFormatContext, UnopenedContextDeleter>;
 
 // What an input reads besides its source: the interrupt it was opened with,
-// the playlists it read, the first file it was refused, and what ends it.
-// The format context points to it; its source's I/O context owns it.
+// the playlists it read and the files its live ones list, the first file it
+// was refused, and what ends it. The format context points to it; its
+// source's I/O context owns it.
 struct InputState
 {
-    InputState(const Interrupt &interrupted, const PlaylistReading &reading, InputState *reportTo)
-        : interrupted(interrupted), reading(reading), reportTo(reportTo), playlists(interrupted)
+    InputState(const Interrupt &interrupted, const PlaylistReading &reading,
+               std::shared_ptr<HeldSegments> held, InputState *reportTo)
+        : interrupted(interrupted), reading(reading), held(std::move(held)), reportTo(reportTo),
+          playlists(interrupted)
     { }
     // A reading beside another input tells that input why it gave up.
     ~InputState()
@@ -106,6 +110,8 @@ struct InputState
     Interrupt interrupted;
     PlaylistReading reading;
     PlaylistGate::Pass pass;
+    // Shared with the readings beside the input and of it again.
+    std::shared_ptr<HeldSegments> held;
     InputState *reportTo;
     NestedPlaylists playlists;
     QString refusal;
@@ -166,8 +172,9 @@ bool admitTags(InputState &state, SourceIoData &data, const QString &path,
 // Judges a file just opened for the input as a playlist, before FFmpeg
 // reads any of it: false when it is refused or the reading was stopped,
 // which the state tells. A playlist admitted asks the input's interrupt at
-// each read and is read from where it was judged; a live one read as
-// listed ends with the end mark.
+// each read and is read from where it was judged; a live one is read as
+// listed, ending with the end mark, and it and the files it lists are held
+// as they are now.
 bool admitPlaylist(InputState &state, SourceIoData &data, const QString &path,
                    NestedPlaylists::Opening opening)
 {
@@ -180,8 +187,11 @@ bool admitPlaylist(InputState &state, SourceIoData &data, const QString &path,
     if (state.playlists.judgedPlaylist()) {
         data.playlistOf = &state;
         data.start = state.playlists.playlistStart();
-        if (state.playlists.judgedLive())
+        if (state.playlists.judgedLive()) {
             data.tail = QByteArray(EndMark);
+            state.held->hold(QFile::encodeName(path), data.file,
+                             state.playlists.judgedLiveListing());
+        }
     }
     return true;
 }
@@ -294,18 +304,27 @@ int openNestedFile(AVFormatContext *context, AVIOContext **pb, const char *url, 
         return AVERROR_EXIT;
     if (state && state->givesUp())
         return state->error();
-    QString path = QFile::decodeName(url);
-    if (path.startsWith(QLatin1String(FileUrlPrefix)))
-        path.remove(0, int(sizeof FileUrlPrefix) - 1);
+    QByteArray localPath(url);
+    if (localPath.startsWith(FileUrlPrefix))
+        localPath.remove(0, int(sizeof FileUrlPrefix) - 1);
+    const QString path = QFile::decodeName(localPath);
     auto data = std::make_unique<SourceIoData>();
-    const bool opened = !(flags & AVIO_FLAG_WRITE) && data->file.open(path);
-    if (!opened) {
-        const QString problem = flags & AVIO_FLAG_WRITE
-                ? QCoreApplication::translate("MediaInput", "a file to write")
-                : data->file.problem();
+    QString problem;
+    int error = 0;
+    const HeldSegments::Listed listed = state && !(flags & AVIO_FLAG_WRITE)
+            ? state->held->open(localPath, data->file, &problem, &error)
+            : HeldSegments::Listed::No;
+    if (flags & AVIO_FLAG_WRITE) {
+        problem = QCoreApplication::translate("MediaInput", "a file to write");
+        error = AVERROR(EPERM);
+    } else if (listed == HeldSegments::Listed::No && !data->file.open(path)) {
+        problem = data->file.problem();
+        error = data->file.error();
+    }
+    if (!problem.isEmpty()) {
         qCWarning(lcDecoder).noquote()
-                << "Refused to open" << path << "for" << context->url << "-" << problem;
-        const int error = flags & AVIO_FLAG_WRITE ? AVERROR(EPERM) : data->file.error();
+                << (listed == HeldSegments::Listed::PassedOver ? "Passed over" : "Refused to open")
+                << path << "for" << context->url << "-" << problem;
         // A URL (FFmpeg's own "crypto:" one) is named whole, a path by its file.
         if (state)
             state->noteRefused(SourceFile::isFullPath(path) ? QFileInfo(path).fileName() : path,
@@ -470,7 +489,9 @@ Opened openReading(const QString &path, StreamInfo streamInfo,
 {
     Opened result;
     auto data = std::make_unique<SourceIoData>();
-    if (!data->file.open(path)) {
+    // A live playlist read again is read as it was then.
+    if (inputState->held->open(QFile::encodeName(path), data->file) != HeldSegments::Listed::Held
+        && !data->file.open(path)) {
         result.error = data->file.error();
         result.fileProblem = data->file.problem();
         return result;
@@ -561,7 +582,8 @@ Opened open(const QString &path, StreamInfo streamInfo, const Interrupt &interru
             const PlaylistReading &reading)
 {
     return openReading(path, streamInfo,
-                       std::make_unique<InputState>(interrupted, reading, nullptr));
+                       std::make_unique<InputState>(interrupted, reading,
+                                                    std::make_shared<HeldSegments>(), nullptr));
 }
 
 Opened openBeside(const AVFormatContext *input, const QString &path, StreamInfo streamInfo)
@@ -570,7 +592,19 @@ Opened openBeside(const AVFormatContext *input, const QString &path, StreamInfo 
     if (!beside)
         return open(path, streamInfo);
     return openReading(path, streamInfo,
-                       std::make_unique<InputState>(beside->interrupted, beside->reading, beside));
+                       std::make_unique<InputState>(beside->interrupted, beside->reading,
+                                                    beside->held, beside));
+}
+
+Opened openAgain(const AVFormatContext *input, const QString &path, StreamInfo streamInfo,
+                 const Interrupt &interrupted)
+{
+    const InputState *state = stateOf(input);
+    if (!state)
+        return open(path, streamInfo, interrupted);
+    return openReading(path, streamInfo,
+                       std::make_unique<InputState>(interrupted, state->reading, state->held,
+                                                    nullptr));
 }
 
 Opened reopen(FormatInputPtr input, const QString &path, StreamInfo streamInfo)
@@ -578,10 +612,14 @@ Opened reopen(FormatInputPtr input, const QString &path, StreamInfo streamInfo)
     const InputState *state = stateOf(input.get());
     const Interrupt interrupted = state ? state->interrupted : Interrupt();
     const PlaylistReading reading = state ? state->reading : PlaylistReading();
+    // What the input held is held on for the reading from the start.
+    const std::shared_ptr<HeldSegments> held = state ? state->held
+                                                     : std::make_shared<HeldSegments>();
     // No other input takes the gate between the two.
     const PlaylistGate::Pass kept = reading.gate ? reading.gate->reenter() : PlaylistGate::Pass();
     input.reset();
-    return open(path, streamInfo, interrupted, reading);
+    return openReading(path, streamInfo,
+                       std::make_unique<InputState>(interrupted, reading, held, nullptr));
 }
 
 Interrupt interruptOf(const AVFormatContext *input)

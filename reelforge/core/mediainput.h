@@ -64,8 +64,11 @@ struct PlaylistReading
 // refused (Id3Tags), a playlist is judged by NestedPlaylists and FFmpeg
 // reads it from where it was judged. A live playlist is read as it stands
 // when opened, as if it ended there: the input never waits for new
-// segments, and one of its segments that cannot be opened is passed over,
-// as in a playlist that ended. Of an HLS master one variant is read
+// segments. It and the files it lists are opened then and read from those
+// descriptors (HeldSegments), whatever its writer deletes or replaces
+// afterwards; one of its segments that could not be opened then, or one
+// listed past what an input holds, is passed over, as in a playlist that
+// ended. Of an HLS master one variant is read
 // (MediaUtils::bestStream() finds its streams): that of the video stream
 // av_find_best_stream ranks first before anything is decoded, by its
 // disposition, then by the bit rate its first segment's header states (a TS
@@ -76,14 +79,19 @@ struct PlaylistReading
 // so. With StreamInfo::Read the streams' information is read as well.
 Opened open(const QString &path, StreamInfo streamInfo, const Interrupt &interrupted = {},
             const PlaylistReading &reading = {});
+// Another opening of an input's source, to take its place: with the
+// input's playlist reading and held files, so that a live playlist is read
+// as the input read it, and the interrupt given. Both may be open at once.
+Opened openAgain(const AVFormatContext *input, const QString &path, StreamInfo streamInfo,
+                 const Interrupt &interrupted);
 // Another reading of an input's source, for what the input needs read
 // apart (its duration, a picture after a failed seek): with the input's
-// interrupt and playlist reading, and when it gives up, so does the input,
-// for the same reason. Closed before the input.
+// interrupt, playlist reading and held files, and when it gives up, so does
+// the input, for the same reason. Closed before the input.
 Opened openBeside(const AVFormatContext *input, const QString &path, StreamInfo streamInfo);
-// Closes the input, then opens its source again with the input's interrupt
-// and playlist reading, its gate kept between the two: for a reading from
-// the start, without holding two at once.
+// Closes the input, then opens its source again with the input's interrupt,
+// playlist reading and held files, its gate kept between the two: for a
+// reading from the start, without holding two at once.
 Opened reopen(FormatInputPtr input, const QString &path, StreamInfo streamInfo);
 // The interrupt an input was opened with.
 Interrupt interruptOf(const AVFormatContext *input);

@@ -1,5 +1,7 @@
 #include "core/nestedplaylists.h"
 
+#include "core/heldsegments.h"
+
 extern "C" {
 #include <libavutil/error.h>
 }
@@ -32,7 +34,7 @@ class NestedPlaylists::Private
 {
 public:
     Private(std::function<bool()> interrupted, std::function<qint64()> clock)
-        : reader(MostPlaylists + 1, std::move(interrupted)),
+        : reader(MostPlaylists + 1, HeldSegments::MostHeld, std::move(interrupted)),
           clock(clock ? std::move(clock) : steadyMs)
     { }
 
@@ -54,6 +56,7 @@ public:
     bool lastIsPlaylist = false;
     bool lastIsLive = false;
     qint64 lastStart = 0;
+    PlaylistReader::Listing lastLiveListing;
     // When each reading within the window was made, and its text's length.
     std::deque<std::pair<qint64, qint64>> textRead;
     // Every file read as a playlist, and the masters among them.
@@ -200,11 +203,12 @@ QString NestedPlaylists::refusalOf(SourceFile &file, const QString &path, Openin
 {
     if (d->error < 0)
         return d->refusal;
-    const Text text = d->reader.read(file, path, d->textAllowed());
+    Text text = d->reader.read(file, path, d->textAllowed());
     file.seek(0, SEEK_SET);
     d->lastIsPlaylist = text.verdict == PlaylistReader::Verdict::Playlist;
     d->lastStart = d->lastIsPlaylist ? text.start : 0;
     d->lastIsLive = d->lastIsPlaylist && text.playlists == 0 && !text.ended;
+    d->lastLiveListing = d->lastIsLive ? std::move(text.listed) : PlaylistReader::Listing();
     d->judge(text, file.identity(), path, opening);
     return d->refusal;
 }
@@ -222,6 +226,11 @@ qint64 NestedPlaylists::playlistStart() const
 bool NestedPlaylists::judgedLive() const
 {
     return d->lastIsLive;
+}
+
+const PlaylistReader::Listing &NestedPlaylists::judgedLiveListing() const
+{
+    return d->lastLiveListing;
 }
 
 QString NestedPlaylists::refusal() const

@@ -97,6 +97,9 @@ public:
     qint64 playlistStart() const;
     // Whether that playlist is a media playlist without its end mark.
     bool judgedLive() const;
+    // The files that playlist lists, when it is one of those; the first
+    // HeldSegments::MostHeld of them by their paths.
+    const PlaylistReader::Listing &judgedLiveListing() const;
     // Why an open was refused; empty while none was.
     QString refusal() const;
     // FFmpeg's code for the refusal, AVERROR_EXIT once a reading was

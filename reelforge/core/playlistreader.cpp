@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <string_view>
 
 namespace {
 
@@ -143,13 +145,27 @@ QByteArray resolved(const QByteArray &written, const QByteArray &playlistPath)
     return path.left(path.lastIndexOf('/') + 1) + written;
 }
 
+// The path the input opens for an address as FFmpeg resolved it (resolved()),
+// with "file:" taken off as the input takes it off; empty for an address of
+// another kind.
+QByteArray localPathOf(const QByteArray &address)
+{
+    if (address.startsWith(FileUrlPrefix)) {
+        const QByteArray path = address.mid(FileUrlPrefix.size());
+        return path.startsWith('/') ? path : QByteArray();
+    }
+    if (address.isEmpty() || hasScheme(address))
+        return QByteArray();
+    return address;
+}
+
 // Reads a playlist's lines as FFmpeg does and keeps what they make FFmpeg
 // hold.
 class LineScanner
 {
 public:
-    LineScanner(const QString &path, int mostNames)
-        : m_path(QFile::encodeName(path)), m_mostNames(mostNames)
+    LineScanner(const QString &path, int mostNames, int mostListed)
+        : m_path(QFile::encodeName(path)), m_mostNames(mostNames), m_mostListed(mostListed)
     {
         m_line.reserve(MostLineLength + 1);
     }
@@ -198,8 +214,11 @@ private:
             keepName(attribute(m_line.mid(RenditionTag.size()), "URI"));
         } else if (m_line.startsWith(InitSectionTag)) {
             const QByteArray address = attribute(m_line.mid(InitSectionTag.size()), "URI");
-            if (!address.isEmpty())
-                m_text.initSectionBytes += recordBytes(address);
+            if (!address.isEmpty()) {
+                const QByteArray opened = resolved(address, m_path);
+                m_text.initSectionBytes += recordBytes(opened);
+                list(opened);
+            }
         } else if (m_line.startsWith(EndTag)) {
             m_text.ended = true;
         } else if (m_line.startsWith(SegmentTag)) {
@@ -221,7 +240,7 @@ private:
         const QByteArray method = attribute(attributes, "METHOD").left(MostMethodLength);
         m_encrypted = method == DecryptedMethod;
         m_keyBytes = m_encrypted || method == SampleMethod
-                ? KeyAddressBytes + addressBytes(attribute(attributes, "URI"))
+                ? KeyAddressBytes + addressBytes(resolved(attribute(attributes, "URI"), m_path))
                 : 0;
     }
 
@@ -233,7 +252,10 @@ private:
 
     void takeSegment(const QByteArray &address)
     {
-        m_text.segmentBytes += recordBytes(address);
+        const QByteArray opened = resolved(address, m_path);
+        m_text.segmentBytes += recordBytes(opened);
+        if (!m_encrypted)
+            list(opened);
         if (m_text.segmentFault != PlaylistReader::SegmentFault::None)
             return;
         if (!isLocalAddress(address))
@@ -245,18 +267,33 @@ private:
         m_text.faultySegment = address;
     }
 
-    qint64 recordBytes(const QByteArray &address) const
+    // The file FFmpeg opens by that resolved address, when the input opens
+    // it, is listed.
+    void list(const QByteArray &opened)
     {
-        return PlaylistReader::RecordBytes + addressBytes(address) + m_keyBytes;
+        const QByteArray path = localPathOf(opened.left(MostLineLength));
+        if (path.isEmpty())
+            return;
+        PlaylistReader::Listing &listed = m_text.listed;
+        listed.keys.push_back(PlaylistReader::keyOf(path));
+        if (listed.first.size() < m_mostListed && !listed.first.contains(path))
+            listed.first.append(path);
     }
 
-    qint64 addressBytes(const QByteArray &written) const
+    // Of an address as FFmpeg resolved it.
+    qint64 recordBytes(const QByteArray &opened) const
     {
-        return std::min(resolved(written, m_path).size(), MostLineLength);
+        return PlaylistReader::RecordBytes + addressBytes(opened) + m_keyBytes;
+    }
+
+    static qint64 addressBytes(const QByteArray &opened)
+    {
+        return std::min(opened.size(), MostLineLength);
     }
 
     const QByteArray m_path;
     const int m_mostNames;
+    const int m_mostListed;
     QByteArray m_line;
     bool m_variantNext = false;
     bool m_segmentNext = false;
@@ -275,13 +312,15 @@ public:
     bool isInterrupted() const { return interrupted && interrupted(); }
 
     int mostNames = 0;
+    int mostListed = 0;
     std::function<bool()> interrupted;
 };
 
-PlaylistReader::PlaylistReader(int mostNames, std::function<bool()> interrupted)
+PlaylistReader::PlaylistReader(int mostNames, int mostListed, std::function<bool()> interrupted)
     : d(std::make_unique<Private>())
 {
     d->mostNames = mostNames;
+    d->mostListed = mostListed;
     d->interrupted = std::move(interrupted);
 }
 
@@ -305,7 +344,7 @@ PlaylistReader::Text PlaylistReader::read(SourceFile &file, const QString &path,
     auto *buffer = reinterpret_cast<uint8_t *>(chunk.data());
     if (file.seek(start, SEEK_SET) != start)
         return text;
-    LineScanner scanner(path, d->mostNames);
+    LineScanner scanner(path, d->mostNames, d->mostListed);
     for (int count = file.read(buffer, chunk.size()); count > 0;
          count = file.read(buffer, chunk.size())) {
         scanner.scan(chunk.constData(), count);
@@ -322,11 +361,12 @@ PlaylistReader::Text PlaylistReader::read(SourceFile &file, const QString &path,
 
 QString PlaylistReader::localPath(const QByteArray &written, const QString &playlistPath)
 {
-    if (written.startsWith(FileUrlPrefix)) {
-        const QByteArray path = written.mid(FileUrlPrefix.size());
-        return path.startsWith('/') ? QFile::decodeName(path) : QString();
-    }
-    if (written.isEmpty() || hasScheme(written))
-        return QString();
-    return QFile::decodeName(resolved(written, QFile::encodeName(playlistPath)));
+    const QByteArray path = localPathOf(resolved(written, QFile::encodeName(playlistPath)));
+    return path.isEmpty() ? QString() : QFile::decodeName(path);
+}
+
+quint64 PlaylistReader::keyOf(const QByteArray &path)
+{
+    static_assert(sizeof(std::size_t) == sizeof(quint64), "a 64-bit hash");
+    return std::hash<std::string_view>()(std::string_view(path.constData(), size_t(path.size())));
 }

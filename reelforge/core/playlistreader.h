@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class SourceFile;
 
@@ -36,6 +37,18 @@ public:
     // local path, or FFmpeg reads it decrypted through an address of its own.
     enum class SegmentFault { None, NotLocal, Encrypted };
 
+    // The local files that a playlist's segment and initialisation-section
+    // lines name, each by the path the input opens it by (a "file:" taken
+    // off): the first mostListed distinct ones in their order, and the key
+    // (keyOf()) of every one, so that a long list costs no more than FFmpeg's
+    // own record of it. Segments FFmpeg reads through its decryption are not
+    // among them.
+    struct Listing
+    {
+        QList<QByteArray> first;
+        std::vector<quint64> keys;
+    };
+
     struct Text
     {
         Verdict verdict = Verdict::NotPlaylist;
@@ -57,10 +70,12 @@ public:
         // The first segment the input never reads, as written, and why.
         QByteArray faultySegment;
         SegmentFault segmentFault = SegmentFault::None;
+        Listing listed;
     };
 
-    // mostNames: how many playlist names a reading keeps.
-    PlaylistReader(int mostNames, std::function<bool()> interrupted);
+    // mostNames: how many playlist names a reading keeps; mostListed: how
+    // many of the files it lists.
+    PlaylistReader(int mostNames, int mostListed, std::function<bool()> interrupted);
     ~PlaylistReader();
 
     PlaylistReader(const PlaylistReader &) = delete;
@@ -75,6 +90,9 @@ public:
     // by that path, with any "file:" taken off as the input takes it off;
     // empty for an address of another kind.
     static QString localPath(const QByteArray &written, const QString &playlistPath);
+    // A path's key in a Listing: a 64-bit hash, which two paths share once in
+    // 2^64 / n for a list of n.
+    static quint64 keyOf(const QByteArray &path);
 
 private:
     class Private;

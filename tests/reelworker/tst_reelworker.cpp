@@ -1,3 +1,4 @@
+#include "core/heldsegments.h"
 #include "core/linkmessages.h"
 #include "core/nestedplaylists.h"
 #include "core/partialoutput.h"
@@ -1426,7 +1427,12 @@ void tst_ReelWorker::liveSourceConvertsAsListed_data()
     QTest::addColumn<bool>("moving");
     // What takes the playlist's place once the worker opened it.
     QTest::addColumn<QByteArray>("replacement");
+    // The writer deletes every segment listed once the worker opened its
+    // source: at the first open of its output, before it converts a frame.
+    QTest::addColumn<bool>("segmentsDeleted");
     QTest::addColumn<double>("seconds");
+    // A segment that the worker's log names as passed over; empty for none.
+    QTest::addColumn<QString>("passedOver");
 
     const QByteArray gone = liveWindow(0, 3).replace("onair0.ts", "gone.ts");
     const QByteArray master = "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nonair.m3u8\n";
@@ -1436,32 +1442,69 @@ void tst_ReelWorker::liveSourceConvertsAsListed_data()
         value = value * 1103515245u + 12345u;
         byte = char(value >> 16);
     }
+    // More segments than an input holds, of a fifth of a second each; the
+    // playlist itself is one of the files held.
+    const int listed = HeldSegments::MostHeld + 8;
+    const int held = HeldSegments::MostHeld - 1;
+    QVERIFY(!m_media.makeWith(QStringLiteral("many%d.ts"),
+                              {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("testsrc2=size=320x240:rate=25:duration=%1")
+                                       .arg(listed * 0.2),
+                               QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                               QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                               QStringLiteral("-g"), QStringLiteral("5"), QStringLiteral("-f"),
+                               QStringLiteral("segment"), QStringLiteral("-segment_time"),
+                               QStringLiteral("0.2")})
+                     .isEmpty());
+    QByteArray many = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
+    for (int i = 0; i < listed; ++i)
+        many += "#EXTINF:0.2,\nmany" + QByteArray::number(i) + ".ts\n";
     // clang-format off
-    QTest::newRow("static live playlist") << liveWindow(0, 3) << false << QByteArray() << 3.0;
-    QTest::newRow("live playlist its writer moves on") << liveWindow(0, 5) << true << QByteArray() << 5.0;
-    QTest::newRow("live playlist whose first segment is not there") << gone << false << QByteArray() << 2.0;
-    QTest::newRow("the same text ended") << gone + "#EXT-X-ENDLIST\n" << false << QByteArray() << 2.0;
-    QTest::newRow("live playlist turned into a master") << liveWindow(0, 3) << false << master << 3.0;
-    QTest::newRow("live playlist turned into random bytes") << liveWindow(0, 3) << false << noise << 3.0;
+    QTest::newRow("static live playlist") << liveWindow(0, 3) << false << QByteArray() << false << 3.0 << "";
+    QTest::newRow("live playlist its writer moves on") << liveWindow(0, 5) << true << QByteArray() << false << 5.0 << "";
+    QTest::newRow("live playlist whose first segment is not there") << gone << false << QByteArray() << false << 2.0 << "";
+    QTest::newRow("the same text ended") << gone + "#EXT-X-ENDLIST\n" << false << QByteArray() << false << 2.0 << "";
+    QTest::newRow("live playlist turned into a master") << liveWindow(0, 3) << false << master << false << 3.0 << "";
+    QTest::newRow("live playlist turned into random bytes") << liveWindow(0, 3) << false << noise << false << 3.0 << "";
+    QTest::newRow("live window whose segments go once the worker opened it") << liveWindow(0, 5) << false << QByteArray() << true << 5.0 << "";
+    QTest::newRow("live playlist of more segments than are held") << many << false << QByteArray() << false << held * 0.2
+                                                                   << QStringLiteral("many%1.ts").arg(held);
     // clang-format on
 }
 
 // A live playlist is converted as it is listed when the worker opens it, as
 // if it ended there: the task shows its progress from the start, ends, and
 // its output holds what was listed, while the playlist goes on changing or
-// is replaced. A segment it lists that is not there is passed over, as in
-// the same text ended.
+// is replaced, and its segments are deleted. A segment it lists that is not
+// there is passed over, as in the same text ended, and so are those listed
+// past the segments an input holds.
 void tst_ReelWorker::liveSourceConvertsAsListed()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, moving);
     QFETCH(QByteArray, replacement);
+    QFETCH(bool, segmentsDeleted);
     QFETCH(double, seconds);
+    QFETCH(QString, passedOver);
 
     const QString row = QString::fromLatin1(QTest::currentDataTag())
                                 .replace(QRegularExpression(QStringLiteral("\\W+")),
                                          QStringLiteral("-"));
-    const QString live = m_media.write(row + QStringLiteral(".m3u8"), text);
+    // Segments to delete are copies of their own, beside the playlist.
+    QStringList segments;
+    if (segmentsDeleted) {
+        QVERIFY(QDir().mkpath(m_media.path(row)));
+        for (const QByteArray &line : text.split('\n')) {
+            if (line.isEmpty() || line.startsWith('#'))
+                continue;
+            segments << m_media.path(row + QLatin1Char('/') + QString::fromUtf8(line));
+            QVERIFY(QFile::copy(m_media.path(QString::fromUtf8(line)), segments.last()));
+        }
+    }
+    const QString live = m_media.write(row
+                                               + (segmentsDeleted ? QStringLiteral("/live.m3u8")
+                                                                  : QStringLiteral(".m3u8")),
+                                       text);
     QVERIFY(!live.isEmpty());
     // A new text goes in whole: written beside, then moved over the playlist.
     const auto put = [&live](const QByteArray &content) {
@@ -1482,10 +1525,14 @@ void tst_ReelWorker::liveSourceConvertsAsListed()
 
     FileOpens opens(live);
     QVERIFY(opens.isValid());
-    LinkedWorker worker;
-    QVERIFY(worker.start());
     const TranscodingInfo info = task(live, row + QStringLiteral(".mp4"), 0,
                                       TranscodingInfo::InputEnd);
+    QMap<QString, QString> shim;
+    if (segmentsDeleted)
+        shim = {{QStringLiteral("REEL_SHIM_DELETE_AT"), QFileInfo(partialOf(info)).fileName()},
+                {QStringLiteral("REEL_SHIM_DELETE"), segments.join(QLatin1Char(':'))}};
+    LinkedWorker worker;
+    QVERIFY(worker.start(shim));
     QVERIFY(worker.send(LinkMessages::addItem(info)));
     if (!replacement.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(opens.count() >= 1, WaitBound::ms());
@@ -1497,6 +1544,8 @@ void tst_ReelWorker::liveSourceConvertsAsListed()
     writer.stop();
     QVERIFY2(worker.lastState(info.uid) == int(QueueItemState::Done),
              qPrintable(worker.lastFailure(info.uid)));
+    for (const QString &segment : qAsConst(segments))
+        QVERIFY(!QFileInfo::exists(segment));
     // Its progress came as it was converted, not all at its end.
     const QList<Report> reports = worker.reportsFor(info.uid);
     QVERIFY(std::any_of(reports.cbegin(), reports.cend(), [](const Report &report) {
@@ -1505,6 +1554,11 @@ void tst_ReelWorker::liveSourceConvertsAsListed()
     }));
     const Probe output = probe(info.target);
     QVERIFY2(qAbs(output.duration - seconds) <= 0.1, qPrintable(QString::number(output.duration)));
+    if (!passedOver.isEmpty()) {
+        const QString log = QString::fromUtf8(readFile(worker.logFile()));
+        QVERIFY2(log.contains(QStringLiteral("Passed over %1 for").arg(m_media.path(passedOver))),
+                 qPrintable(worker.logFile()));
+    }
 }
 
 void tst_ReelWorker::requestsSentWithTheTaskReachItsWait_data()

@@ -13,6 +13,10 @@
 // REEL_SHIM_SLOW_READS: each read of a file whose path holds SLOW_READS
 // waits 20 ms first, so that a large file holds its reader for minutes,
 // as a slow disk would, while the reader goes on asking to be stopped.
+//
+// REEL_SHIM_DELETE_AT, REEL_SHIM_DELETE: at the first open of a file whose
+// path holds DELETE_AT, the files that DELETE names (full paths apart by
+// ':') are deleted, just before that open, as their writer would.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -27,8 +31,10 @@
 typedef int (*OpenAtFunction)(int, const char *, int, ...);
 typedef ssize_t (*WriteFunction)(int, const void *, size_t);
 typedef ssize_t (*ReadFunction)(int, void *, size_t);
+typedef ssize_t (*PositionalReadFunction)(int, void *, size_t, off_t);
 
 static int swapped = 0;
+static int deleted = 0;
 
 static int isSwapMoment(const char *path, const char *when)
 {
@@ -46,10 +52,29 @@ static void swapAt(const char *path, const char *when)
     rename(getenv("REEL_SHIM_SWAP_PIPE"), path);
 }
 
+static void deleteAt(const char *path)
+{
+    const char *at = getenv("REEL_SHIM_DELETE_AT");
+    const char *names = getenv("REEL_SHIM_DELETE");
+    if (deleted || !path || !at || !*at || !names || !strstr(path, at))
+        return;
+    deleted = 1;
+    char *list = strdup(names);
+    if (!list)
+        return;
+    char *rest = list;
+    for (char *name = strsep(&rest, ":"); name; name = strsep(&rest, ":")) {
+        if (*name)
+            unlink(name);
+    }
+    free(list);
+}
+
 // open() is openat() in the working folder.
 static int openIn(int folder, const char *path, int flags, mode_t mode)
 {
     const OpenAtFunction real = (OpenAtFunction)dlsym(RTLD_NEXT, "openat");
+    deleteAt(path);
     swapAt(path, "open");
     const int fd = real(folder, path, flags, mode);
     swapAt(path, "opened");
@@ -123,12 +148,26 @@ ssize_t write(int fd, const void *buffer, size_t size)
     return real(fd, buffer, size);
 }
 
-ssize_t read(int fd, void *buffer, size_t size)
+static void slowRead(int fd)
 {
-    const ReadFunction real = (ReadFunction)dlsym(RTLD_NEXT, "read");
     if (pathHolds(fd, getenv("REEL_SHIM_SLOW_READS"))) {
         const struct timespec delay = {0, 20 * 1000 * 1000};
         nanosleep(&delay, NULL);
     }
+}
+
+ssize_t read(int fd, void *buffer, size_t size)
+{
+    const ReadFunction real = (ReadFunction)dlsym(RTLD_NEXT, "read");
+    slowRead(fd);
     return real(fd, buffer, size);
 }
+
+ssize_t pread(int fd, void *buffer, size_t size, off_t offset)
+{
+    const PositionalReadFunction real = (PositionalReadFunction)dlsym(RTLD_NEXT, "pread");
+    slowRead(fd);
+    return real(fd, buffer, size, offset);
+}
+
+ssize_t pread64(int fd, void *buffer, size_t size, off_t offset) __attribute__((alias("pread")));

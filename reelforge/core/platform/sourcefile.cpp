@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,18 +62,23 @@ SourceFile::SourceFile() = default;
 
 SourceFile::~SourceFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    close();
 }
 
-bool SourceFile::open(const QString &path)
+void SourceFile::close()
 {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_position = 0;
     m_error = 0;
     m_problem.clear();
     m_identity = Identity();
+}
+
+bool SourceFile::open(const QString &path)
+{
+    close();
     if (path.isEmpty()) {
         m_problem = refused(ENOENT, QT_TRANSLATE_NOOP("SourceFile", "the file does not exist"),
                             &m_error);
@@ -117,14 +123,33 @@ int SourceFile::error() const
     return m_error;
 }
 
+bool SourceFile::openCopyOf(const SourceFile &other)
+{
+    close();
+    if (other.m_fd < 0) {
+        m_problem = systemError(EBADF, &m_error);
+        return false;
+    }
+    const int fd = ::fcntl(other.m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        m_problem = systemError(errno, &m_error);
+        return false;
+    }
+    m_fd = fd;
+    m_identity = other.m_identity;
+    return true;
+}
+
 int SourceFile::read(uint8_t *buffer, int size)
 {
     if (m_fd < 0)
         return -EBADF;
     for (;;) {
-        const ssize_t count = ::read(m_fd, buffer, size_t(size));
-        if (count >= 0)
+        const ssize_t count = ::pread(m_fd, buffer, size_t(size), off_t(m_position));
+        if (count >= 0) {
+            m_position += count;
             return int(count);
+        }
         if (errno != EINTR)
             return -errno;
     }
@@ -134,8 +159,20 @@ int64_t SourceFile::seek(int64_t offset, int whence)
 {
     if (m_fd < 0)
         return -EBADF;
-    const off_t position = ::lseek(m_fd, off_t(offset), whence);
-    return position < 0 ? -errno : int64_t(position);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = m_position;
+    } else if (whence == SEEK_END) {
+        base = size();
+        if (base < 0)
+            return base;
+    } else if (whence != SEEK_SET) {
+        return -EINVAL;
+    }
+    if (offset > std::numeric_limits<int64_t>::max() - base || base + offset < 0)
+        return -EINVAL;
+    m_position = base + offset;
+    return m_position;
 }
 
 int64_t SourceFile::size() const

@@ -11,6 +11,8 @@
 // opened once, without waiting, and what was opened is checked, so that a
 // name swapped for a pipe after any earlier look at it is still refused;
 // reading goes through that same opened file, never through the name again.
+// A copy reads the same opened file at a position of its own, so a file
+// deleted or replaced since it was opened is still read as it was then.
 //
 // Plain class, used by one thread at a time.
 class SourceFile
@@ -36,6 +38,10 @@ public:
     // The negative errno value of the failure, which is FFmpeg's error code
     // for it; 0 after a successful open().
     int error() const;
+    // Reads the file that other opened, from its start, at a position of its
+    // own: neither moves the other. False when no descriptor is left (or
+    // other has none), with error() telling why.
+    bool openCopyOf(const SourceFile &other);
 
     // Reads up to size bytes at the current position: the count read, 0 at
     // the end of the file, or a negative code.
@@ -57,7 +63,12 @@ public:
     static bool isFullPath(const QString &path);
 
 private:
+    void close();
+
     int m_fd = -1;
+    // Where the next read starts: copies share their descriptor's offset,
+    // so each reads at its own.
+    int64_t m_position = 0;
     int m_error = 0;
     QString m_problem;
     Identity m_identity;

@@ -24,6 +24,7 @@ extern "C" {
 #include <QFile>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QtTest>
@@ -32,8 +33,10 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -169,6 +172,32 @@ QStringList eventsOf(const QStringList &requests)
     return events;
 }
 
+// Holds every thread of the global pool until it is let go: what is handed
+// to the pool meanwhile waits for a thread, as it does beside busy work.
+class BusyPool
+{
+public:
+    BusyPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_letGo.acquire();
+            });
+        }
+    }
+    ~BusyPool() { letGo(); }
+
+    // Whether every thread took its share.
+    bool isBusy() { return m_started.tryAcquire(m_threads, WaitBound::ms()); }
+    void letGo() { m_letGo.release(std::exchange(m_threads, 0)); }
+
+private:
+    int m_threads;
+    QSemaphore m_started;
+    QSemaphore m_letGo;
+};
+
 } // namespace
 
 class tst_mediaimport : public QObject
@@ -197,6 +226,8 @@ private slots:
     void playlistInputsWaitHoldingNoThread();
     void playlistLineKeepsTheOrderAdded_data();
     void playlistLineKeepsTheOrderAdded();
+    void removalAtAdmissionFreesTheLine();
+    void burstOfRemovalsLeavesNothingImporting();
     void liveSourceIsReadAsListed();
     void liveAndEndedTextGetOneVerdict();
 
@@ -205,6 +236,9 @@ private:
     // Masters of 60 variants, each holding two fifths of what one input may
     // hold for its segments.
     QStringList largeMasters(int count);
+    // Playlists "<prefix>/pN.m3u8", each of its own segment "sN.ts" of a
+    // few frames, ended; empty when a file could not be made.
+    QStringList smallPlaylists(const QString &prefix, int count);
 
     MediaFixtures m_media;
     UsageStatistics m_usage;
@@ -926,6 +960,137 @@ void tst_mediaimport::playlistLineKeepsTheOrderAdded()
     for (const VideoItemPtr &item : qAsConst(items)) {
         if (item->state() != VideoItem::Importing)
             QVERIFY2(item->state() == VideoItem::Imported, qPrintable(item->failureReason()));
+    }
+}
+
+QStringList tst_mediaimport::smallPlaylists(const QString &prefix, int count)
+{
+    const QString folder = fixture(prefix);
+    MediaFixtures::Clip clip;
+    clip.frames = 5;
+    const QString segment = m_media.make(prefix + QStringLiteral(".ts"), clip);
+    if (segment.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    QStringList playlists;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("s%1.ts").arg(i);
+        if (!QFile::copy(segment, folder + QLatin1Char('/') + name))
+            return {};
+        playlists << writePlaylist(folder + QStringLiteral("/p%1.m3u8").arg(i), name, true);
+        if (playlists.last().isEmpty())
+            return {};
+    }
+    return playlists;
+}
+
+// An item removed just as the gate admits it, before a pool thread takes
+// it (every thread is busy), gives its turn to the next: the gate is not
+// kept for it, and the playlists behind it and added later are imported.
+// It is never read.
+void tst_mediaimport::removalAtAdmissionFreesTheLine()
+{
+    const QStringList playlists = smallPlaylists(QStringLiteral("admitted"), 3);
+    QVERIFY(playlists.size() == 3);
+    QList<VideoItemPtr> items;
+    for (const QString &playlist : playlists)
+        items << newItem(playlist);
+    const VideoItemPtr &removed = items.at(0);
+    FileOpens removedSegment(fixture(QStringLiteral("admitted/s0.ts")));
+    QVERIFY(removedSegment.isValid());
+    QThreadPool *pool = QThreadPool::globalInstance();
+    {
+        mediaimport import;
+        PlaylistGate::Pass held = import.playlistGate().tryEnter(0);
+        QVERIFY(held.isHeld());
+        import.loadMetaInfo(items.at(0));
+        import.loadMetaInfo(items.at(1));
+        QTRY_COMPARE(pool->activeThreadCount(), 0);
+        {
+            BusyPool busy;
+            QVERIFY(busy.isBusy());
+            // The gate admits the first on the thread that frees it: its
+            // request waits for a thread, and is removed there.
+            held = PlaylistGate::Pass();
+            import.cancel(removed);
+        }
+        import.loadMetaInfo(items.at(2));
+        QTRY_VERIFY(settled(items.at(1)) && settled(items.at(2)));
+        pool->waitForDone();
+    }
+    QCOMPARE(removed->state(), VideoItem::Importing);
+    QCOMPARE(removedSegment.count(), 0);
+    for (const VideoItemPtr &item : {items.at(1), items.at(2)})
+        QVERIFY2(item->state() == VideoItem::Imported, qPrintable(item->failureReason()));
+}
+
+// Playlists removed while they import, beside a pool kept busy with other
+// files: each time one of those is imported, another takes its place, and
+// now and then, for half of them, the earliest playlist still importing is
+// removed, wherever it stands (in the line, admitted and waiting for a
+// thread, or being read). Every playlist that stays in the queue is
+// imported, and so is one added after them. (A removed one may have been
+// read already.)
+void tst_mediaimport::burstOfRemovalsLeavesNothingImporting()
+{
+    constexpr int Count = 50;
+    constexpr int FilesAtOnce = 8;
+    constexpr int FilesPerRemoval = 5;
+    const QStringList playlists = smallPlaylists(QStringLiteral("burst"), Count + 1);
+    QVERIFY(playlists.size() == Count + 1);
+    QList<VideoItemPtr> items;
+    for (const QString &playlist : playlists)
+        items << newItem(playlist);
+    // Files whose pictures take a while to decode, the pool's threads
+    // busy with them.
+    MediaFixtures::Clip busy;
+    busy.size = QSize(1920, 1080);
+    busy.frames = 25;
+    const QString busyFile = m_media.make(QStringLiteral("busy.mp4"), busy);
+    QVERIFY(!busyFile.isEmpty());
+    QList<VideoItemPtr> files;
+    QSet<int> removed;
+    const auto pending = [&](int i) { return !removed.contains(i) && !settled(items.at(i)); };
+    const auto firstPending = [&] {
+        for (int i = 0; i < Count; ++i) {
+            if (pending(i))
+                return i;
+        }
+        return -1;
+    };
+    QThreadPool *pool = QThreadPool::globalInstance();
+    {
+        mediaimport import;
+        int filesImported = 0;
+        std::function<void()> addFile = [&] {
+            files << newItem(busyFile);
+            QObject::connect(files.last().data(), &VideoItem::stateChanged, &import, [&] {
+                const int first = firstPending();
+                if (first < 0)
+                    return;
+                if (++filesImported % FilesPerRemoval == 0 && removed.size() < Count / 2) {
+                    removed.insert(first);
+                    import.cancel(items.at(first));
+                }
+                addFile();
+            });
+            import.loadMetaInfo(files.last());
+        };
+        for (int i = 0; i < Count; ++i)
+            import.loadMetaInfo(items.at(i));
+        for (int i = 0; i < FilesAtOnce; ++i)
+            addFile();
+        QTRY_VERIFY(firstPending() < 0);
+        import.loadMetaInfo(items.at(Count));
+        QTRY_VERIFY(settled(items.at(Count)) && std::all_of(files.cbegin(), files.cend(), settled));
+        qInfo("%d of %d playlists removed beside %d files", int(removed.size()), Count,
+              int(files.size()));
+        pool->waitForDone();
+    }
+    QVERIFY(!removed.isEmpty());
+    for (int i = 0; i <= Count; ++i) {
+        if (!removed.contains(i))
+            QVERIFY2(items.at(i)->state() == VideoItem::Imported,
+                     qPrintable(items.at(i)->failureReason()));
     }
 }
 

@@ -1,18 +1,22 @@
+#include "core/heldsegments.h"
 #include "core/id3tags.h"
 #include "core/mediainput.h"
 #include "core/mediautils.h"
 #include "core/nestedplaylists.h"
 #include "core/platform/sourcefile.h"
 #include "mediafixtures.h"
+#include "messagelog.h"
 #include "waitbound.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <limits>
 
 // Every input of both programs is opened by MediaInput::open(): the
@@ -39,6 +43,8 @@ private slots:
     void reloadsReplaceWhatTheyHeld();
     void liveReadAsListedNeverWaits_data();
     void liveReadAsListedNeverWaits();
+    void listedFilesAreHeldFromTheOpening_data();
+    void listedFilesAreHeldFromTheOpening();
     void masterIsReadOneVariant_data();
     void masterIsReadOneVariant();
 
@@ -636,6 +642,111 @@ void tst_MediaInput::liveReadAsListedNeverWaits()
     }
     QCOMPARE(read, AVERROR_EOF);
     QCOMPARE(MediaInput::givenUpProblem(context), QString());
+}
+
+void tst_MediaInput::listedFilesAreHeldFromTheOpening_data()
+{
+    QTest::addColumn<int>("segments"); // each a file of its own, a second long
+    QTest::addColumn<bool>("throughMaster");
+    // What the playlist's writer does once the input is open: deletes the
+    // segments and the playlist, or puts others in their place.
+    QTest::addColumn<QString>("change");
+    // Whether the input is then read again from its start.
+    QTest::addColumn<bool>("reopened");
+    QTest::addColumn<int>("seconds");
+    // A segment the log names as passed over; empty for none.
+    QTest::addColumn<QString>("passedOver");
+
+    // The playlist itself is one of the files held.
+    const int heldSegments = HeldSegments::MostHeld - 1;
+    // clang-format off
+    QTest::newRow("segments deleted once opened") << 3 << false << "delete" << false << 3 << "";
+    QTest::newRow("segments replaced once opened") << 3 << false << "replace" << false << 3 << "";
+    QTest::newRow("read again from the start once deleted") << 3 << false << "delete" << true << 3 << "";
+    QTest::newRow("master of a live variant, read again once deleted") << 3 << true << "delete" << true << 3 << "";
+    QTest::newRow("more files listed than are held") << heldSegments + 3 << false << "" << false << heldSegments
+                                                     << QStringLiteral("s%1.ts").arg(heldSegments);
+    // clang-format on
+}
+
+// A live playlist and the files it lists are opened when the input reads
+// it, and read from those descriptors: a writer that deletes or replaces
+// them afterwards changes nothing, even for a reading from the start. Of a
+// long list the first files are held and the others are passed over, each
+// named in the log.
+void tst_MediaInput::listedFilesAreHeldFromTheOpening()
+{
+    QFETCH(int, segments);
+    QFETCH(bool, throughMaster);
+    QFETCH(QString, change);
+    QFETCH(bool, reopened);
+    QFETCH(int, seconds);
+    QFETCH(QString, passedOver);
+
+    const QString row = QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QRegularExpression(QStringLiteral("\\W+")),
+                                         QStringLiteral("-"));
+    const QDir folder(m_media.path(row));
+    QVERIFY(QDir().mkpath(folder.path()));
+    QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
+    QStringList files;
+    for (int i = 0; i < segments; ++i) {
+        files << folder.filePath(QStringLiteral("s%1.ts").arg(i));
+        QVERIFY(QFile::copy(m_media.path(QStringLiteral("segment.ts")), files.last()));
+        text += "#EXTINF:1.0,\ns" + QByteArray::number(i) + ".ts\n";
+    }
+    const QString live = folder.filePath(QStringLiteral("live.m3u8"));
+    QVERIFY(!m_media.write(row + QStringLiteral("/live.m3u8"), text).isEmpty());
+    const QString source = throughMaster
+            ? m_media.write(row + QStringLiteral("/master.m3u8"), masterOf("live.m3u8", 1))
+            : live;
+    QVERIFY(!source.isEmpty());
+
+    MessageLog log;
+    MediaInput::Opened input = MediaInput::open(source, MediaInput::StreamInfo::Read);
+    QVERIFY2(input.input, qPrintable(input.why()));
+    if (change == QLatin1String("delete")) {
+        for (const QString &file : files << live)
+            QVERIFY(QFile::remove(file));
+    } else if (change == QLatin1String("replace")) {
+        // Another picture in each place, and a playlist of one of them.
+        MediaFixtures::Clip other;
+        other.frames = 5;
+        other.size = QSize(160, 120);
+        for (const QString &file : files) {
+            const QString beside = m_media.make(row + QStringLiteral("-other.ts"), other);
+            QVERIFY(!beside.isEmpty()
+                    && ::rename(QFile::encodeName(beside).constData(),
+                                QFile::encodeName(file).constData())
+                            == 0);
+        }
+        QVERIFY(!m_media.write(row + QStringLiteral("/live.m3u8"), mediaPlaylist(1, false))
+                         .isEmpty());
+    }
+    if (reopened) {
+        input = MediaInput::reopen(std::move(input.input), source, MediaInput::StreamInfo::Read);
+        QVERIFY2(input.input, qPrintable(input.why()));
+    }
+
+    AVFormatContext *context = input.input.get();
+    const int video = MediaUtils::bestVideoStream(context);
+    QVERIFY(video >= 0);
+    QCOMPARE(context->streams[video]->codecpar->width, 320);
+    const PacketPtr packet(av_packet_alloc());
+    int frames = 0;
+    while (av_read_frame(context, packet.get()) >= 0) {
+        frames += packet->stream_index == video ? 1 : 0;
+        av_packet_unref(packet.get());
+    }
+    QCOMPARE(frames, seconds * 25);
+    const QStringList passed = log.messages(QtWarningMsg).filter(QStringLiteral("Passed over"));
+    if (passedOver.isEmpty()) {
+        QVERIFY2(passed.isEmpty(), qPrintable(passed.join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY(!passed.isEmpty());
+        QVERIFY2(passed.first().contains(QLatin1Char('/') + passedOver + QLatin1Char(' ')),
+                 qPrintable(passed.first()));
+    }
 }
 
 void tst_MediaInput::masterIsReadOneVariant_data()
