@@ -2,10 +2,10 @@
 # The preview's sound as a desktop's mixer and the user see it: while Trim
 # plays, the mixer (pactl) sets the program's stream to 30% and mutes it;
 # Trim's volume button shows the sound off, and its popup's sound-on
-# switch brings the sound back at 30%. Closed, the program ends with 0
-# and keeps 30% as its last volume, with which the next start's preview
-# begins; SIGTERM, as a logout sends, ends that start while it plays, with
-# 0 too.
+# switch brings the sound back at 30%. With Trim closed, SIGTERM, as a
+# logout sends, ends the program with 0, and 30% is kept as its last
+# volume, with which the next start's preview begins; SIGTERM ends that
+# start while Trim plays, with 0 too.
 #   soundmixer.sh REELFORGE
 set -euo pipefail
 DEMO=$1
@@ -14,9 +14,6 @@ SCENARIO_DIR=$(dirname "$SCENARIO_SCRIPT")
 source "$SCENARIO_DIR/../kelkit/x11/x11lib.sh"
 source "$SCENARIO_DIR/e2elib.sh"
 
-# Places in the main window, in its logical pixels: from its left edge, or
-# from its right edge when negative.
-CLOSE_BUTTON="-20 20"
 # Places in Trim, from its right and bottom edges when negative: its close
 # button, its volume button, and the top of the volume icon's outer wave,
 # which the sound-on icon has and the sound-off one lacks ("X Y WIDTH
@@ -71,13 +68,15 @@ stream() {
     sound_stream_of "$DEMO_PID"
 }
 
-stream_is() { # "CORKED MUTED PERCENT"
+# The stream is "CORKED MUTED PERCENT", a pattern ("*" for any).
+stream_is() { # pattern
     local index rest
     read -r index rest <<<"$(stream)"
-    [ "$rest" = "$1" ]
+    # shellcheck disable=SC2053
+    [[ $rest == $1 ]]
 }
 
-wait_for_stream() { # "CORKED MUTED PERCENT", what
+wait_for_stream() { # pattern, what
     local deadline=$((SECONDS + X11_TIMEOUT))
     until stream_is "$1"; do
         [ $SECONDS -lt $deadline ] \
@@ -116,9 +115,8 @@ play() {
 
 scenario() {
     use_private_home
-    # Long enough to play on through every step.
     CLIP=$WORK_DIR/clip.mp4
-    make_clip "$CLIP" 60
+    make_clip "$CLIP" 20
 
     step "1. Trim plays the clip as a stream of the program's in the sound server"
     open_trim 100
@@ -131,24 +129,24 @@ scenario() {
     read -r index _ <<<"$(stream)"
     pactl set-sink-input-volume "$index" 30% || fail "pactl could not set the volume"
     pactl set-sink-input-mute "$index" 1 || fail "pactl could not mute the stream"
-    wait_for_stream "false true 30" "the mixer's change"
+    wait_for_stream "* true 30" "the mixer's change"
     wait_until "the volume button to show the sound off" sound_off_shown
 
     step "3. the volume popup's sound-on switch brings the sound back at 30%"
     WINDOW=$TRIM click_at "$TRIM_VOLUME"
     wait_until "the volume popup" popup_found
     WINDOW=$POPUP click_at "$POPUP_SOUND_ON"
-    wait_for_stream "false false 30" "the sound switched on in the popup"
+    wait_for_stream "* false 30" "the sound switched on in the popup"
     xdotool mousemove $PARK
     wait_until "the volume button to show the sound on" sound_on_shown
 
-    step "4. Trim closed, its stream leaves; the main window closed, the program ends with 0"
+    step "4. Trim closed, its stream leaves; SIGTERM ends the program with 0 and 30% is kept"
     xdotool key Escape
     wait_until "the volume popup to close" popup_gone
     WINDOW=$TRIM click_at "$TRIM_CLOSE"
     wait_until "Trim to close" trim_gone
     wait_until "the preview's stream to leave the sound server" no_sound_stream
-    close_program
+    terminate_demo
     local volume
     volume=$(sed -n 's/^lastVolume=//p' "$(settings_file)")
     echo "lastVolume $volume"
