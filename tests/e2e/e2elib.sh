@@ -203,4 +203,3 @@ history_file() {
     [ -n "$history" ] || fail "no history file"
     echo "$history"
 }
-
