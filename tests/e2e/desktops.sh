@@ -23,7 +23,10 @@
 # is only hidden when closed and shown again, a window maximised by a task
 # bar while another program's window is active, one a pager maximises one
 # way only, and one KWin tiles below its minimum, by its own action or at
-# the end of a move to the screen's edge.
+# the end of a move to the screen's edge. The program runs under a sound
+# server of the scenario's own: Trim's preview is a stream of the program's
+# there while Trim is open, and every end of the program, by its window's
+# close button or by SIGTERM, is with status 0.
 #   desktops.sh DESKTOP PART REELFORGE DESKTOPPROBE
 # DESKTOP is one of the rows of start_desktop below; PART is "main" (the
 # main window alone, steps 1 to 4), "trim" (Trim over it, steps 5 to 11),
@@ -1294,6 +1297,8 @@ trim_window_steps() {
     click_at "$CARD_TRIM"
     wait_until "the Trim editor" trim_found
     TRIM=$(trim_window)
+    # Its preview is a stream of the program's in the sound server.
+    wait_until "the preview's stream in the sound server" has_sound_stream
     check_trim "at start"
     screenshot trim
     check_idle
@@ -1368,7 +1373,9 @@ trim_window_steps() {
     wait_until "the pointer to be free" pointer_free
     WINDOW=$TRIM click_at "$TRIM_CLOSE"
     wait_until "Trim to close" trim_gone
+    wait_until "the preview's stream to leave the sound server" no_sound_stream
     check_main_window "with Trim closed"
+    close_program
 }
 
 require_tools ffmpeg python3 xwininfo dbus-daemon xcompmgr picom xfwm4 mutter metacity getconf

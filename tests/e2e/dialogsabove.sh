@@ -4,12 +4,14 @@
 # opened in turn, and a click on the main window, which openbox answers by
 # focusing and raising it, leaves each above it in the stacking order and
 # transient for it. The modal two get the keyboard back, so that Escape
-# closes them.
+# closes them. The one program scenario without a sound server: Trim's
+# preview takes the ALSA path, and SIGTERM still ends the program with 0.
 #   dialogsabove.sh REELFORGE
 set -euo pipefail
 DEMO=$1
 SCENARIO_SCRIPT=$(readlink -f "$0")
 SCENARIO_DIR=$(dirname "$SCENARIO_SCRIPT")
+X11_SOUND_SERVER=none
 source "$SCENARIO_DIR/../kelkit/x11/x11lib.sh"
 source "$SCENARIO_DIR/e2elib.sh"
 
@@ -131,6 +133,8 @@ scenario() {
     card_imported || fail "the card is gone"
     step "3. the Trim editor stays above the main window clicked"
     check_modeless "the Trim editor" "$CARD_TRIM"
+    # Its preview found no sound server: the sound would go to ALSA.
+    logged "No sound server" || fail "the preview did not look for a sound server in vain"
 }
 
 require_tools ffmpeg python3

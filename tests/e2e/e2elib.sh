@@ -1,5 +1,9 @@
 # Helpers the end-to-end scenarios share; sourced after x11lib.sh.
 
+# The program runs under a sound server of the scenario's own, unless the
+# scenario chose otherwise before sourcing this (x11lib.sh).
+X11_SOUND_SERVER=${X11_SOUND_SERVER:-private}
+
 FRAMEBUFFER_DIR="$(dirname "${BASH_SOURCE[0]}")/../reelforge/x11"
 PYTHON=python3
 [ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
@@ -12,7 +16,8 @@ if [ -z "${X11_SCENARIO_INNER:-}" ]; then
 fi
 
 # Places in the main window, in its logical pixels: from its left edge, or
-# from its right edge when negative.
+# from its right edge when negative (and from its bottom edge, for a
+# negative height).
 ADD_FILE="134 80"
 CARD_TRIM="135 303"
 # Below the card, left of every dialog: a place with nothing to click.
@@ -25,11 +30,11 @@ use_private_home() {
     export XDG_CACHE_HOME=$HOME/.cache
 }
 
-# A 3-second clip with picture and sound.
-make_clip() { # path
+# A clip with picture and sound, 3 seconds long unless told.
+make_clip() { # path [seconds]
     ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi \
-        -i sine=frequency=440:sample_rate=44100 -t 3 -pix_fmt yuv420p -c:v libx264 -c:a aac \
-        -shortest "$1" || fail "ffmpeg could not make the clip $1"
+        -i sine=frequency=440:sample_rate=44100 -t "${2:-3}" -pix_fmt yuv420p -c:v libx264 \
+        -c:a aac -shortest "$1" || fail "ffmpeg could not make the clip $1"
 }
 
 # Starts the program, its output going to DEMO_LOG, and waits for its main
@@ -70,13 +75,15 @@ window_ratio() {
 }
 
 # The screen position of a place given as "X Y" in the logical pixels of
-# the main window's content.
+# the main window's content, from its right or bottom edge when negative.
 screen_at() {
     local lx ly x y w h
     read -r lx ly <<<"$1"
     read -r x y w h <<<"$(content_geometry "$WINDOW")"
-    awk -v x="$x" -v y="$y" -v w="$w" -v lx="$lx" -v ly="$ly" -v r="$RATIO" \
-        'BEGIN { px = lx < 0 ? x + w + lx * r : x + lx * r; printf "%d %d\n", px, y + ly * r }'
+    awk -v x="$x" -v y="$y" -v w="$w" -v h="$h" -v lx="$lx" -v ly="$ly" -v r="$RATIO" \
+        'BEGIN { px = lx < 0 ? x + w + lx * r : x + lx * r
+                 py = ly < 0 ? y + h + ly * r : y + ly * r
+                 printf "%d %d\n", px, py }'
 }
 
 click_at() {
@@ -174,14 +181,19 @@ add_file() { # path, files added before
 }
 
 # Closes the main window by its close button, CLOSE_BUTTON, and waits for
-# the program to end well.
+# the program to end with status 0.
 close_program() {
     click_at "$CLOSE_BUTTON"
-    wait_until "the program to end" demo_ended
-    local status=0
-    wait "$DEMO_PID" || status=$?
-    DEMO_PID=
-    [ "$status" -eq 0 ] || fail "the program ended with $status"
+    expect_clean_exit
+}
+
+# The program has a stream in the scenario's sound server.
+has_sound_stream() {
+    [ -n "$(sound_stream_of "$DEMO_PID")" ]
+}
+
+no_sound_stream() {
+    [ -z "$(sound_stream_of "$DEMO_PID")" ]
 }
 
 # The history file the program wrote at its end.
@@ -190,11 +202,4 @@ history_file() {
     history=$(find "$HOME" -name history.json | head -n1)
     [ -n "$history" ] || fail "no history file"
     echo "$history"
-}
-
-# Ended, and not yet reaped: a zombie still answers kill -0.
-demo_ended() {
-    local state
-    state=$(ps -o stat= -p "$DEMO_PID" 2>/dev/null || true)
-    [ -z "$state" ] || [[ $state == Z* ]]
 }

@@ -5,7 +5,7 @@
 # not maximized; the watermark dialog opens centred on the main window
 # every time, and the window it closes is not reopened off centre. Qt
 # Multimedia loads only with the sound module, which the first preview
-# brings.
+# brings. Each start, its preview seen, ends with 0 when its window closes.
 #   placement.sh REELFORGE
 set -euo pipefail
 DEMO=$1
@@ -85,13 +85,6 @@ mapped() {
     grep -q -- "$1" "/proc/$DEMO_PID/maps"
 }
 
-quit_program() {
-    click_at "$CLOSE_BUTTON"
-    wait_until "the program to end" demo_ended
-    wait "$DEMO_PID" || true
-    DEMO_PID=
-}
-
 check_timer_popup() {
     not_maximized "$WINDOW" || fail "the main window starts maximized"
     local bx by
@@ -158,7 +151,7 @@ scenario() {
             step "$run. its preview loaded the sound module"
             mapped libreelaudio.so || fail "the sound module is not loaded"
         fi
-        quit_program
+        close_program
     done
 }
 

@@ -13,6 +13,10 @@ fail() {
         echo "--- openbox output ---" >&2
         cat "$WORK_DIR/openbox.log" >&2
     fi
+    if [ -n "${SOUND_DIR:-}" ] && [ -s "$SOUND_DIR/server.log" ]; then
+        echo "--- sound server, last 20 lines ---" >&2
+        tail -n 20 "$SOUND_DIR/server.log" >&2
+    fi
     if [ -n "${DEMO_LOG:-}" ] && [ -f "$DEMO_LOG" ]; then
         echo "--- demo output ---" >&2
         cat "$DEMO_LOG" >&2
@@ -117,6 +121,32 @@ start_demo() {
 
 demo_running() {
     kill -0 "$DEMO_PID" 2>/dev/null
+}
+
+# Ended, and not yet reaped: a zombie still answers kill -0.
+demo_ended() {
+    local state
+    state=$(ps -o stat= -p "$DEMO_PID" 2>/dev/null || true)
+    [ -z "$state" ] || [[ $state == Z* ]]
+}
+
+# Waits until the demo has ended, and fails unless it ended with status 0:
+# neither an error nor a signal.
+expect_clean_exit() {
+    wait_until "the program to end" demo_ended
+    local status=0
+    wait "$DEMO_PID" || status=$?
+    DEMO_PID=
+    [ "$status" -eq 0 ] && return 0
+    [ "$status" -gt 128 ] && fail "the program ended by signal $((status - 128)) (status $status)"
+    fail "the program ended with status $status"
+}
+
+# Asks the demo to end as a logout does, with SIGTERM, and fails unless it
+# ends (or had ended) with status 0.
+terminate_demo() {
+    kill -TERM "$DEMO_PID" 2>/dev/null || true
+    expect_clean_exit
 }
 
 # How often the demo printed exactly this line.
@@ -246,6 +276,80 @@ drag_until_geometry() {
     done
 }
 
+# The program's scenarios run it as a desktop does, under a sound server:
+# X11_SOUND_SERVER=private starts a PulseAudio server of the scenario's own
+# and points what the scenario starts after it (the program, pactl) at it
+# alone; "none" points them at a server that is not there, so that the
+# program's sound goes to ALSA. Either way a program still running when the
+# scenario passes is ended as a logout ends it (terminate_demo). Unset, the
+# caller's environment is kept and the demo is ended by the clean-up.
+SOUND_DIR=
+
+# A server like the sound tests' (tests/support/privatesoundserver.cpp): one
+# null sink "out", its socket, runtime, state, home and configuration in the
+# work folder, no D-Bus, no autospawn. It ends with the scenario's shell,
+# however that ends, and the clean-up stops it.
+start_sound_server() {
+    SOUND_DIR=$WORK_DIR/sound
+    local folder
+    for folder in home xdg-runtime runtime state; do
+        mkdir -p "$SOUND_DIR/$folder" && chmod 700 "$SOUND_DIR/$folder"
+    done
+    echo "autospawn = no" >"$SOUND_DIR/client.conf"
+    export PULSE_SERVER=unix:$SOUND_DIR/native PULSE_CLIENTCONFIG=$SOUND_DIR/client.conf
+    export PULSE_RUNTIME_PATH=$SOUND_DIR/runtime PULSE_STATE_PATH=$SOUND_DIR/state
+    export PULSE_COOKIE=$SOUND_DIR/cookie
+    local no_bus=unix:path=$SOUND_DIR/no-bus
+    env -u DISPLAY HOME="$SOUND_DIR/home" XDG_RUNTIME_DIR="$SOUND_DIR/xdg-runtime" \
+        XDG_CONFIG_HOME="$SOUND_DIR/home/.config" DBUS_SESSION_BUS_ADDRESS="$no_bus" \
+        DBUS_SYSTEM_BUS_ADDRESS="$no_bus" setpriv --pdeathsig TERM \
+        pulseaudio --daemonize=no -n --use-pid-file=yes --system=no --realtime=no \
+        --high-priority=no --exit-idle-time=-1 --log-target=stderr --log-level=info \
+        -L "module-native-protocol-unix socket=$SOUND_DIR/native auth-anonymous=1" \
+        -L module-cli-protocol-unix \
+        -L "module-null-sink sink_name=out sink_properties=device.description=Out" \
+        >"$SOUND_DIR/server.log" 2>&1 &
+    SOUND_SERVER_PID=$!
+    wait_until "the sound server" sound_server_started
+}
+
+sound_server_started() {
+    kill -0 "$SOUND_SERVER_PID" 2>/dev/null \
+        || fail "the sound server ended: $(cat "$SOUND_DIR/server.log")"
+    grep -q "Daemon startup complete." "$SOUND_DIR/server.log"
+}
+
+no_sound_server() {
+    SOUND_DIR=$WORK_DIR/sound
+    mkdir -p "$SOUND_DIR"
+    echo "autospawn = no" >"$SOUND_DIR/client.conf"
+    export PULSE_SERVER=unix:$SOUND_DIR/none PULSE_CLIENTCONFIG=$SOUND_DIR/client.conf
+}
+
+stop_sound_server() {
+    [ -n "${SOUND_SERVER_PID:-}" ] || return 0
+    kill "$SOUND_SERVER_PID" 2>/dev/null || true
+    local deadline=$((SECONDS + X11_TIMEOUT))
+    while kill -0 "$SOUND_SERVER_PID" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+        sleep 0.05
+    done
+    SOUND_SERVER_PID=
+}
+
+# The process's stream in the private server, as a mixer lists it: "INDEX
+# CORKED MUTED PERCENT" (corked and muted "true" or "false", the percent the
+# loudest channel's); nothing when it has none.
+sound_stream_of() { # pid
+    pactl -f json list sink-inputs | "${PYTHON:-python3}" -c '
+import json, sys
+for stream in json.load(sys.stdin):
+    if stream["properties"].get("application.process.id") == sys.argv[1]:
+        percent = max(int(c["value_percent"].rstrip("%")) for c in stream["volume"].values())
+        print(stream["index"], str(stream["corked"]).lower(), str(stream["mute"]).lower(), percent)
+        break
+' "$1"
+}
+
 # Sets up the display, the window manager (X11_START_DESKTOP names the
 # function that starts another) and the work folder, then runs the
 # scenario function given; re-executes the script under xvfb-run first,
@@ -254,6 +358,7 @@ drag_until_geometry() {
 # script's arguments SCENARIO_ARGS (or the demo alone).
 run_scenario() {
     require_tools xvfb-run Xvfb xauth openbox xdotool xprop timeout
+    [ "${X11_SOUND_SERVER:-}" != private ] || require_tools pulseaudio pactl setpriv python3
     if [ -z "${X11_SCENARIO_INNER:-}" ]; then
         # xvfb-run -a guesses a free display number; on a machine where
         # other X servers come and go, the display it hands over can be gone
@@ -284,13 +389,29 @@ run_scenario() {
     trap 'cleanup_scenario' EXIT
     # openbox, unless the scenario names a desktop of its own.
     "${X11_START_DESKTOP:-start_wm}"
+    case "${X11_SOUND_SERVER:-}" in
+    private) start_sound_server ;;
+    none) no_sound_server ;;
+    esac
     "$1"
+    if [ -n "${X11_SOUND_SERVER:-}" ] && [ -n "${DEMO_PID:-}" ]; then
+        step "a logout's SIGTERM ends the program cleanly"
+        terminate_demo
+    fi
     echo "PASS"
 }
 
 cleanup_scenario() {
-    # Either may have ended already; the status is the scenario's.
-    [ -n "${DEMO_PID:-}" ] && { kill "$DEMO_PID" 2>/dev/null || true; }
+    # Any may have ended already; the status is the scenario's. A program
+    # still running here is in a scenario that failed; it ends before the
+    # sound server it may be using.
+    if [ -n "${DEMO_PID:-}" ] && kill "$DEMO_PID" 2>/dev/null; then
+        local ending=$((SECONDS + X11_TIMEOUT))
+        while ! demo_ended && [ $SECONDS -lt $ending ]; do
+            sleep 0.05
+        done
+    fi
+    stop_sound_server
     [ -n "${WM_PID:-}" ] && { kill "$WM_PID" 2>/dev/null || true; }
     # Whatever else a scenario started (a compositing manager, say) would
     # keep the wait below from ever ending.

@@ -8,6 +8,7 @@ set -euo pipefail
 DEMO=$1
 SCENARIO_SCRIPT=$(readlink -f "$0")
 SCENARIO_DIR=$(dirname "$SCENARIO_SCRIPT")
+X11_SOUND_SERVER=private
 source "$SCENARIO_DIR/../../kelkit/x11/x11lib.sh"
 PYTHON=python3
 [ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
@@ -70,10 +71,12 @@ open_dialog() {
     DIALOG=$(dialog_window)
 }
 
+# Escape closes the dialog, and the gallery with it.
 close_dialog() {
-    kill "$DEMO_PID"
-    wait "$DEMO_PID" 2>/dev/null || true
-    DEMO_PID=
+    activate_window "$DIALOG"
+    xdotool key Escape
+    wait_for_line "closed"
+    expect_clean_exit
 }
 
 scenario() {

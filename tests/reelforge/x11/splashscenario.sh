@@ -8,6 +8,7 @@ set -euo pipefail
 DEMO=$1
 SCENARIO_SCRIPT=$(readlink -f "$0")
 SCENARIO_DIR=$(dirname "$SCENARIO_SCRIPT")
+X11_SOUND_SERVER=private
 source "$SCENARIO_DIR/../../kelkit/x11/x11lib.sh"
 FRAMEBUFFER="$SCENARIO_DIR/framebuffer.py"
 # The system's interpreter starts fastest; the scenario polls it often.
@@ -100,11 +101,7 @@ scenario() {
     ! grep -E "_dri\.so|libLLVM" "/proc/$DEMO_PID/maps" || fail "an OpenGL driver is mapped"
 
     step "5. a request to stop ends the program cleanly"
-    kill -TERM "$DEMO_PID"
-    local status=0
-    wait "$DEMO_PID" || status=$?
-    DEMO_PID=
-    [ "$status" -eq 0 ] || fail "the program ended with $status"
+    terminate_demo
 }
 
 require_tools python3

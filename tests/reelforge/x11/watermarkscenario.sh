@@ -8,6 +8,7 @@ set -euo pipefail
 DEMO=$1
 SCENARIO_SCRIPT=$(readlink -f "$0")
 SCENARIO_DIR=$(dirname "$SCENARIO_SCRIPT")
+X11_SOUND_SERVER=private
 source "$SCENARIO_DIR/../../kelkit/x11/x11lib.sh"
 
 # "X Y" of a point the dialog printed last.
@@ -110,10 +111,7 @@ for a in (10, 20, 30):
     step "5. Save closes the dialog and gives the item the watermark"
     xdotool mousemove $(point save) click 1
     wait_for_line "closed"
-    local status=0
-    wait "$DEMO_PID" || status=$?
-    DEMO_PID=
-    [ "$status" -eq 0 ] || fail "the gallery ended with $status"
+    expect_clean_exit
     [ "$(state text)" = "Reel" ] || fail "the watermark's text is \"$(state text)\""
     local angle
     angle=$(state angle)

@@ -8,6 +8,7 @@ set -euo pipefail
 DEMO=$1
 SCENARIO_SCRIPT=$(readlink -f "$0")
 SCENARIO_DIR=$(dirname "$SCENARIO_SCRIPT")
+X11_SOUND_SERVER=private
 source "$SCENARIO_DIR/../../../kelkit/x11/x11lib.sh"
 
 SECOND=10000000
@@ -76,8 +77,7 @@ scenario() {
     read -r x y <<<"$(point save)"
     click_at "$x" "$y"
     wait_for_line "closed"
-    wait "$DEMO_PID" || fail "the gallery ended with status $?"
-    DEMO_PID=
+    expect_clean_exit
 
     local start end pixel
     read -r _ start end <<<"$(grep '^trim ' "$DEMO_LOG" | tail -n1)"

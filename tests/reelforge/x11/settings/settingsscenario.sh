@@ -6,6 +6,7 @@
 set -euo pipefail
 DEMO=$1
 SCENARIO_SCRIPT=$(readlink -f "$0")
+X11_SOUND_SERVER=private
 source "$(dirname "$SCENARIO_SCRIPT")/../../../kelkit/x11/x11lib.sh"
 
 # Alt+F4 closes the active window through the window manager.
@@ -34,9 +35,7 @@ run_once() {
         ;;
     esac
     wait_for_line "closed"
-    wait "$DEMO_PID" || fail "the gallery failed at exit"
-    # Gone already: the clean-up has nothing to stop.
-    DEMO_PID=
+    expect_clean_exit
     local stored
     stored=$(sed -n 's/^lastStyleId //p' "$DEMO_LOG")
     [ "$stored" = "$expected" ] || fail "after $close lastStyleId is \"$stored\", expected $expected"
