@@ -288,6 +288,12 @@ bool saveWidgetsSheet(const QDir &dir, const QString &styleId, const QString &fi
     QCoreApplication::processEvents();
     popups << page.volume->popup()->grab();
     page.volume->popup()->hide();
+    // As a mixer's mute leaves it: the level shown, the sound off.
+    page.volume->setMuted(true);
+    page.volume->showPopup(false);
+    QCoreApplication::processEvents();
+    popups << page.volume->popup()->grab();
+    page.volume->popup()->hide();
     const QString path = dir.filePath(fileName);
     if (!compose(sheet, popups).save(path)) {
         qWarning().noquote() << "could not save" << path;
