@@ -116,7 +116,9 @@ play() {
 scenario() {
     use_private_home
     CLIP=$WORK_DIR/clip.mp4
-    make_clip "$CLIP" 20
+    # Longer than two waits, so that the preview still plays whenever a step
+    # looks at it.
+    make_clip "$CLIP" $((2 * X11_TIMEOUT))
 
     step "1. Trim plays the clip as a stream of the program's in the sound server"
     open_trim 100

@@ -102,6 +102,10 @@ private:
     PrivateSoundServer m_server;
     MediaFixtures m_fixtures;
     QString m_clip;
+    // Plays for twice a wait's bound, so a preview a row started still plays
+    // whenever the row looks at it.
+    QString m_longClip;
+    qint64 m_longClipDuration = 0;
     QStringList m_loadedModules;
 };
 
@@ -113,6 +117,16 @@ void TestSoundServer::initTestCase()
     clip.audioChannels = 2;
     m_clip = m_fixtures.make(QStringLiteral("clip.mp4"), clip);
     QVERIFY(!m_clip.isEmpty());
+
+    MediaFixtures::Clip longClip = clip;
+    longClip.size = QSize(64, 48);
+    longClip.fps = 10;
+    longClip.gop = longClip.fps;
+    const int seconds = 2 * WaitBound::ms() / 1000;
+    longClip.frames = longClip.fps * seconds;
+    m_longClip = m_fixtures.make(QStringLiteral("long.mp4"), longClip);
+    QVERIFY(!m_longClip.isEmpty());
+    m_longClipDuration = seconds * Second;
 }
 
 // The clock follows the stream, which plays while the preview plays and is
@@ -121,20 +135,20 @@ void TestSoundServer::previewPlaysThroughItsStream()
 {
     playercore player;
     QSignalSpy stopped(&player, &playercore::stopped);
-    QCOMPARE(player.init(m_clip), 0);
+    QCOMPARE(player.init(m_longClip), 0);
     QTRY_VERIFY(!player.currentImage().isNull());
     QTRY_VERIFY(ourStream(m_server).value("corked").toBool());
 
-    QElapsedTimer played;
-    played.start();
     player.onPlay();
     QTRY_VERIFY(!ourStream(m_server).value("corked").toBool());
     player.onPause();
     QTRY_VERIFY(ourStream(m_server).value("corked").toBool());
-    player.setCurrentPosition(Second);
+    player.setCurrentPosition(m_longClipDuration - 2 * Second);
+    QElapsedTimer played;
+    played.start();
     player.onPlay();
     QVERIFY(stopped.wait(WaitBound::ms()));
-    // A second of the clip was left, played in time, not raced through.
+    // Two seconds of the clip were left, played in time, not raced through.
     QVERIFY2(played.elapsed() >= 800, qPrintable(QString::number(played.elapsed())));
     QTRY_VERIFY(ourStream(m_server).value("corked").toBool());
 }
@@ -298,7 +312,7 @@ void TestSoundServer::processEndsCleanly()
 
     QProcess probe;
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral(REEL_BIN_DIR "/tests/previewquitprobe"), {state, m_clip});
+    probe.start(QStringLiteral(REEL_BIN_DIR "/tests/previewquitprobe"), {state, m_longClip});
     QVERIFY2(probe.waitForStarted(WaitBound::ms()), qPrintable(probe.errorString()));
     QDeadlineTimer deadline(WaitBound::ms());
     while (!probe.canReadLine()) {
@@ -310,8 +324,11 @@ void TestSoundServer::processEndsCleanly()
     const bool hasStream = state == QLatin1String("paused") || state == QLatin1String("playing");
     if (hasStream) {
         const bool corked = state == QLatin1String("paused");
-        QTRY_VERIFY(!ourStream(m_server, probe.processId()).isEmpty()
-                    && ourStream(m_server, probe.processId()).value("corked").toBool() == corked);
+        const auto streamIsAsLeft = [&] {
+            const QJsonObject stream = ourStream(m_server, probe.processId());
+            return !stream.isEmpty() && stream.value("corked").toBool() == corked;
+        };
+        QTRY_VERIFY(streamIsAsLeft());
     }
 
     if (ending == Ending::Terminated)
