@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 namespace {
 
 const QByteArray StartupComplete = "Daemon startup complete.";
@@ -34,6 +36,7 @@ PrivateSoundServer::~PrivateSoundServer()
 void PrivateSoundServer::stop()
 {
     if (d->server.state() != QProcess::NotRunning) {
+        resume();
         d->server.terminate();
         if (!d->server.waitForFinished(WaitBound::ms()))
             d->server.kill();
@@ -128,6 +131,18 @@ bool PrivateSoundServer::start()
 QString PrivateSoundServer::error() const
 {
     return d->error;
+}
+
+void PrivateSoundServer::pause()
+{
+    if (d->server.processId() > 0)
+        ::kill(pid_t(d->server.processId()), SIGSTOP);
+}
+
+void PrivateSoundServer::resume()
+{
+    if (d->server.processId() > 0)
+        ::kill(pid_t(d->server.processId()), SIGCONT);
 }
 
 QByteArray PrivateSoundServer::pactl(const QStringList &arguments)

@@ -30,6 +30,10 @@ public:
     // the same folder, at the same socket.
     void stop();
     QString error() const;
+    // Stops the server's process where it stands and lets it go on, as a
+    // server that hangs and then serves again; its clients stay connected.
+    void pause();
+    void resume();
 
     // Runs pactl with the arguments, as a user's mixer would, and waits for
     // it; its standard output, or a null array with the reason in error().

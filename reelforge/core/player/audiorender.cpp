@@ -199,8 +199,11 @@ bool audiorender::init(const AudioEndpointPtr &device, DeviceInitState *state)
     Private::WriterLocker writerLocker(d.get());
     d->releaseLocked();
 
-    auto fail = [state](DeviceInitState stage) {
+    // An output that failed goes at once: a stream that the server makes
+    // after all would otherwise stand in its mixer until the preview closes.
+    auto fail = [this, state](DeviceInitState stage) {
         *state = stage;
+        d->releaseLocked();
         return false;
     };
     d->device = device;

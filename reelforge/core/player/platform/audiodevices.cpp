@@ -414,7 +414,9 @@ AudioDevices *AudioDevices::create(QObject *parent)
 {
     if (s_factory)
         return s_factory(parent);
-    const AudioSystem *system = AudioSystem::instance();
+    AudioSystem *system = AudioSystem::instance();
+    if (system)
+        system->beginUse();
     if (system && system->reportsChanges())
         return new SystemDevices(parent,
                                  {outputDeviceNames, defaultOutputDeviceName, QString(),

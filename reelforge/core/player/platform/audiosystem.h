@@ -58,6 +58,11 @@ public:
     // device has had none yet (then full and not muted).
     virtual bool sessionVolume(const QString &deviceName, float *volume, bool *mute) const = 0;
 
+    // A player starts looking for its outputs: a connection to the system
+    // that is still being made is waited for once more, as long as the
+    // first caller waited, by the calls that follow.
+    virtual void beginUse() { }
+
     // Whether the listener hears the system's changes. Otherwise nothing is
     // reported: the caller watches the devices itself, and the volume
     // changes only through setSessionVolume.

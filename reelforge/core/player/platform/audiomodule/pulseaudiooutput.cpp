@@ -301,17 +301,23 @@ bool PulseAudioOutput::beginWriting()
                                  << pa_strerror(pa_context_errno(d->system->context()));
         return false;
     }
-    for (;;) {
-        const pa_stream_state_t state = pa_stream_get_state(d->stream.get());
-        if (state == PA_STREAM_READY)
-            return true;
-        if (!PA_STREAM_IS_GOOD(state)) {
-            qCWarning(lcAudioOutput) << "The sound server refused the stream:"
-                                     << pa_strerror(pa_context_errno(d->system->context()));
-            return false;
-        }
-        pa_threaded_mainloop_wait(d->system->mainloop());
+    // A server that does not make the stream in time leaves the preview
+    // silent; the stream goes with the output.
+    pa_stream *stream = d->stream.get();
+    const bool settled = PulseAudioSystem::waitFor(
+            d->system->mainloop(), d->system->context(),
+            [stream] { return pa_stream_get_state(stream) == PA_STREAM_CREATING; },
+            PulseAudioSystem::AnswerBoundMs);
+    if (!settled) {
+        qCWarning(lcAudioOutput) << "The sound server did not make the stream in time";
+        return false;
     }
+    if (!d->isReady()) {
+        qCWarning(lcAudioOutput) << "The sound server refused the stream:"
+                                 << pa_strerror(pa_context_errno(d->system->context()));
+        return false;
+    }
+    return true;
 }
 
 QString PulseAudioOutput::deviceName() const

@@ -5,6 +5,7 @@
 #include "core/player/platform/audiomodule/pulseowners.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QHash>
 #include <QMutex>
@@ -22,8 +23,9 @@
 
 namespace {
 
-// A server that has not answered by then is taken as none.
-constexpr pa_usec_t ConnectTimeoutUs = 3 * PA_USEC_PER_SEC;
+// PulseAudio's name for its default sink, the one output of a server that
+// is there but has not answered yet.
+const QString DefaultSinkAlias = QStringLiteral("@DEFAULT_SINK@");
 
 void drop(pa_operation *operation)
 {
@@ -43,13 +45,18 @@ public:
         pa_sample_spec spec{};
     };
 
+    // How far the connection has come: an attempt is under way while the
+    // server has not answered, and connected once it listed its outputs.
+    enum class Link { None, Connecting, Connected };
+
     ~Private() { end(); }
 
-    bool start();
+    Link start();
     void end();
-    bool connectContext();
-    bool ensureConnected();
-    bool waitWhile(const std::function<bool()> &pending);
+    bool startAttempt();
+    void dropContext();
+    void startupDone();
+    Link ensureConnected();
     const Sink *sinkLocked(const QString &name) const;
     void takeSink(const pa_sink_info *info);
     void sinkRemoved(quint32 index);
@@ -57,8 +64,6 @@ public:
     void serverGone();
 
     static void onContextState(pa_context *context, void *userdata);
-    static void onDeadline(pa_mainloop_api *, pa_time_event *, const struct timeval *,
-                           void *userdata);
     static void onStartupStep(pa_context *, int success, void *userdata);
     static void onSinkListed(pa_context *, const pa_sink_info *info, int eol, void *userdata);
     static void onServerInfoAtStart(pa_context *, const pa_server_info *info, void *userdata);
@@ -73,10 +78,11 @@ public:
     bool loopRunning = false;
 
     // Loop thread, or with the loop locked.
-    bool timedOut = false;
+    Link link = Link::None;
+    bool everConnected = false;
+    QDeadlineTimer attemptBound;
     int startupSteps = 0;
     bool startupFailed = false;
-    bool connected = false;
     bool closed = false;
     std::shared_ptr<AudioSystemListener> listener;
     QHash<quint32, PulseAudioOutput *> streams;
@@ -93,14 +99,27 @@ public:
     QHash<QString, Session> sessions;
 };
 
-bool PulseAudioSystem::Private::start()
+// Whether a server is there: one that takes the connection but does not
+// answer on it still is. The wait leaves the rest of the attempt's bound to
+// the calls that follow.
+PulseAudioSystem::Private::Link PulseAudioSystem::Private::start()
 {
     mainloop.reset(pa_threaded_mainloop_new());
     if (!mainloop || pa_threaded_mainloop_start(mainloop.get()) < 0)
-        return false;
+        return Link::None;
     loopRunning = true;
     PulseLocker locker(mainloop.get());
-    return connectContext();
+    if (!startAttempt())
+        return Link::None;
+    PulseAudioSystem::waitFor(
+            mainloop.get(), context.get(),
+            [this] {
+                const pa_context_state_t state = pa_context_get_state(context.get());
+                return link == Link::Connecting
+                        && (state == PA_CONTEXT_UNCONNECTED || state == PA_CONTEXT_CONNECTING);
+            },
+            attemptBound.remainingTime());
+    return link;
 }
 
 // Quietly: the streams and the connection end with their callbacks taken
@@ -114,7 +133,7 @@ void PulseAudioSystem::Private::end()
     {
         PulseLocker locker(mainloop.get());
         closed = true;
-        connected = false;
+        link = Link::None;
         listener.reset();
         for (PulseAudioOutput *output : qAsConst(streams))
             output->serverClosed();
@@ -133,15 +152,11 @@ void PulseAudioSystem::Private::end()
 }
 
 // With the loop locked: a new connection in place of the last one, whose
-// word no longer counts.
-bool PulseAudioSystem::Private::connectContext()
+// word no longer counts. The loop's thread carries it on; false when it
+// cannot even start, as when no server is there.
+bool PulseAudioSystem::Private::startAttempt()
 {
-    if (context) {
-        pa_context_set_state_callback(context.get(), nullptr, nullptr);
-        pa_context_set_subscribe_callback(context.get(), nullptr, nullptr);
-        context.reset();
-    }
-    timedOut = false;
+    dropContext();
     startupSteps = 0;
     startupFailed = false;
     QString name = QCoreApplication::applicationName();
@@ -155,67 +170,69 @@ bool PulseAudioSystem::Private::connectContext()
     // Never starts a server: without one the sound goes to ALSA.
     if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         qCInfo(lcAudioOutput) << "No sound server:" << pa_strerror(pa_context_errno(context.get()));
+        dropContext();
         return false;
     }
-    pa_time_event *deadline = pa_context_rttime_new(context.get(),
-                                                    pa_rtclock_now() + ConnectTimeoutUs,
-                                                    &Private::onDeadline, this);
-    const bool ready = waitWhile([this] {
-        const pa_context_state_t state = pa_context_get_state(context.get());
-        return state != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state);
-    });
-    bool listed = false;
-    if (ready && pa_context_get_state(context.get()) == PA_CONTEXT_READY) {
-        pa_context_set_subscribe_callback(context.get(), &Private::onEvent, this);
-        startupSteps = 3;
-        const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK
-                                                 | PA_SUBSCRIPTION_MASK_SINK_INPUT
-                                                 | PA_SUBSCRIPTION_MASK_SERVER);
-        drop(pa_context_subscribe(context.get(), mask, &Private::onStartupStep, this));
-        drop(pa_context_get_server_info(context.get(), &Private::onServerInfoAtStart, this));
-        drop(pa_context_get_sink_info_list(context.get(), &Private::onSinkListed, this));
-        listed = waitWhile([this] { return startupSteps > 0 && !startupFailed; })
-                && startupSteps == 0 && !startupFailed;
-    }
-    if (deadline)
-        pa_threaded_mainloop_get_api(mainloop.get())->time_free(deadline);
-    if (!listed) {
-        qCInfo(lcAudioOutput) << "No sound server answers:"
-                              << (timedOut ? "no answer in time"
-                                           : pa_strerror(pa_context_errno(context.get())));
-        return false;
-    }
-    connected = true;
+    link = Link::Connecting;
+    // The attempt itself goes on until the server answers or the client
+    // library gives up; its callers wait this long in all.
+    attemptBound.setRemainingTime(PulseAudioSystem::AnswerBoundMs);
     return true;
+}
+
+void PulseAudioSystem::Private::dropContext()
+{
+    link = Link::None;
+    if (!context)
+        return;
+    pa_context_set_state_callback(context.get(), nullptr, nullptr);
+    pa_context_set_subscribe_callback(context.get(), nullptr, nullptr);
+    context.reset();
+}
+
+// On the loop's thread, when the server has answered every question of the
+// connection's start.
+void PulseAudioSystem::Private::startupDone()
+{
+    if (startupFailed) {
+        qCInfo(lcAudioOutput) << "No sound server answers:"
+                              << pa_strerror(pa_context_errno(context.get()));
+        pa_context_set_state_callback(context.get(), nullptr, nullptr);
+        pa_context_set_subscribe_callback(context.get(), nullptr, nullptr);
+        pa_context_disconnect(context.get());
+        link = Link::None;
+        serverGone();
+        return;
+    }
+    link = Link::Connected;
+    const QString server = QString::fromUtf8(pa_context_get_server(context.get()));
+    if (std::exchange(everConnected, true))
+        qCInfo(lcAudioOutput).noquote() << "Connected to the sound server again:" << server;
+    else
+        qCInfo(lcAudioOutput).noquote() << "Sound plays through the sound server" << server;
 }
 
 // A server that ended the connection is asked again when a player next
 // looks for its outputs, as a server that restarts serves again: its outputs
-// are then announced anew. Nothing is tried in between.
-bool PulseAudioSystem::Private::ensureConnected()
+// are then announced anew. Nothing is tried in between. The caller waits
+// for an attempt up to its bound, once: one that has not come through by
+// then goes on without a waiter, and serves whoever asks after it has.
+PulseAudioSystem::Private::Link PulseAudioSystem::Private::ensureConnected()
 {
     PulseLocker locker(mainloop.get());
-    if (connected)
-        return true;
-    if (closed || !connectContext())
-        return false;
-    qCInfo(lcAudioOutput).noquote() << "Connected to the sound server again:"
-                                    << QString::fromUtf8(pa_context_get_server(context.get()));
-    return true;
-}
-
-// With the loop locked: waits for the loop's callbacks while pending says
-// so, the connection holds and the deadline has not passed. False when
-// either ended the wait.
-bool PulseAudioSystem::Private::waitWhile(const std::function<bool()> &pending)
-{
-    for (;;) {
-        if (timedOut || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context.get())))
-            return false;
-        if (!pending())
-            return true;
-        pa_threaded_mainloop_wait(mainloop.get());
+    if (closed)
+        return Link::None;
+    if (link == Link::None && !startAttempt())
+        return Link::None;
+    const bool hadBound = !attemptBound.hasExpired();
+    if (!PulseAudioSystem::waitFor(
+                mainloop.get(), context.get(), [this] { return link == Link::Connecting; },
+                attemptBound.remainingTime())
+        && hadBound) {
+        qCWarning(lcAudioOutput) << "The sound server does not answer; there is no sound until "
+                                    "it does";
     }
+    return link;
 }
 
 const PulseAudioSystem::Private::Sink *PulseAudioSystem::Private::sinkLocked(const QString &name) const
@@ -300,21 +317,27 @@ void PulseAudioSystem::Private::onContextState(pa_context *context, void *userda
 {
     auto *d = static_cast<Private *>(userdata);
     const pa_context_state_t state = pa_context_get_state(context);
-    if (d->connected && !PA_CONTEXT_IS_GOOD(state)) {
-        // Its streams fail with it and report their loss; its outputs go.
-        qCWarning(lcAudioOutput) << "The sound server connection ended:"
-                                 << pa_strerror(pa_context_errno(context));
-        d->connected = false;
-        d->serverGone();
+    if (state == PA_CONTEXT_READY && d->link == Link::Connecting && d->startupSteps == 0) {
+        pa_context_set_subscribe_callback(context, &Private::onEvent, d);
+        d->startupSteps = 3;
+        const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK
+                                                 | PA_SUBSCRIPTION_MASK_SINK_INPUT
+                                                 | PA_SUBSCRIPTION_MASK_SERVER);
+        drop(pa_context_subscribe(context, mask, &Private::onStartupStep, d));
+        drop(pa_context_get_server_info(context, &Private::onServerInfoAtStart, d));
+        drop(pa_context_get_sink_info_list(context, &Private::onSinkListed, d));
+    } else if (!PA_CONTEXT_IS_GOOD(state)) {
+        if (d->link == Link::Connected) {
+            // Its streams fail with it and report their loss; its outputs go.
+            qCWarning(lcAudioOutput) << "The sound server connection ended:"
+                                     << pa_strerror(pa_context_errno(context));
+            d->serverGone();
+        } else if (d->link == Link::Connecting) {
+            qCInfo(lcAudioOutput) << "No sound server answers:"
+                                  << pa_strerror(pa_context_errno(context));
+        }
+        d->link = Link::None;
     }
-    pa_threaded_mainloop_signal(d->mainloop.get(), 0);
-}
-
-void PulseAudioSystem::Private::onDeadline(pa_mainloop_api *, pa_time_event *,
-                                           const struct timeval *, void *userdata)
-{
-    auto *d = static_cast<Private *>(userdata);
-    d->timedOut = true;
     pa_threaded_mainloop_signal(d->mainloop.get(), 0);
 }
 
@@ -323,7 +346,8 @@ void PulseAudioSystem::Private::onStartupStep(pa_context *, int success, void *u
     auto *d = static_cast<Private *>(userdata);
     if (!success)
         d->startupFailed = true;
-    --d->startupSteps;
+    if (--d->startupSteps == 0 && d->link == Link::Connecting)
+        d->startupDone();
     pa_threaded_mainloop_signal(d->mainloop.get(), 0);
 }
 
@@ -399,17 +423,17 @@ PulseAudioSystem::~PulseAudioSystem() = default;
 std::unique_ptr<PulseAudioSystem> PulseAudioSystem::connect()
 {
     std::unique_ptr<PulseAudioSystem> system(new PulseAudioSystem);
-    if (!system->d->start())
+    // A server that is there but silent is not left for another way to the
+    // sound: every other way on this desktop leads to the same server.
+    if (system->d->start() == Private::Link::None)
         return nullptr;
-    qCInfo(lcAudioOutput).noquote()
-            << "Sound plays through the sound server"
-            << QString::fromUtf8(pa_context_get_server(system->d->context.get()));
     return system;
 }
 
 QStringList PulseAudioSystem::outputDeviceNames() const
 {
-    d->ensureConnected();
+    if (d->ensureConnected() == Private::Link::Connecting)
+        return {DefaultSinkAlias};
     QMutexLocker locker(&d->lock);
     QStringList names;
     for (const Private::Sink &sink : qAsConst(d->sinks))
@@ -426,7 +450,8 @@ QString PulseAudioSystem::outputDescription(const QString &deviceName) const
 
 QString PulseAudioSystem::defaultOutputDeviceName() const
 {
-    d->ensureConnected();
+    if (d->ensureConnected() == Private::Link::Connecting)
+        return DefaultSinkAlias;
     QMutexLocker locker(&d->lock);
     if (d->sinkLocked(d->defaultSink))
         return d->defaultSink;
@@ -459,6 +484,13 @@ void PulseAudioSystem::setSessionVolume(const QString &deviceName, float volume,
     }
 }
 
+void PulseAudioSystem::beginUse()
+{
+    PulseLocker locker(d->mainloop.get());
+    if (d->link == Private::Link::Connecting && d->attemptBound.hasExpired())
+        d->attemptBound.setRemainingTime(AnswerBoundMs);
+}
+
 void PulseAudioSystem::setListener(std::shared_ptr<AudioSystemListener> listener)
 {
     PulseLocker locker(d->mainloop.get());
@@ -472,6 +504,43 @@ void PulseAudioSystem::close()
         return;
     d->end();
     qCInfo(lcAudioOutput) << "Left the sound server";
+}
+
+namespace {
+
+struct Alarm
+{
+    pa_threaded_mainloop *loop;
+    bool rang = false;
+};
+
+void ring(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)
+{
+    auto *alarm = static_cast<Alarm *>(userdata);
+    alarm->rang = true;
+    pa_threaded_mainloop_signal(alarm->loop, 0);
+}
+
+} // namespace
+
+bool PulseAudioSystem::waitFor(pa_threaded_mainloop *mainloop, pa_context *context,
+                               const std::function<bool()> &pending, qint64 boundMs)
+{
+    if (!pending())
+        return true;
+    if (boundMs <= 0)
+        return false;
+    Alarm alarm{mainloop};
+    pa_time_event *event = pa_context_rttime_new(context,
+                                                 pa_rtclock_now()
+                                                         + pa_usec_t(boundMs) * PA_USEC_PER_MSEC,
+                                                 &ring, &alarm);
+    if (!event)
+        return false;
+    while (pending() && !alarm.rang)
+        pa_threaded_mainloop_wait(mainloop);
+    pa_threaded_mainloop_get_api(mainloop)->time_free(event);
+    return !pending();
 }
 
 pa_volume_t PulseAudioSystem::serverVolume(float volume)

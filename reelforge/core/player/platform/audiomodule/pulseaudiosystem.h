@@ -7,6 +7,7 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/volume.h>
 
+#include <functional>
 #include <memory>
 
 class PulseAudioOutput;
@@ -20,13 +21,18 @@ class PulseAudioOutput;
 // of its streams there; new streams start with it. Closed, or destroyed, it
 // ends the connection and the loop's thread without a word to anyone.
 //
+// No caller waits on the server for more than about a second: a connection
+// that has not come through by then goes on in the background, and until it
+// does the server has one output, its default, on which no stream opens.
+//
 // Thread-safe. Lock order: the main loop's lock, then m_lock of Private.
 // Every server callback runs on the loop's thread with the loop locked.
 class PulseAudioSystem final : public AudioSystem
 {
 public:
-    // Connected to the sound server the environment names, without starting
-    // one; null when none answers in a moment, with the reason in the log.
+    // Connected, or connecting, to the sound server the environment names,
+    // without starting one; null when none is there, with the reason in the
+    // log.
     static std::unique_ptr<PulseAudioSystem> connect();
     ~PulseAudioSystem() override;
 
@@ -36,6 +42,7 @@ public:
     std::unique_ptr<AudioOutput> createOutput(const QString &deviceName) override;
     void setSessionVolume(const QString &deviceName, float volume, bool mute) override;
     bool sessionVolume(const QString &deviceName, float *volume, bool *mute) const override;
+    void beginUse() override;
     bool reportsChanges() const override { return true; }
     void setListener(std::shared_ptr<AudioSystemListener> listener) override;
     void close() override;
@@ -43,6 +50,13 @@ public:
     // The server's volume for a level of 0.0 to 1.0, which the server's
     // mixers show as the same percentage.
     static pa_volume_t serverVolume(float volume);
+
+    // With the loop locked: waits for the loop's callbacks while pending
+    // says so, for at most the bound. False when it still does.
+    static bool waitFor(pa_threaded_mainloop *mainloop, pa_context *context,
+                        const std::function<bool()> &pending, qint64 boundMs);
+    // How long a caller waits for the server to make a stream.
+    static constexpr qint64 AnswerBoundMs = 1000;
 
     // For the outputs, with the loop locked.
     pa_threaded_mainloop *mainloop() const;
