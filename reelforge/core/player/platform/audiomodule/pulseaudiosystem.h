@@ -55,8 +55,9 @@ public:
     // says so, for at most the bound. False when it still does.
     static bool waitFor(pa_threaded_mainloop *mainloop, pa_context *context,
                         const std::function<bool()> &pending, qint64 boundMs);
-    // How long a caller waits for the server to make a stream.
-    static constexpr qint64 AnswerBoundMs = 1000;
+    // How long a caller waits for the server: a window that waits so long
+    // still answers its desktop within a second.
+    static constexpr qint64 AnswerBoundMs = 800;
 
     // For the outputs, with the loop locked.
     pa_threaded_mainloop *mainloop() const;
