@@ -182,7 +182,9 @@ int coredecoder::open(const QString &path)
         size.scale(d->largestPreviewEdge, d->largestPreviewEdge, Qt::KeepAspectRatio);
         d->video.setTargetSize(size);
     }
-    d->hasAudio = d->audio.openInputFile(path) >= 0
+    // The sound reads what the picture reads: a live playlist's files as
+    // they stood at the picture's opening.
+    d->hasAudio = d->audio.openInput(d->video.openSourceAgain(), path) >= 0
             && d->audio.selectStream(d->audio.bestStream()) >= 0;
     return 0;
 }

@@ -100,7 +100,12 @@ void decoderaudio::setAudioFormat(AVSampleFormat format, int sampleRate, int cha
 int decoderaudio::openInputFile(const QString &path)
 {
     close();
-    MediaInput::Opened opened = MediaInput::open(path, MediaInput::StreamInfo::Read);
+    return openInput(MediaInput::open(path, MediaInput::StreamInfo::Read), path);
+}
+
+int decoderaudio::openInput(MediaInput::Opened opened, const QString &path)
+{
+    close();
     if (!opened.input) {
         opened.logFailure(path);
         return opened.error;

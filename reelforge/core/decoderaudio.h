@@ -8,6 +8,8 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include "core/mediainput.h"
+
 #include <QString>
 
 #include <memory>
@@ -36,6 +38,9 @@ public:
     void setAudioFormat(AVSampleFormat format, int sampleRate, int channels, int frameSize);
 
     int openInputFile(const QString &path);
+    // Takes over an input of the path opened for it, by open() or beside
+    // another reader of the source.
+    int openInput(MediaInput::Opened opened, const QString &path);
     int bestStream() const;
     int selectStream(int index);
 

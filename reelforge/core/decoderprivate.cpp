@@ -366,6 +366,17 @@ int decoderprivate::reopen()
     return 0;
 }
 
+MediaInput::Opened decoderprivate::openSourceAgain() const
+{
+    if (!d->input) {
+        MediaInput::Opened none;
+        none.error = AVERROR(EINVAL);
+        return none;
+    }
+    return MediaInput::openAgain(d->input.get(), d->path, MediaInput::StreamInfo::Read,
+                                 d->interrupted);
+}
+
 QString decoderprivate::givenUpProblem() const
 {
     return MediaInput::givenUpProblem(d->input.get());

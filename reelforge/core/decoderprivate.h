@@ -68,6 +68,9 @@ public:
     void dropVideoBefore(qint64 position);
     // Reads from the beginning again, for inputs that cannot seek there.
     int reopen();
+    // Another opening of the input's source that reads what the input
+    // reads (a live playlist's held files), for a reader beside it.
+    MediaInput::Opened openSourceAgain() const;
     // Why the input gave up reading (MediaInput::givenUpProblem); empty
     // while it reads on.
     QString givenUpProblem() const;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QMutex>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,7 +32,11 @@ public:
     void enter(const QByteArray &path, const SourceFile *opened);
     int passedOver(const PlaylistReader::Listing &listing) const;
 
+    // Guards the members below.
+    mutable QMutex mutex;
     std::map<QByteArray, Entry> entries;
+    int chosenVariant = -1;
+    QList<QByteArray> chosenPlaylists;
     // The keys of every file the playlists list, sorted: a key no entry
     // answers for is a file passed over. Eight bytes a listed file, beside
     // FFmpeg's own record of it.
@@ -67,9 +72,27 @@ HeldSegments::HeldSegments() : d(std::make_unique<Private>()) { }
 
 HeldSegments::~HeldSegments() = default;
 
+void HeldSegments::chooseVariant(int index, const QList<QByteArray> &playlists)
+{
+    QMutexLocker locker(&d->mutex);
+    if (d->chosenVariant >= 0)
+        return;
+    d->chosenVariant = index;
+    d->chosenPlaylists = playlists;
+}
+
+int HeldSegments::chosenVariant() const
+{
+    QMutexLocker locker(&d->mutex);
+    return d->chosenVariant;
+}
+
 void HeldSegments::hold(const QByteArray &path, const SourceFile &playlist,
                         const PlaylistReader::Listing &listing)
 {
+    QMutexLocker locker(&d->mutex);
+    if (d->chosenVariant >= 0 && !d->chosenPlaylists.contains(path))
+        return;
     const auto isFull = [this] { return d->entries.size() >= size_t(MostHeld); };
     if (d->entries.count(path) == 0 && !isFull())
         d->enter(path, &playlist);
@@ -103,6 +126,7 @@ HeldSegments::Listed HeldSegments::open(const QByteArray &path, SourceFile &file
             *error = code;
         return Listed::PassedOver;
     };
+    QMutexLocker locker(&d->mutex);
     const auto found = d->entries.find(path);
     if (found != d->entries.cend()) {
         const Entry &entry = found->second;

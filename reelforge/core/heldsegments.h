@@ -3,6 +3,7 @@
 #include "core/playlistreader.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -17,11 +18,14 @@ class SourceFile;
 // deleted file stays readable through an open descriptor. A reading beside
 // the input, or of it from its start, shares them and so reads the same.
 //
-// At most MostHeld files are held, the first listed: a file listed past
-// them, or one that could not be opened when its playlist was read, is
-// passed over, as in a playlist that ended.
+// Of an HLS master only the playlists of the variant the input reads are
+// held, once it is chosen; the others are read as they stand, as FFmpeg
+// opens them. At most MostHeld files are held, the first listed: a file
+// listed past them, or one that could not be opened when its playlist was
+// read, is passed over, as in a playlist that ended.
 //
-// Plain class, used on the input's thread.
+// Thread-safe: the inputs sharing it (a preview's picture and sound) are
+// read on threads of their own.
 class HeldSegments
 {
 public:
@@ -39,9 +43,17 @@ public:
     HeldSegments(const HeldSegments &) = delete;
     HeldSegments &operator=(const HeldSegments &) = delete;
 
+    // The variant of an HLS master that the inputs sharing this read: its
+    // index among the master's variant lines, and the paths its playlist and
+    // renditions are opened by. Only the first choice counts.
+    void chooseVariant(int index, const QList<QByteArray> &playlists);
+    // The index chosen; -1 while none is.
+    int chosenVariant() const;
+
     // A live playlist just read, opened by that path, and the files it
     // lists: the playlist and each listed file not held yet are opened
     // while fewer than MostHeld are held. Those past them are passed over.
+    // A playlist of a variant not chosen is not held, nor are its files.
     void hold(const QByteArray &path, const SourceFile &playlist,
               const PlaylistReader::Listing &listing);
 

@@ -6,6 +6,7 @@
 #include "core/nestedplaylists.h"
 #include "core/platform/sourcefile.h"
 #include "core/playlistgate.h"
+#include "core/playlistreader.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -119,6 +120,11 @@ struct InputState
     QString refusedName;
     QString refusedProblem;
     int refusedError = 0;
+    // The source's variants and renditions, when it is an HLS master, and
+    // its path, which their names are read from.
+    QList<PlaylistReader::Variant> variants;
+    QList<PlaylistReader::Rendition> renditions;
+    QString masterPath;
     // The picture and sound of the variant the input reads; -1 for all.
     int keptVideo = -1;
     int keptAudio = -1;
@@ -169,6 +175,42 @@ bool admitTags(InputState &state, SourceIoData &data, const QString &path,
     return true;
 }
 
+// The variant of its source master that the input reads, told from the
+// master's text when the first of its media playlists is read, before
+// anything of it is held, by the rule open() states: the bit rate a
+// fragmented MP4 segment's header states is the one the master's bandwidth
+// is written from. The variant's own playlist and those of the renditions
+// it reads are held; the others are not.
+void chooseVariant(InputState &state)
+{
+    if (state.variants.isEmpty() || state.held->chosenVariant() >= 0)
+        return;
+    int chosen = 0;
+    if (state.playlists.judgedInitSection()) {
+        for (int i = 1; i < state.variants.size(); ++i) {
+            if (state.variants.at(i).bandwidth > state.variants.at(chosen).bandwidth)
+                chosen = i;
+        }
+    }
+    const PlaylistReader::Variant &variant = state.variants.at(chosen);
+    QList<QByteArray> playlists;
+    const auto add = [&playlists, &state](const QByteArray &name) {
+        const QString path = PlaylistReader::localPath(name, state.masterPath);
+        if (!path.isEmpty())
+            playlists.append(QFile::encodeName(path));
+    };
+    add(variant.name);
+    for (const PlaylistReader::Rendition &rendition : qAsConst(state.renditions)) {
+        const QByteArray &group = rendition.type == "AUDIO" ? variant.audioGroup
+                : rendition.type == "VIDEO"                 ? variant.videoGroup
+                : rendition.type == "SUBTITLES"             ? variant.subtitlesGroup
+                                                            : QByteArray();
+        if (!group.isEmpty() && rendition.group == group)
+            add(rendition.name);
+    }
+    state.held->chooseVariant(chosen, playlists);
+}
+
 // Judges a file just opened for the input as a playlist, before FFmpeg
 // reads any of it: false when it is refused or the reading was stopped,
 // which the state tells. A playlist admitted asks the input's interrupt at
@@ -187,6 +229,13 @@ bool admitPlaylist(InputState &state, SourceIoData &data, const QString &path,
     if (state.playlists.judgedPlaylist()) {
         data.playlistOf = &state;
         data.start = state.playlists.playlistStart();
+        if (opening == NestedPlaylists::Opening::Source) {
+            state.variants = state.playlists.judgedVariants();
+            state.renditions = state.playlists.judgedRenditions();
+            state.masterPath = path;
+        } else if (state.playlists.judgedVariants().isEmpty()) {
+            chooseVariant(state);
+        }
         if (state.playlists.judgedLive()) {
             data.tail = QByteArray(EndMark);
             state.held->hold(QFile::encodeName(path), data.file,
@@ -442,22 +491,42 @@ std::vector<unsigned> streamsOf(const AVProgram *program)
                    : std::vector<unsigned>();
 }
 
+// The program FFmpeg's HLS demuxer made of the variant the input holds, of
+// a live master: one for each variant line, numbered in their order.
+const AVProgram *heldVariant(const AVFormatContext *input, const InputState &state)
+{
+    const int chosen = state.held->chosenVariant();
+    if (chosen < 0 || !state.playlists.isLive())
+        return nullptr;
+    for (unsigned i = 0; i < input->nb_programs; ++i) {
+        if (input->programs[i]->id == chosen)
+            return input->programs[i];
+    }
+    return nullptr;
+}
+
 // An HLS master makes a program of each variant, and FFmpeg would decode
 // the pictures of every one while it reads their streams' information. The
-// input reads one variant, by the rule open() states. Every other
-// stream is discarded, and the demuxer reads no playlist whose streams all
-// are.
+// input reads one variant, by the rule open() states: of a live master the
+// one it holds. Every other stream is discarded, and the demuxer reads no
+// playlist whose streams all are.
 void keepOneVariant(AVFormatContext *input, InputState &state)
 {
     std::vector<unsigned> all(input->nb_streams);
     std::iota(all.begin(), all.end(), 0u);
-    const int video = rankedFirst(input, AVMEDIA_TYPE_VIDEO, all);
-    const AVProgram *variant = video >= 0 ? av_find_program_from_stream(input, nullptr, video)
-                                          : nullptr;
+    const AVProgram *held = heldVariant(input, state);
+    int video = held ? rankedFirst(input, AVMEDIA_TYPE_VIDEO, streamsOf(held)) : -1;
+    if (held && video < 0 && rankedFirst(input, AVMEDIA_TYPE_AUDIO, streamsOf(held)) < 0)
+        held = nullptr;
+    if (!held)
+        video = rankedFirst(input, AVMEDIA_TYPE_VIDEO, all);
+    const AVProgram *variant = held ? held
+            : video >= 0            ? av_find_program_from_stream(input, nullptr, video)
+                                    : nullptr;
     int audio = variant ? rankedFirst(input, AVMEDIA_TYPE_AUDIO, streamsOf(variant)) : -1;
     if (audio < 0)
         audio = rankedFirst(input, AVMEDIA_TYPE_AUDIO, all);
-    if (video < 0 && audio >= 0)
+    if (!held && video < 0 && audio >= 0)
         variant = av_find_program_from_stream(input, nullptr, audio);
     if (video < 0 && audio < 0)
         return;

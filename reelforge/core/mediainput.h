@@ -74,7 +74,12 @@ struct PlaylistReading
 // disposition, then by the bit rate its first segment's header states (a TS
 // segment states none, so of a TS master the first variant; a fragmented MP4
 // one states its own, so the highest), with its own sound, or the master's
-// best where it has none; without video, the variant of the best sound.
+// best where it has none; without video, the variant of the best sound. Of
+// a live master the variant is told from the master's text before anything
+// is held, as the rule tells it: of one whose playlists name no
+// initialisation section (TS) the first variant, otherwise that of the
+// highest bandwidth the master states, the first of equals. Only that
+// variant's files (and its renditions') are held; it is the one read.
 // When nothing could be read because a file was refused, fileProblem says
 // so. With StreamInfo::Read the streams' information is read as well.
 Opened open(const QString &path, StreamInfo streamInfo, const Interrupt &interrupted = {},

@@ -57,6 +57,9 @@ public:
     bool lastIsLive = false;
     qint64 lastStart = 0;
     PlaylistReader::Listing lastLiveListing;
+    QList<PlaylistReader::Variant> lastVariants;
+    QList<PlaylistReader::Rendition> lastRenditions;
+    bool lastInitSection = false;
     // When each reading within the window was made, and its text's length.
     std::deque<std::pair<qint64, qint64>> textRead;
     // Every file read as a playlist, and the masters among them.
@@ -209,6 +212,9 @@ QString NestedPlaylists::refusalOf(SourceFile &file, const QString &path, Openin
     d->lastStart = d->lastIsPlaylist ? text.start : 0;
     d->lastIsLive = d->lastIsPlaylist && text.playlists == 0 && !text.ended;
     d->lastLiveListing = d->lastIsLive ? std::move(text.listed) : PlaylistReader::Listing();
+    d->lastVariants = std::move(text.variants);
+    d->lastRenditions = std::move(text.renditions);
+    d->lastInitSection = text.initSectionBytes > 0;
     d->judge(text, file.identity(), path, opening);
     return d->refusal;
 }
@@ -231,6 +237,21 @@ bool NestedPlaylists::judgedLive() const
 const PlaylistReader::Listing &NestedPlaylists::judgedLiveListing() const
 {
     return d->lastLiveListing;
+}
+
+const QList<PlaylistReader::Variant> &NestedPlaylists::judgedVariants() const
+{
+    return d->lastVariants;
+}
+
+const QList<PlaylistReader::Rendition> &NestedPlaylists::judgedRenditions() const
+{
+    return d->lastRenditions;
+}
+
+bool NestedPlaylists::judgedInitSection() const
+{
+    return d->lastInitSection;
 }
 
 QString NestedPlaylists::refusal() const

@@ -100,6 +100,12 @@ public:
     // The files that playlist lists, when it is one of those; the first
     // HeldSegments::MostHeld of them by their paths.
     const PlaylistReader::Listing &judgedLiveListing() const;
+    // That playlist's variant and rendition lines, when it is a master.
+    const QList<PlaylistReader::Variant> &judgedVariants() const;
+    const QList<PlaylistReader::Rendition> &judgedRenditions() const;
+    // Whether that playlist names an initialisation section: its segments
+    // are fragmented MP4.
+    bool judgedInitSection() const;
     // Why an open was refused; empty while none was.
     QString refusal() const;
     // FFmpeg's code for the refusal, AVERROR_EXIT once a reading was

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -207,11 +208,17 @@ private:
         if (m_line.startsWith(VariantTag)) {
             ++m_text.playlists;
             m_variantNext = true;
+            m_variant = variantOf(m_line.mid(VariantTag.size()));
         } else if (m_line.startsWith(KeyTag)) {
             takeKey(m_line.mid(KeyTag.size()));
         } else if (m_line.startsWith(RenditionTag)) {
             ++m_text.playlists;
-            keepName(attribute(m_line.mid(RenditionTag.size()), "URI"));
+            const QByteArray attributes = m_line.mid(RenditionTag.size());
+            const QByteArray name = attribute(attributes, "URI");
+            keepName(name);
+            if (!name.isEmpty() && m_text.renditions.size() < m_mostNames)
+                m_text.renditions.append(
+                        {attribute(attributes, "TYPE"), attribute(attributes, "GROUP-ID"), name});
         } else if (m_line.startsWith(InitSectionTag)) {
             const QByteArray address = attribute(m_line.mid(InitSectionTag.size()), "URI");
             if (!address.isEmpty()) {
@@ -226,8 +233,13 @@ private:
             m_segmentNext = true;
         } else if (!m_line.startsWith('#')) {
             // The first line after a tag that is no tag names what it announced.
-            if (m_variantNext)
+            if (m_variantNext) {
                 keepName(m_line);
+                if (m_text.variants.size() < m_mostNames) {
+                    m_variant.name = m_line;
+                    m_text.variants.append(m_variant);
+                }
+            }
             if (m_segmentNext)
                 takeSegment(m_line);
             m_variantNext = m_segmentNext = false;
@@ -242,6 +254,22 @@ private:
         m_keyBytes = m_encrypted || method == SampleMethod
                 ? KeyAddressBytes + addressBytes(resolved(attribute(attributes, "URI"), m_path))
                 : 0;
+    }
+
+    // FFmpeg reads a variant's attributes anew at each of its tags.
+    static PlaylistReader::Variant variantOf(const QByteArray &attributes)
+    {
+        PlaylistReader::Variant variant;
+        // Read as atoi() reads it: the leading digits.
+        const QByteArray bandwidth = attribute(attributes, "BANDWIDTH");
+        for (int i = 0; i < bandwidth.size() && bandwidth.at(i) >= '0' && bandwidth.at(i) <= '9'
+             && variant.bandwidth < std::numeric_limits<int>::max();
+             ++i)
+            variant.bandwidth = variant.bandwidth * 10 + (bandwidth.at(i) - '0');
+        variant.audioGroup = attribute(attributes, "AUDIO");
+        variant.videoGroup = attribute(attributes, "VIDEO");
+        variant.subtitlesGroup = attribute(attributes, "SUBTITLES");
+        return variant;
     }
 
     void keepName(const QByteArray &name)
@@ -297,6 +325,8 @@ private:
     QByteArray m_line;
     bool m_variantNext = false;
     bool m_segmentNext = false;
+    // The attributes of the variant tag read last.
+    PlaylistReader::Variant m_variant;
     // What FFmpeg keeps with each segment for the key named last, and
     // whether it reads the segments through its decryption.
     qint64 m_keyBytes = 0;

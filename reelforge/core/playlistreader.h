@@ -49,6 +49,24 @@ public:
         std::vector<quint64> keys;
     };
 
+    // A master's variant line: the playlist it names, as written, the
+    // bandwidth it states and the rendition groups it reads from.
+    struct Variant
+    {
+        QByteArray name;
+        qint64 bandwidth = 0;
+        QByteArray audioGroup;
+        QByteArray videoGroup;
+        QByteArray subtitlesGroup;
+    };
+    // A master's rendition line that names a playlist.
+    struct Rendition
+    {
+        QByteArray type;
+        QByteArray group;
+        QByteArray name;
+    };
+
     struct Text
     {
         Verdict verdict = Verdict::NotPlaylist;
@@ -61,6 +79,10 @@ public:
         // The playlists named, as written, in their order: the first
         // mostNames, each as often as a line names it.
         QList<QByteArray> playlistNames;
+        // A master's variant lines and renditions, in their order: the first
+        // mostNames of each.
+        QList<Variant> variants;
+        QList<Rendition> renditions;
         bool namesSegments = false;
         bool ended = false;
         // What FFmpeg holds for the segments and for the initialisation

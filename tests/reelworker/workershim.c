@@ -1,5 +1,6 @@
-// Preloaded into the worker by its tests (LD_PRELOAD), to act on the
-// worker's files at moments a test cannot otherwise reach. Set by the
+// Preloaded into the worker by its tests (LD_PRELOAD), and into a preview's
+// test, to act on the process's files at moments a test cannot otherwise
+// reach. Set by the
 // environment; without it every call passes through unchanged.
 //
 // REEL_SHIM_SWAP_PATH, REEL_SHIM_SWAP_PIPE, REEL_SHIM_SWAP_WHEN: at the
@@ -16,7 +17,8 @@
 //
 // REEL_SHIM_DELETE_AT, REEL_SHIM_DELETE: at the first open of a file whose
 // path holds DELETE_AT, the files that DELETE names (full paths apart by
-// ':') are deleted, just before that open, as their writer would.
+// ':') are deleted, just before that open, as their writer would; at the
+// Nth such open instead with REEL_SHIM_DELETE_AT_OPEN=N.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -35,6 +37,7 @@ typedef ssize_t (*PositionalReadFunction)(int, void *, size_t, off_t);
 
 static int swapped = 0;
 static int deleted = 0;
+static int deleteAtOpens = 0;
 
 static int isSwapMoment(const char *path, const char *when)
 {
@@ -57,6 +60,9 @@ static void deleteAt(const char *path)
     const char *at = getenv("REEL_SHIM_DELETE_AT");
     const char *names = getenv("REEL_SHIM_DELETE");
     if (deleted || !path || !at || !*at || !names || !strstr(path, at))
+        return;
+    const char *nth = getenv("REEL_SHIM_DELETE_AT_OPEN");
+    if (++deleteAtOpens < (nth ? atoi(nth) : 1))
         return;
     deleted = 1;
     char *list = strdup(names);

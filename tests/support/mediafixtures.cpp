@@ -6,6 +6,7 @@
 #include "core/playlistreader.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -242,6 +243,46 @@ QString MediaFixtures::makeThreeVariantMaster()
                 + name + ".m3u8\n";
     }
     return write(QStringLiteral("three-variants.m3u8"), master);
+}
+
+QString MediaFixtures::makeLiveLadder(const QString &folder, int variants, int window)
+{
+    if (!QDir().mkpath(path(folder)))
+        return QString();
+    QString graph = QStringLiteral("[0:v]split=%1").arg(variants);
+    QStringList outputs;
+    QStringList streamMap;
+    for (int i = 0; i < variants; ++i) {
+        graph += QStringLiteral("[s%1]").arg(i);
+        outputs << QStringLiteral("-map") << QStringLiteral("[v%1]").arg(i)
+                << QStringLiteral("-b:v:%1").arg(i) << QStringLiteral("%1k").arg((i + 1) * 100);
+        streamMap << QStringLiteral("v:%1").arg(i);
+    }
+    for (int i = 0; i < variants; ++i)
+        graph += QStringLiteral(";[s%1]scale=%2:64[v%1]").arg(i).arg(96 + 32 * i);
+    // Two seconds more than the window: the writer has deleted the first.
+    const QString source = QStringLiteral("testsrc2=size=256x64:rate=25:duration=%1").arg(window + 2);
+    const QStringList arguments = QStringList{QStringLiteral("-f"),
+                                              QStringLiteral("lavfi"),
+                                              QStringLiteral("-i"),
+                                              source,
+                                              QStringLiteral("-filter_complex"),
+                                              graph}
+            + outputs
+            + QStringLiteral("-c:v libx264 -g 25 -sc_threshold 0 -f hls -hls_time 1 "
+                             "-hls_flags delete_segments+omit_endlist -hls_segment_type fmp4 "
+                             "-hls_fmp4_init_filename init.mp4 -master_pl_name master.m3u8")
+                      .split(QLatin1Char(' '))
+            + QStringList{QStringLiteral("-hls_list_size"),
+                          QString::number(window),
+                          QStringLiteral("-hls_segment_filename"),
+                          path(folder + QStringLiteral("/v%v-%d.m4s")),
+                          QStringLiteral("-var_stream_map"),
+                          streamMap.join(QLatin1Char(' '))};
+    if (makeWith(folder + QStringLiteral("/v%v.m3u8"), arguments).isEmpty())
+        return QString();
+    const QString master = path(folder + QStringLiteral("/master.m3u8"));
+    return QFileInfo::exists(master) ? master : QString();
 }
 
 QStringList MediaFixtures::makeMastersOfOnePlaylist(const QString &prefix, int count,

@@ -64,6 +64,12 @@ public:
     // and 1920x1080 with sound, each a playlist of a one-second segment; its
     // path, empty when a file could not be made.
     QString makeThreeVariantMaster();
+    // A live master as FFmpeg's HLS muxer writes one, in the folder of that
+    // name: variants of fragmented MP4 one-second segments (25 frames each),
+    // the i-th 96 + 32 i pixels wide, of rising bandwidth, each playlist
+    // listing its last `window` segments without the end mark, the others
+    // deleted. Its path, empty when a file could not be made.
+    QString makeLiveLadder(const QString &folder, int variants, int window);
     // Masters named "<prefix>N.m3u8", each naming one ended playlist of
     // records of the segment (a file of this folder, seconds long) sixty
     // times over, so that what one master has FFmpeg read comes near the

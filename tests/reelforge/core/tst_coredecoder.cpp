@@ -88,6 +88,7 @@ private slots:
     void endComesAfterBothCachesAreDrained();
     void clipsWithoutVideoOrSound();
     void destructionWaitsForLoopsNotYetStarted();
+    void soundReadsWhatThePictureReads();
 
 private:
     MediaFixtures m_fixtures;
@@ -309,6 +310,93 @@ void TestCoreDecoder::destructionWaitsForLoopsNotYetStarted()
         QVERIFY(run.waitReady());
     }
     pool->setMaxThreadCount(threads);
+}
+
+// The picture and the sound of a preview of a live playlist read one
+// holding of its files: its writer deleting them once the preview is
+// opened, even at the second opening of its master, takes nothing from
+// either. The test runs again with the shim (workershim.c) preloaded, which
+// deletes them at that opening.
+void TestCoreDecoder::soundReadsWhatThePictureReads()
+{
+    if (!qEnvironmentVariableIsSet("REEL_SHIM_RUN")) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"),
+                           QStringLiteral(REEL_BIN_DIR "/tests/workershim.so"));
+        // A sanitizer runtime wants to be loaded first; the shim is no
+        // concern of it.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS"))
+                                   + QStringLiteral(":verify_asan_link_order=0"));
+        environment.insert(QStringLiteral("REEL_SHIM_RUN"), QStringLiteral("1"));
+        QProcess again;
+        again.setProcessEnvironment(environment);
+        again.setProcessChannelMode(QProcess::MergedChannels);
+        again.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(QTest::currentTestFunction())});
+        QVERIFY(again.waitForFinished(WaitBound::ms()));
+        const QByteArray output = again.readAll();
+        QVERIFY2(again.exitStatus() == QProcess::NormalExit && again.exitCode() == 0,
+                 output.constData());
+        return;
+    }
+
+    const QString folder = m_fixtures.path(QStringLiteral("live"));
+    QVERIFY(QDir().mkpath(folder));
+    // Three one-second segments from 0 s, pictures and sound.
+    const QStringList arguments
+            = QStringLiteral("-f lavfi -i testsrc2=size=160x120:rate=25:duration=3 "
+                             "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 "
+                             "-c:v libx264 -bf 0 -g 25 -c:a aac -muxdelay 0 -muxpreload 0 "
+                             "-f hls -hls_time 1 -hls_list_size 3 -hls_flags omit_endlist "
+                             "-hls_segment_filename")
+                      .split(QLatin1Char(' '))
+            << folder + QStringLiteral("/s%d.ts");
+    const QString live = m_fixtures.makeWith(QStringLiteral("live/live.m3u8"), arguments);
+    QVERIFY(!live.isEmpty());
+    const QByteArray text = "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nlive.m3u8\n";
+    const QString master = m_fixtures.write(QStringLiteral("live/master.m3u8"), text);
+    QVERIFY(!master.isEmpty());
+    QStringList written;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.ts")}, QDir::Files))
+        written << folder + QLatin1Char('/') + name;
+    QCOMPARE(written.size(), 3);
+    written << live;
+    qputenv("REEL_SHIM_DELETE_AT", "/live/master.m3u8");
+    qputenv("REEL_SHIM_DELETE_AT_OPEN", "2");
+    qputenv("REEL_SHIM_DELETE", written.join(QLatin1Char(':')).toLocal8Bit());
+
+    RunningEngine run(master);
+    QCOMPARE(run.opened, 0);
+    for (const QString &file : qAsConst(written))
+        QFile::remove(file);
+    QVERIFY(run.engine.hasAudio());
+    QVERIFY(run.waitReady());
+
+    // A picture for every frame time of the three seconds: the segments'
+    // pictures begin a little after 0, where their sound begins.
+    const qint64 frameTime = Second / 25;
+    QImage image;
+    for (qint64 at = frameTime * 3 / 2; at < 3 * Second; at += frameTime) {
+        qint64 framePosition = -1;
+        QVERIFY2(waitFor([&] {
+                     run.engine.imageAt(at, &image, &framePosition);
+                     return framePosition >= 0;
+                 }),
+                 qPrintable(QStringLiteral("no picture at %1").arg(at)));
+        QVERIFY(at - framePosition >= 0 && at - framePosition < frameTime);
+    }
+    qint64 past = -1;
+    run.engine.imageAt(4 * Second, &image, &past);
+    QCOMPARE(past, qint64(-1));
+    qint64 sound = 0;
+    QVERIFY(waitFor([&] {
+        AudioSample sample;
+        while (run.engine.nextAudioSample(&sample) == 0)
+            sound += sample.duration;
+        return run.engine.isAtEnd();
+    }));
+    QVERIFY2(qAbs(sound - 3 * Second) < Second / 10, qPrintable(QString::number(sound)));
 }
 
 QTEST_GUILESS_MAIN(TestCoreDecoder)

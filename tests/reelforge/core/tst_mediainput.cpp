@@ -47,6 +47,8 @@ private slots:
     void listedFilesAreHeldFromTheOpening();
     void masterIsReadOneVariant_data();
     void masterIsReadOneVariant();
+    void liveMasterHoldsTheVariantRead_data();
+    void liveMasterHoldsTheVariantRead();
 
 private:
     // The form with %1 as the fixtures' folder and %2 as the server's port.
@@ -820,6 +822,72 @@ void tst_MediaInput::masterIsReadOneVariant()
         av_packet_unref(packet.get());
     }
     QVERIFY(packets >= 25);
+}
+
+void tst_MediaInput::liveMasterHoldsTheVariantRead_data()
+{
+    QTest::addColumn<int>("variants");
+    QTest::addColumn<int>("window"); // segments each playlist lists
+    // Whether the master lists the variant read, that of the highest
+    // bandwidth, first rather than last, as FFmpeg's muxer does.
+    QTest::addColumn<bool>("readFirst");
+
+    QTest::newRow("5 variants of 5 segments") << 5 << 5 << false;
+    QTest::newRow("5 variants of 10 segments") << 5 << 10 << false;
+    QTest::newRow("8 variants of 5 segments") << 8 << 5 << false;
+    QTest::newRow("5 variants of 5 segments, the one read listed first") << 5 << 5 << true;
+}
+
+// Of a live master only the variant read is held, whichever its place: it
+// is read whole, all of its files deleted after the opening, while every
+// variant's files together would take more than an input holds.
+void tst_MediaInput::liveMasterHoldsTheVariantRead()
+{
+    QFETCH(int, variants);
+    QFETCH(int, window);
+    QFETCH(bool, readFirst);
+
+    const QString row = QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QRegularExpression(QStringLiteral("\\W+")),
+                                         QStringLiteral("-"));
+    const QString master = m_media.makeLiveLadder(row, variants, window);
+    QVERIFY(!master.isEmpty());
+    if (readFirst) {
+        QFile file(master);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArrayList lines = file.readAll().split('\n');
+        file.close();
+        QByteArrayList listed;
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            if (lines.at(i).startsWith("#EXT-X-STREAM-INF:"))
+                listed.prepend(lines.at(i) + '\n' + lines.at(i + 1) + '\n');
+        }
+        QCOMPARE(listed.size(), variants);
+        QVERIFY(!m_media.write(row + QStringLiteral("/master.m3u8"), "#EXTM3U\n" + listed.join())
+                         .isEmpty());
+    }
+
+    MessageLog log;
+    const MediaInput::Opened input = MediaInput::open(master, MediaInput::StreamInfo::Read);
+    QVERIFY2(input.input, qPrintable(input.why()));
+    const QDir folder(m_media.path(row));
+    for (const QString &name : folder.entryList(QDir::Files))
+        QVERIFY(QFile::remove(folder.filePath(name)));
+
+    AVFormatContext *context = input.input.get();
+    const int video = MediaUtils::bestVideoStream(context);
+    QVERIFY(video >= 0);
+    QCOMPARE(context->streams[video]->codecpar->width, 96 + 32 * (variants - 1));
+    const PacketPtr packet(av_packet_alloc());
+    int frames = 0;
+    while (av_read_frame(context, packet.get()) >= 0) {
+        frames += packet->stream_index == video ? 1 : 0;
+        av_packet_unref(packet.get());
+    }
+    QCOMPARE(frames, window * 25);
+    const QStringList passed = log.messages(QtWarningMsg).filter(QStringLiteral("Passed over"));
+    QVERIFY2(passed.isEmpty(), qPrintable(passed.join(QLatin1Char('\n'))));
+    QCOMPARE(MediaInput::givenUpProblem(context), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_MediaInput)
