@@ -1,7 +1,7 @@
 // Preloaded into the worker by its tests (LD_PRELOAD), and into a preview's
 // test, to act on the process's files at moments a test cannot otherwise
-// reach. Set by the
-// environment; without it every call passes through unchanged.
+// reach. Set by the environment; without it every call passes through
+// unchanged.
 //
 // REEL_SHIM_SWAP_PATH, REEL_SHIM_SWAP_PIPE, REEL_SHIM_SWAP_WHEN: at the
 // first open of SWAP_PATH, the pipe SWAP_PIPE is renamed over it, just
