@@ -203,7 +203,8 @@ public:
     {
         QSharedPointer<MediaImportItem> item;
         // Its place among the requests handed in, and its ticket at the
-        // gate: a playlist input turned away keeps it in the line.
+        // gate, taken as it is handed in: a playlist input turned away keeps
+        // it in the line.
         quint64 order = 0;
         // Set when the item leaves the queue: what reads it stops.
         std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -260,9 +261,9 @@ public:
     // Set when the import ends: what FFmpeg waits on then stops.
     std::atomic<bool> stopping{false};
     // The pool's threads read one playlist input at a time, in the order
-    // handed in, and what one held is given back before the next is read:
-    // each thread keeps its own heap. Live playlists are read as listed: no
-    // input waits inside for new segments.
+    // handed in whatever the order they ask in, and what one held is given
+    // back before the next is read: each thread keeps its own heap. Live
+    // playlists are read as listed: no input waits inside for new segments.
     PlaylistGate playlistGate{HeapTuning::releaseFreedMemory,
                               [this](quint64 ticket) { admit(ticket); }};
 };
@@ -289,6 +290,9 @@ void mediaimport::loadMetaInfo(const QSharedPointer<MediaImportItem> &item)
     if (!item || d->stopping)
         return;
     QMutexLocker locker(&d->mutex);
+    // Taken here, in the order added: the pool's threads may ask the gate
+    // in any other.
+    d->playlistGate.take(d->handedIn);
     d->waiting.append({item->importProbe(), item, d->handedIn++});
     d->startTask();
 }
@@ -475,6 +479,9 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
         result.turnedAway = true;
         return result;
     }
+    // Not a playlist, or one inside already: the playlists behind need not
+    // wait for the rest of this reading.
+    playlistGate.withdraw(request.order);
     const FormatInputPtr &input = opened.input;
     if (input)
         result.info = probeInput(input.get(), request.path);
