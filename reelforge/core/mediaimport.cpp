@@ -232,7 +232,9 @@ public:
     void cancel(const MediaImportItem *item);
     void startTask();
     void run();
-    Result examine(const Request &request);
+    // A playlist input's reading keeps the gate with `inside` for the
+    // caller, until its result is posted.
+    Result examine(const Request &request, PlaylistGate::Pass &inside);
     void lineUp(const Request &request);
     void admit(quint64 ticket);
     static void apply(const Request &request, const Result &result);
@@ -422,11 +424,13 @@ void mediaimport::Private::run()
                 HeapTuning::keepHeapTopForFiles(true);
             }
         }
-        const Result result = examine(request);
+        PlaylistGate::Pass inside;
+        const Result result = examine(request, inside);
         const auto isThis = [&request](const Request &other) {
             return other.cancelled == request.cancelled;
         };
         if (result.turnedAway) {
+            inside = PlaylistGate::Pass();
             QMutexLocker locker(&mutex);
             --examining;
             underWay.erase(std::remove_if(underWay.begin(), underWay.end(), isThis), underWay.end());
@@ -450,6 +454,10 @@ void mediaimport::Private::run()
             QMetaObject::invokeMethod(
                     context, [request, result] { apply(request, result); }, Qt::QueuedConnection);
         }
+        // Left once the result is posted, and before the mutex is taken (the
+        // gate may admit the next): the playlists' items leave Importing in
+        // the order they were read.
+        inside = PlaylistGate::Pass();
         QMutexLocker locker(&mutex);
         --examining;
         underWay.erase(std::remove_if(underWay.begin(), underWay.end(), isThis), underWay.end());
@@ -465,7 +473,8 @@ void mediaimport::Private::releaseFreedMemoryAfterResults()
             Qt::QueuedConnection);
 }
 
-mediaimport::Private::Result mediaimport::Private::examine(const Request &request)
+mediaimport::Private::Result mediaimport::Private::examine(const Request &request,
+                                                           PlaylistGate::Pass &inside)
 {
     Result result;
     const qint64 fileSize = QFileInfo(request.path).size();
@@ -481,6 +490,7 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
     }
     // Not a playlist, or one inside already: the playlists behind need not
     // wait for the rest of this reading.
+    inside = playlistGate.reenter();
     playlistGate.withdraw(request.order);
     const FormatInputPtr &input = opened.input;
     if (input)
