@@ -986,7 +986,7 @@ QStringList tst_mediaimport::smallPlaylists(const QString &prefix, int count)
 
 // Twelve playlists added at once, the gate free and as many threads taking
 // them together, are read in the order added, whichever thread asks the gate
-// first.
+// first, and leave Importing in that order.
 void tst_mediaimport::playlistsAddedAtOnceAreReadInTheOrderAdded()
 {
     constexpr int Count = 12;
@@ -1000,10 +1000,17 @@ void tst_mediaimport::playlistsAddedAtOnceAreReadInTheOrderAdded()
     QThreadPool *pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(Count);
+    QStringList imported;
     {
         mediaimport import;
-        for (const VideoItemPtr &item : qAsConst(items))
-            import.loadMetaInfo(item);
+        for (int i = 0; i < Count; ++i) {
+            QObject::connect(items.at(i).data(), &VideoItem::stateChanged, &import,
+                             [&imported, i](VideoItem::State state) {
+                                 if (state != VideoItem::Importing)
+                                     imported << QStringLiteral("s%1.ts").arg(i);
+                             });
+            import.loadMetaInfo(items.at(i));
+        }
         QTRY_VERIFY(std::all_of(items.cbegin(), items.cend(), settled));
         pool->waitForDone();
     }
@@ -1017,6 +1024,7 @@ void tst_mediaimport::playlistsAddedAtOnceAreReadInTheOrderAdded()
             entered << name;
     }
     QCOMPARE(entered, expected);
+    QCOMPARE(imported, expected);
     for (const VideoItemPtr &item : qAsConst(items))
         QVERIFY2(item->state() == VideoItem::Imported, qPrintable(item->failureReason()));
 }
