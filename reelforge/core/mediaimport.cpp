@@ -488,8 +488,9 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
         result.turnedAway = true;
         return result;
     }
-    // Not a playlist, or one inside already: the playlists behind need not
-    // wait for the rest of this reading.
+    // A playlist's reading keeps the gate until its result is posted; a
+    // file that is no playlist gives up its ticket, so that the playlists
+    // behind it need not wait for the rest of its reading.
     inside = playlistGate.reenter();
     playlistGate.withdraw(request.order);
     const FormatInputPtr &input = opened.input;
