@@ -203,7 +203,8 @@ public:
     {
         QSharedPointer<MediaImportItem> item;
         // Its place among the requests handed in, and its ticket at the
-        // gate: a playlist input turned away keeps it in the line.
+        // gate, taken as it is handed in: a playlist input turned away keeps
+        // it in the line.
         quint64 order = 0;
         // Set when the item leaves the queue: what reads it stops.
         std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -231,7 +232,9 @@ public:
     void cancel(const MediaImportItem *item);
     void startTask();
     void run();
-    Result examine(const Request &request);
+    // A playlist input's reading keeps the gate with `inside` for the
+    // caller, until its result is posted.
+    Result examine(const Request &request, PlaylistGate::Pass &inside);
     void lineUp(const Request &request);
     void admit(quint64 ticket);
     static void apply(const Request &request, const Result &result);
@@ -260,9 +263,9 @@ public:
     // Set when the import ends: what FFmpeg waits on then stops.
     std::atomic<bool> stopping{false};
     // The pool's threads read one playlist input at a time, in the order
-    // handed in, and what one held is given back before the next is read:
-    // each thread keeps its own heap. Live playlists are read as listed: no
-    // input waits inside for new segments.
+    // handed in whatever the order they ask in, and what one held is given
+    // back before the next is read: each thread keeps its own heap. Live
+    // playlists are read as listed: no input waits inside for new segments.
     PlaylistGate playlistGate{HeapTuning::releaseFreedMemory,
                               [this](quint64 ticket) { admit(ticket); }};
 };
@@ -289,6 +292,9 @@ void mediaimport::loadMetaInfo(const QSharedPointer<MediaImportItem> &item)
     if (!item || d->stopping)
         return;
     QMutexLocker locker(&d->mutex);
+    // Taken here, in the order added: the pool's threads may ask the gate
+    // in any other.
+    d->playlistGate.take(d->handedIn);
     d->waiting.append({item->importProbe(), item, d->handedIn++});
     d->startTask();
 }
@@ -418,11 +424,13 @@ void mediaimport::Private::run()
                 HeapTuning::keepHeapTopForFiles(true);
             }
         }
-        const Result result = examine(request);
+        PlaylistGate::Pass inside;
+        const Result result = examine(request, inside);
         const auto isThis = [&request](const Request &other) {
             return other.cancelled == request.cancelled;
         };
         if (result.turnedAway) {
+            inside = PlaylistGate::Pass();
             QMutexLocker locker(&mutex);
             --examining;
             underWay.erase(std::remove_if(underWay.begin(), underWay.end(), isThis), underWay.end());
@@ -446,6 +454,10 @@ void mediaimport::Private::run()
             QMetaObject::invokeMethod(
                     context, [request, result] { apply(request, result); }, Qt::QueuedConnection);
         }
+        // Left once the result is posted, and before the mutex is taken (the
+        // gate may admit the next): the playlists' items leave Importing in
+        // the order they were read.
+        inside = PlaylistGate::Pass();
         QMutexLocker locker(&mutex);
         --examining;
         underWay.erase(std::remove_if(underWay.begin(), underWay.end(), isThis), underWay.end());
@@ -461,7 +473,8 @@ void mediaimport::Private::releaseFreedMemoryAfterResults()
             Qt::QueuedConnection);
 }
 
-mediaimport::Private::Result mediaimport::Private::examine(const Request &request)
+mediaimport::Private::Result mediaimport::Private::examine(const Request &request,
+                                                           PlaylistGate::Pass &inside)
 {
     Result result;
     const qint64 fileSize = QFileInfo(request.path).size();
@@ -475,6 +488,11 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
         result.turnedAway = true;
         return result;
     }
+    // A playlist's reading keeps the gate until its result is posted; a
+    // file that is no playlist gives up its ticket, so that the playlists
+    // behind it need not wait for the rest of its reading.
+    inside = playlistGate.reenter();
+    playlistGate.withdraw(request.order);
     const FormatInputPtr &input = opened.input;
     if (input)
         result.info = probeInput(input.get(), request.path);

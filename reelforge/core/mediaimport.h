@@ -21,16 +21,16 @@ class PlaylistGate;
 // Lives on the items' thread and is called there. The probing runs on Qt's
 // global thread pool; its results are handed to each item on the item's own
 // thread. No pool thread waits on another input: playlist inputs are read
-// one at a time (PlaylistGate), in the order handed in, and one that finds
-// another reading waits in a line of its own, holding no thread, while
-// every other file is read as it comes. A live playlist is read as it
-// stands when added, as if it ended there: its card shows the segments it
-// then lists. An item cancelled leaves the line, and what reads it stops,
-// nothing of it applied. Stopping, on
-// the program's way out or when the object is destroyed, drops the items
-// still waiting and stops what FFmpeg reads in the probes under way; a
-// probe that was cut short leaves its item as it was. Destroying the
-// object waits for them.
+// one at a time (PlaylistGate), in the order handed in whatever thread asks
+// first, and one whose turn has not come (another is reading, or a file
+// handed in before it is yet to be opened) waits in a line of its own,
+// holding no thread, while every other file is read as it comes. A live
+// playlist is read as it stands when added, as if it ended there: its card
+// shows the segments it then lists. An item cancelled leaves the line, and
+// what reads it stops, nothing of it applied. Stopping, on the program's
+// way out or when the object is destroyed, drops the items still waiting
+// and stops what FFmpeg reads in the probes under way; a probe that was cut
+// short leaves its item as it was. Destroying the object waits for them.
 class mediaimport : public QObject
 {
     Q_OBJECT

@@ -35,6 +35,12 @@ PlaylistGate::PlaylistGate(std::function<void()> left, std::function<void(quint6
     : m_leftCallback(std::move(left)), m_admittedCallback(std::move(admitted))
 { }
 
+void PlaylistGate::take(quint64 ticket)
+{
+    QMutexLocker locker(&m_mutex);
+    m_toCome.insert(ticket);
+}
+
 PlaylistGate::Pass PlaylistGate::tryEnter(quint64 ticket)
 {
     const Qt::HANDLE self = QThread::currentThreadId();
@@ -43,17 +49,16 @@ PlaylistGate::Pass PlaylistGate::tryEnter(quint64 ticket)
         ++m_passes;
         return Pass(this);
     }
-    if (m_owner || (m_keptFor && *m_keptFor < ticket)) {
+    const bool turnedAway = m_owner || earlierAwaitedLocked(ticket);
+    m_toCome.erase(ticket);
+    // Turned away, an admitted ticket is admitted again when its turn next
+    // comes.
+    if (m_admitted == ticket)
+        m_admitted.reset();
+    if (turnedAway) {
         m_line.insert(ticket);
-        // Turned away, it is admitted again when the gate is next freed.
-        if (m_keptFor == ticket)
-            m_keptFor.reset();
         return Pass();
     }
-    // An earlier ticket than the one the gate is kept for goes first; that
-    // one stays first in the line.
-    if (m_keptFor == ticket)
-        m_keptFor.reset();
     m_line.erase(ticket);
     m_owner = self;
     m_passes = 1;
@@ -74,13 +79,11 @@ void PlaylistGate::withdraw(quint64 ticket)
     std::optional<quint64> admitted;
     {
         QMutexLocker locker(&m_mutex);
-        if (m_line.erase(ticket) == 0)
+        if (m_toCome.erase(ticket) + m_line.erase(ticket) == 0)
             return;
-        if (m_keptFor == ticket) {
-            m_keptFor.reset();
-            if (!m_owner)
-                admitted = keepForFirstLocked();
-        }
+        if (m_admitted == ticket)
+            m_admitted.reset();
+        admitted = admissionLocked();
     }
     admit(admitted);
 }
@@ -100,17 +103,26 @@ void PlaylistGate::leave()
     {
         QMutexLocker locker(&m_mutex);
         m_owner = nullptr;
-        admitted = keepForFirstLocked();
+        admitted = admissionLocked();
     }
     admit(admitted);
 }
 
-std::optional<quint64> PlaylistGate::keepForFirstLocked()
+bool PlaylistGate::earlierAwaitedLocked(quint64 ticket) const
 {
-    if (m_line.empty() || m_keptFor == *m_line.begin())
+    return (!m_toCome.empty() && *m_toCome.begin() < ticket)
+            || (!m_line.empty() && *m_line.begin() < ticket);
+}
+
+// The free gate waits for the earliest ticket awaited: one still to come
+// enters when it asks, one in the line is told.
+std::optional<quint64> PlaylistGate::admissionLocked()
+{
+    if (m_owner || m_line.empty() || earlierAwaitedLocked(*m_line.begin())
+        || m_admitted == *m_line.begin())
         return std::nullopt;
-    m_keptFor = *m_line.begin();
-    return m_keptFor;
+    m_admitted = *m_line.begin();
+    return m_admitted;
 }
 
 void PlaylistGate::admit(std::optional<quint64> ticket)

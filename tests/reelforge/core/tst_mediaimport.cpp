@@ -226,6 +226,7 @@ private slots:
     void playlistInputsWaitHoldingNoThread();
     void playlistLineKeepsTheOrderAdded_data();
     void playlistLineKeepsTheOrderAdded();
+    void playlistsAddedAtOnceAreReadInTheOrderAdded();
     void removalAtAdmissionFreesTheLine();
     void burstOfRemovalsLeavesNothingImporting();
     void liveSourceIsReadAsListed();
@@ -981,6 +982,51 @@ QStringList tst_mediaimport::smallPlaylists(const QString &prefix, int count)
             return {};
     }
     return playlists;
+}
+
+// Twelve playlists added at once, the gate free and as many threads taking
+// them together, are read in the order added, whichever thread asks the gate
+// first, and leave Importing in that order.
+void tst_mediaimport::playlistsAddedAtOnceAreReadInTheOrderAdded()
+{
+    constexpr int Count = 12;
+    const QStringList playlists = smallPlaylists(QStringLiteral("atonce"), Count);
+    QVERIFY(playlists.size() == Count);
+    QList<VideoItemPtr> items;
+    for (const QString &playlist : playlists)
+        items << newItem(playlist);
+    FileOpens opens(fixture(QStringLiteral("atonce")));
+    QVERIFY(opens.isValid());
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(Count);
+    QStringList imported;
+    {
+        mediaimport import;
+        for (int i = 0; i < Count; ++i) {
+            QObject::connect(items.at(i).data(), &VideoItem::stateChanged, &import,
+                             [&imported, i](VideoItem::State state) {
+                                 if (state != VideoItem::Importing)
+                                     imported << QStringLiteral("s%1.ts").arg(i);
+                             });
+            import.loadMetaInfo(items.at(i));
+        }
+        QTRY_VERIFY(std::all_of(items.cbegin(), items.cend(), settled));
+        pool->waitForDone();
+    }
+    pool->setMaxThreadCount(threads);
+    QStringList expected;
+    for (int i = 0; i < Count; ++i)
+        expected << QStringLiteral("s%1.ts").arg(i);
+    QStringList entered;
+    for (const QString &name : opens.names()) {
+        if (name.endsWith(QLatin1String(".ts")) && !entered.contains(name))
+            entered << name;
+    }
+    QCOMPARE(entered, expected);
+    QCOMPARE(imported, expected);
+    for (const VideoItemPtr &item : qAsConst(items))
+        QVERIFY2(item->state() == VideoItem::Imported, qPrintable(item->failureReason()));
 }
 
 // An item removed just as the gate admits it, before a pool thread takes

@@ -5,9 +5,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
-// The import's threads read one playlist input at a time, first come, first
-// served, and none waits for another to finish.
+// The import's threads read one playlist input at a time, in the order the
+// inputs were handed in, and none waits for another to finish.
 class tst_PlaylistGate : public QObject
 {
     Q_OBJECT
@@ -15,6 +16,8 @@ class tst_PlaylistGate : public QObject
 private slots:
     void threadInsideEntersAgain();
     void ticketsEnterInTheirOrder();
+    void takenTicketsEnterInTheOrderTaken_data();
+    void takenTicketsEnterInTheOrderTaken();
 };
 
 namespace {
@@ -94,6 +97,65 @@ void tst_PlaylistGate::ticketsEnterInTheirOrder()
     // Nothing waits: the gate is free for any ticket.
     QVERIFY(enteredElsewhere(gate, 6));
     QVERIFY(enteredElsewhere(gate, 1));
+}
+
+void tst_PlaylistGate::takenTicketsEnterInTheOrderTaken_data()
+{
+    QTest::addColumn<QList<quint64>>("asking");    // the order the threads ask in
+    QTest::addColumn<QList<quint64>>("withdrawn"); // at their turn, instead
+
+    const QList<quint64> fifthFirst{4, 5, 0, 11, 1, 3, 2, 10, 6, 9, 7, 8};
+    QTest::newRow("the fifth asks first") << fifthFirst << QList<quint64>();
+    QTest::newRow("the last first")
+            << QList<quint64>{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0} << QList<quint64>();
+    QTest::newRow("awaited ones withdrawn") << fifthFirst << QList<quint64>{0, 6};
+}
+
+// Twelve tickets taken at once, as for twelve playlists added together,
+// and a pool whose threads ask in another order: one that finds the gate
+// taken, or an earlier ticket still to come, waits until it is admitted,
+// then asks before any other, as the import puts it back first. They enter
+// in the order taken, and one withdrawn before it asks (a removed item, a
+// file that is no playlist) is not waited for.
+void tst_PlaylistGate::takenTicketsEnterInTheOrderTaken()
+{
+    QFETCH(QList<quint64>, asking);
+    QFETCH(QList<quint64>, withdrawn);
+
+    QMutex lock;
+    QList<quint64> admitted;
+    PlaylistGate gate({}, [&](quint64 ticket) {
+        QMutexLocker locker(&lock);
+        admitted << ticket;
+    });
+    const auto nextAdmitted = [&]() -> std::optional<quint64> {
+        QMutexLocker locker(&lock);
+        if (admitted.isEmpty())
+            return std::nullopt;
+        return admitted.takeFirst();
+    };
+
+    QList<quint64> expected;
+    for (quint64 ticket = 0; ticket < quint64(asking.size()); ++ticket) {
+        gate.take(ticket);
+        if (!withdrawn.contains(ticket))
+            expected << ticket;
+    }
+    QList<quint64> entered;
+    const int mostAsks = 2 * asking.size();
+    for (int asks = 0; asks < mostAsks; ++asks) {
+        std::optional<quint64> ticket = nextAdmitted();
+        if (!ticket && asking.isEmpty())
+            break;
+        if (!ticket)
+            ticket = asking.takeFirst();
+        if (withdrawn.contains(*ticket))
+            gate.withdraw(*ticket);
+        else if (enteredElsewhere(gate, *ticket))
+            entered << *ticket;
+    }
+    QCOMPARE(entered, expected);
+    QVERIFY(!nextAdmitted());
 }
 
 QTEST_GUILESS_MAIN(tst_PlaylistGate)
