@@ -16,12 +16,14 @@
 #include "shared/formattables.h"
 #include "shared/settingsprovider.h"
 #include "ui/ui.h"
+#include "ui/videodialogbase.h"
 
 #include <kellogger/kellogger.h>
 #include <kellogger/tracelogger.h>
 #include <metrics/metricsender.h>
 #include <updater/updater.h>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QEventLoop>
@@ -53,6 +55,21 @@ constexpr int PoolTasksAtExitMs = 3000;
 constexpr std::chrono::seconds WakeAlarmDelay{100};
 
 int loopExitCode = 0;
+
+// The previews' players decode on the pool: their dialogs go before the pool
+// is waited for, as they do with a closed main window, or the wait could
+// only time out.
+void endPreviews()
+{
+    QList<QPointer<VideoDialogBase>> previews;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *preview = qobject_cast<VideoDialogBase *>(window))
+            previews << preview;
+    }
+    for (const QPointer<VideoDialogBase> &preview : qAsConst(previews))
+        delete preview.data();
+}
 
 void writeSystemReport(const QString &reportPath, const QDateTime &now, const QString &screenFacts)
 {
@@ -208,6 +225,7 @@ Application::Application(int &argc, char **argv)
 
 Application::~Application()
 {
+    endPreviews();
     // What the import reads on the pool stops before the pool is waited for.
     if (d->queueModel)
         d->queueModel->stopImport();

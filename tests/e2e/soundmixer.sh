@@ -5,7 +5,7 @@
 # switch brings the sound back at 30%. With Trim closed, SIGTERM, as a
 # logout sends, ends the program with 0, and 30% is kept as its last
 # volume, with which the next start's preview begins; SIGTERM ends that
-# start while Trim plays, with 0 too.
+# start while Trim plays, with 0 too, and with the whole teardown.
 #   soundmixer.sh REELFORGE
 set -euo pipefail
 DEMO=$1
@@ -159,6 +159,8 @@ scenario() {
     open_trim 30
     play 30
     terminate_demo
+    logged "Left the sound server" || fail "the program ended without leaving the sound server"
+    logged "App is finished normally." || fail "the program ended without its normal end"
 }
 
 require_tools ffmpeg python3

@@ -108,11 +108,6 @@ bool volumemanager::setDevice(const AudioEndpointPtr &device)
     return true;
 }
 
-float volumemanager::volume() const
-{
-    return d->volume;
-}
-
 bool volumemanager::isMuted() const
 {
     return d->mute;

@@ -21,9 +21,8 @@ public:
     // Takes the session on this endpoint; false (and no session) for none.
     bool setDevice(const AudioEndpointPtr &device);
 
-    // The session's volume and mute state as last set or reported (full and
-    // not muted before any session).
-    float volume() const;
+    // The session's mute state as last set or reported (not muted before
+    // any session).
     bool isMuted() const;
 
 public slots:

@@ -122,7 +122,12 @@ void VolumeButton::setVolume(double v)
         return;
     const int percent = qBound(0, qRound(v * 100), 100);
     d->volume = percent;
-    d->unmutedVolume = percent;
+    // A level of 0 (a mixer's, or one kept from an earlier run) is the sound
+    // off, and sound on must have a level to return to.
+    if (percent == 0)
+        d->muted = true;
+    else
+        d->unmutedVolume = percent;
     d->slider->setValueSilently(percent);
     d->refresh();
 }

@@ -24,8 +24,9 @@ public:
     explicit VolumeButton(QWidget *parent = nullptr);
     ~VolumeButton() override;
 
-    // v from 0 to 1; also the level that switching the sound on returns
-    // to. The sound stays on or off as it was.
+    // v from 0 to 1; above 0, also the level that switching the sound on
+    // returns to. 0 switches the sound off; otherwise it stays on or off as
+    // it was.
     void setVolume(double v);
     // Shows the sound off (or on again, unless the level is 0) as a mixer
     // set it; the level stays. Emits nothing.

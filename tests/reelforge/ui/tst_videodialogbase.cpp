@@ -73,6 +73,8 @@ private slots:
     void overlaysRunFromTheTrimStart();
     void volumeFollowsTheSetting();
     void mixerChangesShowInTheVolumeButton();
+    void soundOnLeavesAMixersZero_data();
+    void soundOnLeavesAMixersZero();
     void savedGeometryComesBackInsideTheScreen();
 
 private:
@@ -393,6 +395,60 @@ void tst_VideoDialogBase::mixerChangesShowInTheVolumeButton()
     QTRY_VERIFY(!speakers->isMuted());
     QVERIFY(soundOn->isChecked());
     QCOMPARE(speakers->volume(), 0.3f);
+}
+
+void tst_VideoDialogBase::soundOnLeavesAMixersZero_data()
+{
+    QTest::addColumn<double>("lastVolume");
+    QTest::addColumn<float>("mixerLevel");
+    QTest::addColumn<float>("soundOnLevel");
+    QTest::newRow("the level the dialog opened at") << 0.5 << 0.0f << 0.5f;
+    QTest::newRow("the mixer's level before its 0") << 0.5 << 0.3f << 0.3f;
+    QTest::newRow("a 0 kept from an earlier run: full") << 0.0 << 0.0f << 1.0f;
+}
+
+// The mixer's 0% shows as the sound off; sound on returns to the last level
+// above 0, the switch shows it playing and the setting keeps it.
+void tst_VideoDialogBase::soundOnLeavesAMixersZero()
+{
+    QFETCH(double, lastVolume);
+    QFETCH(float, mixerLevel);
+    QFETCH(float, soundOnLevel);
+    const auto noDevice = qScopeGuard([this] {
+        QMutexLocker locker(&m_audio->lock);
+        m_audio->endpoints.clear();
+        m_audio->defaultId.clear();
+    });
+    std::shared_ptr<FakeAudioEndpoint> speakers = m_audio->add(QStringLiteral("speakers"));
+    SettingsProvider *settings = SettingsProvider::instance();
+    settings->setLastVolume(lastVolume);
+    const auto fullVolume = qScopeGuard([settings] { settings->setLastVolume(1.0); });
+
+    auto dialog = shownDialog(VideoDialogBase::TrimMode, clipItem());
+    QVERIFY(dialog);
+    VolumeButton *volume = dialog->controls()->volumeButton();
+    KelPopupMenu *popup = volume->popup();
+    auto *level = popup->findChild<KelSlider *>(QStringLiteral("VolumeSlider"));
+    auto *soundOn = popup->findChild<KelButton *>(QStringLiteral("MuteButton"));
+    QVERIFY(level && soundOn);
+    QTRY_COMPARE(speakers->volume(), float(lastVolume));
+    if (mixerLevel > 0) {
+        speakers->changeElsewhere(mixerLevel, false);
+        QTRY_COMPARE(level->value(), qRound(mixerLevel * 100));
+    }
+    speakers->changeElsewhere(0.0f, false);
+    QTRY_COMPARE(level->value(), 0);
+    QVERIFY(!soundOn->isChecked());
+
+    volume->showPopup(false);
+    QVERIFY(QTest::qWaitForWindowExposed(popup, WaitBound::ms()));
+    QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
+                      soundOn->mapTo(popup, soundOn->rect().center()));
+    QTRY_COMPARE(speakers->volume(), soundOnLevel);
+    QVERIFY(!speakers->isMuted());
+    QVERIFY(soundOn->isChecked());
+    QCOMPARE(level->value(), qRound(soundOnLevel * 100));
+    QCOMPARE(qRound(settings->lastVolume() * 100), qRound(soundOnLevel * 100));
 }
 
 void tst_VideoDialogBase::savedGeometryComesBackInsideTheScreen()

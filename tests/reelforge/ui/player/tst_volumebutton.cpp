@@ -224,6 +224,12 @@ void tst_VolumeButton::setMutedIsQuietAndSoundOnReturns()
     host.button->setMuted(false);
     QVERIFY(!host.mute->isChecked());
     QCOMPARE(changes.size(), 1);
+    // and sound on returns to the last level above 0.
+    host.clickMute();
+    QTRY_COMPARE(changes.size(), 2);
+    QCOMPARE(changes.last().at(0).toDouble(), 0.6);
+    QVERIFY(host.mute->isChecked());
+    QCOMPARE(host.icon(), Loud);
 }
 
 int main(int argc, char **argv)

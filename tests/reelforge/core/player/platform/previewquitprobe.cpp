@@ -5,15 +5,34 @@
 //   previewquitprobe STATE [CLIP]
 // STATE: "none" (no player), "closed" (a player opened and destroyed),
 // "paused" or "playing".
+// Or the program itself: its application object with the main window and
+// the clip imported, the dialog named open on it, ended by the program's own
+// termination request (SIGTERM or SIGINT).
+//   previewquitprobe trim|watermark unplayed|paused|playing CLIP
 
+#include "application.h"
+#include "core/appservices.h"
 #include "core/player/playercore.h"
+#include "datamodel/queuemodel.h"
+#include "datamodel/videoitem.h"
+#include "kelui.h"
+#include "platform/terminationrequest.h"
+#include "shared/settingsprovider.h"
+#include "ui/ui.h"
+#include "ui/videodialogbase.h"
+#include "widgets/kelbutton.h"
+#include "widgets/kellabel.h"
+#include "windows/kelwindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -61,10 +80,89 @@ bool openPlayer(playercore *player, const QString &clip, bool play)
     return true;
 }
 
+// Runs the loop until done() is true, checked whenever the object sends the
+// signal.
+template<typename Object, typename Signal, typename Done>
+void waitFor(Object *object, Signal signal, Done done)
+{
+    QEventLoop loop;
+    QObject::connect(object, signal, &loop, [&loop, &done] {
+        if (done())
+            loop.quit();
+    });
+    if (!done())
+        loop.exec();
+}
+
+VideoDialogBase *openPreview()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *preview = qobject_cast<VideoDialogBase *>(window))
+            return preview;
+    }
+    return nullptr;
+}
+
+int runProgram(const QString &dialog, const QString &state, const QString &clip, char *program)
+{
+    int argc = 1;
+    char *argv[] = {program, nullptr};
+    Application app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Corvina Reelmorph"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvina"));
+    TerminationRequest terminationRequest;
+    registerSettingsMetaTypes();
+    VideoItem::registerMetaTypes();
+    app.setSettings(new SettingsProvider(app.configLocation(QStringLiteral("reelforge.ini")),
+                                         QSettings::IniFormat, &app));
+    appServices().workerProgram = QCoreApplication::applicationDirPath()
+            + QStringLiteral("/queuetestworker");
+    if (!app.init())
+        return 2;
+    app.kelUi()->mainWindow()->show();
+
+    QueueModel *queue = app.queueModel();
+    queue->addNewItem(QUrl::fromLocalFile(clip), -1);
+    waitFor(queue, &QueueModel::countersChanged,
+            [queue] { return queue->counters().value(VideoItem::Imported) > 0; });
+    const VideoItemPtr item = queue->data(queue->index(0), Qt::UserRole).value<VideoItemPtr>();
+    auto *ui = static_cast<Ui *>(app.kelUi());
+    if (dialog == QLatin1String("trim"))
+        ui->showTrimDialog(item);
+    else
+        ui->showWatermarkDialog(item);
+    VideoDialogBase *preview = openPreview();
+    if (!preview)
+        return 2;
+    auto *play = preview->findChild<KelButton *>(QStringLiteral("PlayButton"));
+    auto *current = preview->findChild<KelLabel *>(QStringLiteral("CurrLabel"));
+    if (!play || !current)
+        return 2;
+    if (state != QLatin1String("unplayed")) {
+        const QString start = current->text();
+        play->setChecked(true);
+        if (state == QLatin1String("paused")) {
+            waitFor(current, &KelLabel::textChanged,
+                    [current, start] { return current->text() != start; });
+            play->setChecked(false);
+        }
+    }
+
+    terminationRequest.watch();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 4 && (std::strcmp(argv[1], "trim") == 0 || std::strcmp(argv[1], "watermark") == 0)) {
+        return runProgram(QString::fromLatin1(argv[1]), QString::fromLatin1(argv[2]),
+                          QFile::decodeName(argv[3]), argv[0]);
+    }
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const QString state = arguments.value(1);

@@ -14,6 +14,9 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <csignal>
+#include <cstdio>
+
 #include <unistd.h>
 
 namespace {
@@ -76,7 +79,11 @@ Q_DECLARE_METATYPE(Step)
 
 namespace {
 
-enum class Ending { InputClosed, Terminated };
+enum class Ending { InputClosed, Terminated, Interrupted };
+
+// How long the program waits for its thread pool on its way out: an end
+// that takes as long waited for a task that was never going to end.
+constexpr qint64 PoolWaitAtExitMs = 3000;
 
 } // namespace
 
@@ -296,23 +303,36 @@ void TestSoundServer::processEndsCleanly_data()
 {
     QTest::addColumn<QString>("state");
     QTest::addColumn<Ending>("ending");
-    QTest::newRow("no preview opened") << "none" << Ending::InputClosed;
-    QTest::newRow("a preview opened and closed") << "closed" << Ending::InputClosed;
-    QTest::newRow("a preview paused") << "paused" << Ending::InputClosed;
-    QTest::newRow("a preview playing") << "playing" << Ending::InputClosed;
-    QTest::newRow("a preview playing, the process asked to end") << "playing" << Ending::Terminated;
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("no preview opened") << "none" << Ending::InputClosed << QString();
+    QTest::newRow("a preview opened and closed") << "closed" << Ending::InputClosed << QString();
+    QTest::newRow("a preview paused") << "paused" << Ending::InputClosed << QString();
+    QTest::newRow("a preview playing") << "playing" << Ending::InputClosed << QString();
+    QTest::newRow("a preview playing, the process asked to end")
+            << "playing" << Ending::Terminated << QString();
+    // The program itself, with the dialog open.
+    QTest::newRow("Trim playing, the program asked to end")
+            << "playing" << Ending::Terminated << "trim";
+    QTest::newRow("Trim never played, the program asked to end")
+            << "unplayed" << Ending::Terminated << "trim";
+    QTest::newRow("Watermark paused, the program interrupted")
+            << "paused" << Ending::Interrupted << "watermark";
 }
 
 // A process that used the sound server ends with status 0, whatever its
-// preview was doing.
+// preview was doing; the program, with its whole teardown and without
+// waiting out its thread pool's bound.
 void TestSoundServer::processEndsCleanly()
 {
     QFETCH(QString, state);
     QFETCH(Ending, ending);
+    QFETCH(QString, dialog);
 
     QProcess probe;
-    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral(REEL_BIN_DIR "/tests/previewquitprobe"), {state, m_longClip});
+    QStringList arguments = {state, m_longClip};
+    if (!dialog.isEmpty())
+        arguments.prepend(dialog);
+    probe.start(QStringLiteral(REEL_BIN_DIR "/tests/previewquitprobe"), arguments);
     QVERIFY2(probe.waitForStarted(WaitBound::ms()), qPrintable(probe.errorString()));
     QDeadlineTimer deadline(WaitBound::ms());
     while (!probe.canReadLine()) {
@@ -321,9 +341,9 @@ void TestSoundServer::processEndsCleanly()
         probe.waitForReadyRead(int(deadline.remainingTime()));
     }
     QCOMPARE(probe.readLine().trimmed(), QByteArray("ready"));
-    const bool hasStream = state == QLatin1String("paused") || state == QLatin1String("playing");
+    const bool hasStream = state != QLatin1String("none") && state != QLatin1String("closed");
     if (hasStream) {
-        const bool corked = state == QLatin1String("paused");
+        const bool corked = state != QLatin1String("playing");
         const auto streamIsAsLeft = [&] {
             const QJsonObject stream = ourStream(m_server, probe.processId());
             return !stream.isEmpty() && stream.value("corked").toBool() == corked;
@@ -331,13 +351,26 @@ void TestSoundServer::processEndsCleanly()
         QTRY_VERIFY(streamIsAsLeft());
     }
 
+    QElapsedTimer ended;
+    ended.start();
     if (ending == Ending::Terminated)
         probe.terminate();
+    else if (ending == Ending::Interrupted)
+        ::kill(pid_t(probe.processId()), SIGINT);
     else
         probe.closeWriteChannel();
     QVERIFY(probe.waitForFinished(WaitBound::ms()));
+    const qint64 endedInMs = ended.elapsed();
+    const QByteArray log = probe.readAllStandardError();
+    std::fwrite(log.constData(), 1, size_t(log.size()), stderr);
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
+    if (!dialog.isEmpty()) {
+        qInfo("The program ended %lld ms after the request", endedInMs);
+        QVERIFY(log.contains("App is finished normally."));
+        QVERIFY(log.contains("Left the sound server"));
+        QVERIFY2(endedInMs < PoolWaitAtExitMs, qPrintable(QString::number(endedInMs)));
+    }
 }
 
 // The server as it was: the first sink the default and alone, the program's
