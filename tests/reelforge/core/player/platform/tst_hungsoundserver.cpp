@@ -36,6 +36,21 @@ QJsonObject previewStream(PrivateSoundServer &server)
     return QJsonObject();
 }
 
+// Whether the server lists a client of this process: it has taken up the
+// connection this process made.
+bool knowsThisProcess(PrivateSoundServer &server)
+{
+    const QString pid = QString::number(::getpid());
+    const QJsonArray clients
+            = QJsonDocument::fromJson(server.pactl({"-f", "json", "list", "clients"})).array();
+    for (const QJsonValue &client : clients) {
+        const QJsonObject properties = client.toObject().value("properties").toObject();
+        if (properties.value("application.process.id").toString() == pid)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // A sound server that hangs (stopped where it stands, its socket still
@@ -59,6 +74,9 @@ private:
     // the error shown.
     void opensSilentInTime();
     void opensWithSound();
+    // Lets the server go on, and waits until it has answered this process,
+    // as a user opens the next preview some time after.
+    void resumeServer();
 
     PrivateSoundServer m_server;
     MediaFixtures m_fixtures;
@@ -90,6 +108,12 @@ void TestHungSoundServer::opensSilentInTime()
     QTRY_VERIFY(!player.currentImage().isNull());
 }
 
+void TestHungSoundServer::resumeServer()
+{
+    m_server.resume();
+    QTRY_VERIFY(knowsThisProcess(m_server));
+}
+
 void TestHungSoundServer::opensWithSound()
 {
     m_messages.clear();
@@ -108,7 +132,9 @@ void TestHungSoundServer::firstPreviewOfTheRun()
     opensSilentInTime();
     if (QTest::currentTestFailed())
         return;
-    m_server.resume();
+    resumeServer();
+    if (QTest::currentTestFailed())
+        return;
     opensWithSound();
 }
 
@@ -124,7 +150,9 @@ void TestHungSoundServer::laterPreview()
     opensSilentInTime();
     if (QTest::currentTestFailed())
         return;
-    m_server.resume();
+    resumeServer();
+    if (QTest::currentTestFailed())
+        return;
     opensWithSound();
 }
 
