@@ -489,8 +489,7 @@ mediaimport::Private::Result mediaimport::Private::examine(const Request &reques
         return result;
     }
     // A playlist's reading keeps the gate until its result is posted; a
-    // file that is no playlist gives up its ticket, so that the playlists
-    // behind it need not wait for the rest of its reading.
+    // file that could not even be probed gives up its ticket here.
     inside = playlistGate.reenter();
     playlistGate.withdraw(request.order);
     const FormatInputPtr &input = opened.input;

@@ -582,13 +582,16 @@ Opened openReading(const QString &path, StreamInfo streamInfo,
     int error = 0;
     const AVInputFormat *format = probedFormat(*data, path, context.get(), &error);
     // Taken before the playlist is read: a source turned away has read
-    // nothing of it.
+    // nothing of it. Any other source gives its ticket up at once, so that
+    // the playlists handed in after it wait for its probe alone.
     if (isPlaylistFormat(format) && state->reading.gate) {
         state->pass = state->reading.gate->tryEnter(state->reading.ticket);
         if (!state->pass.isHeld()) {
             result.gateTaken = true;
             return fail(AVERROR(EAGAIN), QString());
         }
+    } else if (state->reading.gate) {
+        state->reading.gate->withdraw(state->reading.ticket);
     }
     // Whatever FFmpeg makes of it, a file that is a playlist is judged as
     // one, and a refused one is refused in words.

@@ -48,7 +48,7 @@ struct PlaylistReading
 {
     // Taken by an input whose source FFmpeg reads as a playlist, with the
     // ticket, and held while it is open; a source turned away is not read
-    // (gateTaken).
+    // (gateTaken). Any other source withdraws the ticket once probed.
     PlaylistGate *gate = nullptr;
     quint64 ticket = 0;
 };

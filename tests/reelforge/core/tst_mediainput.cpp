@@ -4,6 +4,7 @@
 #include "core/mediautils.h"
 #include "core/nestedplaylists.h"
 #include "core/platform/sourcefile.h"
+#include "core/playlistgate.h"
 #include "mediafixtures.h"
 #include "messagelog.h"
 #include "waitbound.h"
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <future>
 #include <limits>
 
 // Every input of both programs is opened by MediaInput::open(): the
@@ -49,6 +51,8 @@ private slots:
     void masterIsReadOneVariant();
     void liveMasterHoldsTheVariantRead_data();
     void liveMasterHoldsTheVariantRead();
+    void onlyAPlaylistKeepsItsTicket_data();
+    void onlyAPlaylistKeepsItsTicket();
 
 private:
     // The form with %1 as the fixtures' folder and %2 as the server's port.
@@ -888,6 +892,41 @@ void tst_MediaInput::liveMasterHoldsTheVariantRead()
     const QStringList passed = log.messages(QtWarningMsg).filter(QStringLiteral("Passed over"));
     QVERIFY2(passed.isEmpty(), qPrintable(passed.join(QLatin1Char('\n'))));
     QCOMPARE(MediaInput::givenUpProblem(context), QString());
+}
+
+void tst_MediaInput::onlyAPlaylistKeepsItsTicket_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("nextEnters");
+    QTest::newRow("a clip") << m_clip << true;
+    QTest::newRow("a playlist") << m_media.write(
+            QStringLiteral("ticket.m3u8"),
+            "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nsegment.ts\n"
+            "#EXT-X-ENDLIST\n") << false;
+}
+
+// The next playlist handed in waits for an earlier input only while that is
+// a playlist being read: any other gives its ticket up once it is probed,
+// not once its reader is done with it.
+void tst_MediaInput::onlyAPlaylistKeepsItsTicket()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, nextEnters);
+
+    PlaylistGate gate;
+    gate.take(0);
+    gate.take(1);
+    MediaInput::PlaylistReading reading;
+    reading.gate = &gate;
+    reading.ticket = 0;
+    const MediaInput::Opened input = MediaInput::open(path, MediaInput::StreamInfo::Read, {},
+                                                      reading);
+    QVERIFY2(input.input, qPrintable(input.why()));
+    // Asked on a thread of its own, as the next input's reader asks.
+    const bool entered = std::async(std::launch::async, [&gate] {
+                             return gate.tryEnter(1).isHeld();
+                         }).get();
+    QCOMPARE(entered, nextEnters);
 }
 
 QTEST_GUILESS_MAIN(tst_MediaInput)
