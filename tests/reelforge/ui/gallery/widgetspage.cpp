@@ -288,12 +288,16 @@ bool saveWidgetsSheet(const QDir &dir, const QString &styleId, const QString &fi
     QCoreApplication::processEvents();
     popups << page.volume->popup()->grab();
     page.volume->popup()->hide();
-    // As a mixer's mute leaves it: the level shown, the sound off.
-    page.volume->setMuted(true);
-    page.volume->showPopup(false);
-    QCoreApplication::processEvents();
-    popups << page.volume->popup()->grab();
-    page.volume->popup()->hide();
+    // As a mixer's mute leaves it: the level shown, the sound off; then as
+    // its level of 0 does, the sound off at 0.
+    for (const double mixerLevel : {0.6, 0.0}) {
+        page.volume->setVolume(mixerLevel);
+        page.volume->setMuted(true);
+        page.volume->showPopup(false);
+        QCoreApplication::processEvents();
+        popups << page.volume->popup()->grab();
+        page.volume->popup()->hide();
+    }
     const QString path = dir.filePath(fileName);
     if (!compose(sheet, popups).save(path)) {
         qWarning().noquote() << "could not save" << path;
