@@ -438,9 +438,10 @@ void coredecoder::Private::videoLoop()
             QMutexLocker decoderLocker(&videoDecoderLock);
             for (const CacheEntry &entry : stale)
                 video.recycleFrame(entry.frame);
-            seekVideo(request, &videoRead);
-            // Frames that would be dropped here are not scaled first.
+            // Frames that would be dropped here are not scaled first; set
+            // before the seek, which looks at the first picture it reaches.
             video.dropVideoBefore(origin + keepFrom(request));
+            seekVideo(request, &videoRead);
         }
 
         if (videoAtEnd) {
