@@ -53,6 +53,7 @@ public:
 
     ~Private() { av_channel_layout_uninit(&outputLayout); }
 
+    void forgetReading();
     int initFilter(StreamContext &context);
     int processFilter(StreamContext &context, int streamIndex, bool flush);
     int receiveFrames(StreamContext &context, int streamIndex);
@@ -71,6 +72,7 @@ public:
     int outputSampleRate = 0;
     AVChannelLayout outputLayout = {};
     bool endOfInput = false;
+    QString path;
 
     // Frames spare for reuse and lent to the caller; the ready ones wait to
     // be handed out.
@@ -111,6 +113,7 @@ int decoderaudio::openInput(MediaInput::Opened opened, const QString &path)
         return opened.error;
     }
     d->input = std::move(opened.input);
+    d->path = path;
     d->streams.resize(d->input->nb_streams);
     return opened.error;
 }
@@ -223,17 +226,39 @@ void decoderaudio::recycleFrame(AVFrame *frame)
 int decoderaudio::seek(qint64 position, int flags)
 {
     d->seekTarget = position;
-    d->frames.dropReady();
-    for (const auto &context : d->streams) {
-        if (!context)
-            continue;
-        avcodec_flush_buffers(context->decoder.get());
-        context->freeGraph();
-    }
-    d->endOfInput = false;
+    d->forgetReading();
     if (!d->input)
         return AVERROR(EINVAL);
     return av_seek_frame(d->input.get(), -1, MediaTime::microsecondsFromTicks(position), flags);
+}
+
+int decoderaudio::reopen()
+{
+    if (!d->input)
+        return AVERROR(EINVAL);
+    MediaInput::Opened opened = MediaInput::openAgain(d->input.get(), d->path,
+                                                      MediaInput::StreamInfo::Read,
+                                                      MediaInput::interruptOf(d->input.get()));
+    if (opened.input && opened.input->nb_streams != d->input->nb_streams) {
+        opened.error = AVERROR_STREAM_NOT_FOUND;
+        opened.input.reset();
+    }
+    if (!opened.input) {
+        qCCritical(lcDecoder).noquote()
+                << "Cannot open the input again:" << d->path << opened.why();
+        return opened.error;
+    }
+    d->forgetReading();
+    d->input = std::move(opened.input);
+    return 0;
+}
+
+qint64 decoderaudio::startTime() const
+{
+    const AVStream *stream = MediaUtils::streamAt(d->input.get(), d->audioStreamIndex);
+    if (stream && stream->start_time != AV_NOPTS_VALUE)
+        return av_rescale_q(stream->start_time, stream->time_base, MediaUtils::TickTimeBase);
+    return MediaUtils::startTime(d->input.get());
 }
 
 int decoderaudio::frameToSample(const AVFrame *frame, AudioSample *sample) const
@@ -273,9 +298,24 @@ void decoderaudio::close()
     d->sourceChannels = -1;
     d->seekTarget = -1;
     d->endOfInput = false;
+    d->path.clear();
 }
 
 // ---------------------------------------------------------------------------
+
+// Drops everything read ahead, so that reading starts afresh at the input's
+// read position.
+void decoderaudio::Private::forgetReading()
+{
+    frames.dropReady();
+    for (const auto &context : streams) {
+        if (!context)
+            continue;
+        avcodec_flush_buffers(context->decoder.get());
+        context->freeGraph();
+    }
+    endOfInput = false;
+}
 
 int decoderaudio::Private::initFilter(StreamContext &context)
 {

@@ -46,7 +46,12 @@ public:
 
     int decode(AVMediaType *type, AVFrame **frame, qint64 *position, qint64 *duration);
     void recycleFrame(AVFrame *frame);
+    // Positions are the input's own times, which need not start at 0.
     int seek(qint64 position, int flags);
+    // The time of the selected stream's first sample (0 when unknown).
+    qint64 startTime() const;
+    // Reads from the beginning again, for inputs that cannot seek there.
+    int reopen();
 
     // Copies a filtered frame's interleaved samples with its time and duration.
     int frameToSample(const AVFrame *frame, AudioSample *sample) const;

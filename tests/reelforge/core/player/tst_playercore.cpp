@@ -16,19 +16,28 @@ constexpr qint64 Second = 10000000;
 const QString SilentModeMessage = QStringLiteral(
         "Sound device error. Application will use silent mode.");
 
-// The picture of a clip at a position, decoded the plain way.
+// The picture of a clip at a position counted from the clip's start (its
+// first picture when before it), decoded the plain way.
 QImage referenceImage(const QString &path, qint64 position)
 {
     decoderprivate decoder;
     if (decoder.openInputFile(path) < 0
         || decoder.selectStream(decoder.bestStream(AVMEDIA_TYPE_VIDEO)) < 0)
         return QImage();
+    // The sound's start counts too, as in the player.
+    decoder.selectStream(decoder.bestStream(AVMEDIA_TYPE_AUDIO));
     decoder.setTargetSize(QSize(960, 720));
+    const qint64 start = decoder.startTime();
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
     AVFrame *frame = nullptr;
     qint64 pts = 0, duration = 0;
-    while (decoder.decode(nullptr, &frame, &pts, &duration) >= 0) {
-        if (position >= pts && position < pts + duration)
+    bool first = true;
+    while (decoder.decode(&type, &frame, &pts, &duration) >= 0) {
+        pts -= start;
+        if (type == AVMEDIA_TYPE_VIDEO
+            && ((first && position < pts) || (position >= pts && position < pts + duration)))
             return FrameImage().convert(frame).copy();
+        first = first && type != AVMEDIA_TYPE_VIDEO;
         decoder.recycleFrame(frame);
     }
     return QImage();
@@ -55,6 +64,7 @@ private slots:
     void changedFormatReopensTheDefaultDevice();
     void failedOutputPlaysSilentlyAndTellsTheUserLater();
     void volumeAndMuteReachTheSession();
+    void lateSourcePlaysFromItsFirstPictureAndSound();
 
 private:
     bool waitForFirstPicture(playercore &player);
@@ -363,6 +373,39 @@ void TestPlayerCore::volumeAndMuteReachTheSession()
     player.onVolumeLevelChanged(0.8);
     QVERIFY(!endpoint->isMuted());
     QCOMPARE(endpoint->volume(), 0.8f);
+}
+
+// A TS whose times start at an hour, as a broadcast recording's: the player
+// opens on its first picture and plays its sound from 0, its clock (the
+// output's, held still here) counting from there.
+void TestPlayerCore::lateSourcePlaysFromItsFirstPictureAndSound()
+{
+    const QString path = m_fixtures.makeWith(
+            QStringLiteral("hour.ts"),
+            QStringLiteral("-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 "
+                           "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 "
+                           "-c:v libx264 -bf 0 -g 25 -c:a aac -output_ts_offset 3600")
+                    .split(QLatin1Char(' ')));
+    QVERIFY(!path.isEmpty());
+    auto endpoint = FakeAudioDevices::install()->add(QStringLiteral("speakers"));
+    endpoint->log()->manualClock = true;
+    endpoint->log()->setManualTime(Second / 2);
+    playercore player;
+    QSignalSpy positions(&player, &playercore::currentPosChanged);
+    QCOMPARE(player.init(path), 0);
+    QVERIFY(waitForFirstPicture(player));
+    QCOMPARE(player.currentImage(), referenceImage(path, -1));
+
+    player.onPlay();
+    QTRY_VERIFY(endpoint->log()->writtenCount() > 0);
+    {
+        QMutexLocker locker(&endpoint->log()->lock);
+        const AudioSample &first = endpoint->log()->written.first();
+        QVERIFY2(qAbs(first.time) < Second / 10, qPrintable(QString::number(first.time)));
+    }
+    QVERIFY(positions.wait(WaitBound::ms()));
+    QCOMPARE(positions.last().at(0).toLongLong(), Second / 2);
+    QTRY_COMPARE(player.currentImage(), referenceImage(path, Second / 2));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerCore)
