@@ -57,6 +57,7 @@ public:
     int processFilter(StreamContext &context, int streamIndex, bool flush);
     int receiveFrames(StreamContext &context, int streamIndex);
     int drain();
+    int readFromStart();
     FramePtr takeSpareFrame();
     int handOut(AVMediaType *type, AVFrame **frame, qint64 *position, qint64 *duration);
     qint64 ticks(int64_t samples) const;
@@ -77,6 +78,7 @@ public:
     FramePool frames;
 
     PacketPtr packet;
+    QString path;
     FormatInputPtr input;
     std::vector<std::unique_ptr<StreamContext>> streams;
 };
@@ -110,6 +112,7 @@ int decoderaudio::openInput(MediaInput::Opened opened, const QString &path)
         opened.logFailure(path);
         return opened.error;
     }
+    d->path = path;
     d->input = std::move(opened.input);
     d->streams.resize(d->input->nb_streams);
     return opened.error;
@@ -233,6 +236,8 @@ int decoderaudio::seek(qint64 position, int flags)
     d->endOfInput = false;
     if (!d->input)
         return AVERROR(EINVAL);
+    if (!MediaInput::seeksInPlace(d->input.get()))
+        return d->readFromStart();
     return av_seek_frame(d->input.get(), -1, MediaTime::microsecondsFromTicks(position), flags);
 }
 
@@ -268,6 +273,7 @@ void decoderaudio::close()
     d->streams.clear();
     d->frames.clear();
     d->input.reset();
+    d->path.clear();
     d->audioStreamIndex = -1;
     d->sourceSampleRate = -1;
     d->sourceChannels = -1;
@@ -401,6 +407,26 @@ int decoderaudio::Private::drain()
         if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR(EAGAIN))
             return ret;
     }
+    return 0;
+}
+
+// Another opening of the source takes the input's place, read as the input
+// read it, with its streams in the same places; the input stays when it
+// fails.
+int decoderaudio::Private::readFromStart()
+{
+    MediaInput::Opened opened = MediaInput::openAgain(input.get(), path,
+                                                      MediaInput::StreamInfo::Read,
+                                                      MediaInput::interruptOf(input.get()));
+    if (opened.input && opened.input->nb_streams != input->nb_streams) {
+        opened.error = AVERROR_STREAM_NOT_FOUND;
+        opened.input.reset();
+    }
+    if (!opened.input) {
+        qCCritical(lcDecoder).noquote() << "Cannot open the input again:" << path << opened.why();
+        return opened.error;
+    }
+    input = std::move(opened.input);
     return 0;
 }
 

@@ -46,6 +46,8 @@ public:
 
     int decode(AVMediaType *type, AVFrame **frame, qint64 *position, qint64 *duration);
     void recycleFrame(AVFrame *frame);
+    // An input FFmpeg cannot seek in (MediaInput::seeksInPlace) is read
+    // from its start again: what lies before the position comes as well.
     int seek(qint64 position, int flags);
 
     // Copies a filtered frame's interleaved samples with its time and duration.

@@ -340,6 +340,8 @@ void decoderprivate::recycleFrame(AVFrame *frame)
 int decoderprivate::seek(qint64 position, int flags)
 {
     d->seekTarget = position;
+    if (d->input && !MediaInput::seeksInPlace(d->input.get()))
+        return reopen();
     d->forgetReading(true);
     if (!d->input)
         return AVERROR(EINVAL);

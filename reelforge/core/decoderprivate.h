@@ -61,7 +61,9 @@ public:
     int decode(AVMediaType *type, AVFrame **frame, qint64 *pts, qint64 *duration);
     void recycleFrame(AVFrame *frame);
     // Positions are the input's own times, which need not start at 0. A
-    // video graph without frame-rate conversion is kept across the seek.
+    // video graph without frame-rate conversion is kept across the seek. An
+    // input FFmpeg cannot seek in (MediaInput::seeksInPlace) is read from
+    // its start again: what lies before the position comes as well.
     int seek(qint64 position, int flags);
     // Decoded video frames that start before the position are dropped before
     // they are filtered; the lowest qint64 keeps them all (the default).

@@ -57,6 +57,18 @@ QImage referenceImage(const QString &path, const QSize &size, qint64 position)
     return QImage();
 }
 
+// The tone of interleaved float sound, in Hz: its rises through 0 in a
+// second of its first channel.
+double toneOf(const QByteArray &sound, int channels, int sampleRate)
+{
+    const auto *samples = reinterpret_cast<const float *>(sound.constData());
+    const qsizetype frames = sound.size() / qsizetype(sizeof(float)) / channels;
+    int rises = 0;
+    for (qsizetype i = 1; i < frames; ++i)
+        rises += samples[(i - 1) * channels] < 0 && samples[i * channels] >= 0 ? 1 : 0;
+    return frames > 0 ? double(rises) * sampleRate / double(frames) : 0.0;
+}
+
 template<typename Condition>
 bool waitFor(Condition condition, int timeoutMs = WaitBound::ms())
 {
@@ -89,6 +101,8 @@ private slots:
     void clipsWithoutVideoOrSound();
     void destructionWaitsForLoopsNotYetStarted();
     void soundReadsWhatThePictureReads();
+    void masterPreviewsTheVariantConverted_data();
+    void masterPreviewsTheVariantConverted();
 
 private:
     MediaFixtures m_fixtures;
@@ -397,6 +411,82 @@ void TestCoreDecoder::soundReadsWhatThePictureReads()
         return run.engine.isAtEnd();
     }));
     QVERIFY2(qAbs(sound - 3 * Second) < Second / 10, qPrintable(QString::number(sound)));
+}
+
+void TestCoreDecoder::masterPreviewsTheVariantConverted_data()
+{
+    QTest::addColumn<bool>("live");
+    QTest::newRow("ended") << false;
+}
+
+// Of a master of five fragmented MP4 variants, as FFmpeg's muxer writes one,
+// the preview shows the variant the conversion reads, its picture and its
+// own sound, every picture from the start the player seeks to. FFmpeg's
+// seek loses its place in such segments: after it, no picture came, and a
+// little sound.
+void TestCoreDecoder::masterPreviewsTheVariantConverted()
+{
+    QFETCH(bool, live);
+    constexpr int Variants = 5;
+    constexpr int Seconds = 3;
+    const QString folder = QString::fromLatin1(QTest::currentDataTag())
+                                   .section(QLatin1Char(','), 0, 0);
+    const QString master = m_fixtures.makeSoundLadder(folder, Variants, Seconds, live);
+    QVERIFY(!master.isEmpty());
+
+    // The variant converted: the i-th is 96 + 32 i wide, its tone 200 (i + 1) Hz.
+    decoderprivate conversion;
+    QCOMPARE(conversion.openInputFile(master), 0);
+    QCOMPARE(conversion.selectStream(conversion.bestStream(AVMEDIA_TYPE_VIDEO)), 0);
+    QSize picture = conversion.sourceSize();
+    conversion.close();
+    const int variant = (picture.width() - 96) / 32;
+    QVERIFY(variant >= 0 && variant < Variants);
+    picture.scale(960, 960, Qt::KeepAspectRatio);
+
+    RunningEngine run(master);
+    QCOMPARE(run.opened, 0);
+    if (live) {
+        const QDir written(m_fixtures.path(folder));
+        for (const QString &name : written.entryList(QDir::Files))
+            QVERIFY(QFile::remove(written.filePath(name)));
+    }
+    QVERIFY(run.engine.hasAudio());
+    QVERIFY(run.waitReady());
+
+    QByteArray sound;
+    qint64 soundLength = 0;
+    const auto takeSound = [&] {
+        AudioSample sample;
+        while (run.engine.nextAudioSample(&sample) == 0) {
+            sound += sample.data;
+            soundLength += sample.duration;
+        }
+    };
+    // Each picture at its time, the clock running from 0, as the player asks.
+    const qint64 frameTime = Second / 25;
+    QImage image;
+    for (qint64 at = Second / 2; at < Seconds * Second - Second / 2; at += frameTime) {
+        qint64 framePosition = -1;
+        QVERIFY2(waitFor([&] {
+                     takeSound();
+                     run.engine.imageAt(at, &image, &framePosition);
+                     return framePosition >= 0;
+                 }),
+                 qPrintable(QStringLiteral("no picture at %1").arg(at)));
+        QVERIFY(at - framePosition >= 0 && at - framePosition < frameTime);
+        QCOMPARE(image.size(), picture);
+    }
+    QVERIFY(waitFor([&] {
+        takeSound();
+        qint64 past = -1;
+        run.engine.imageAt(2 * Seconds * Second, &image, &past);
+        return run.engine.isAtEnd();
+    }));
+    QVERIFY2(qAbs(soundLength - Seconds * Second) < Second / 10,
+             qPrintable(QString::number(soundLength)));
+    const double tone = toneOf(sound, 2, 48000);
+    QVERIFY2(qAbs(tone - 200 * (variant + 1)) < 20, qPrintable(QString::number(tone)));
 }
 
 QTEST_GUILESS_MAIN(TestCoreDecoder)
