@@ -67,11 +67,17 @@ public:
     int sourceChannels = -1;
     int outputFrameSize = -1;
     int audioStreamIndex = -1;
+    // The input's stream the sound is read from: audioStreamIndex, unless
+    // an opening again laid the streams out otherwise.
+    int readFrom = -1;
     qint64 seekTarget = -1;
     AVSampleFormat outputFormat = AV_SAMPLE_FMT_FLT;
     int outputSampleRate = 0;
     AVChannelLayout outputLayout = {};
     bool endOfInput = false;
+    // Nothing was read of the input since it was opened: it stands at its
+    // start.
+    bool unread = true;
 
     // Frames spare for reuse and lent to the caller; the ready ones wait to
     // be handed out.
@@ -114,6 +120,7 @@ int decoderaudio::openInput(MediaInput::Opened opened, const QString &path)
     }
     d->path = path;
     d->input = std::move(opened.input);
+    d->unread = true;
     d->streams.resize(d->input->nb_streams);
     return opened.error;
 }
@@ -155,6 +162,7 @@ int decoderaudio::selectStream(int index)
         return AVERROR(ENOMEM);
 
     d->audioStreamIndex = index;
+    d->readFrom = index;
     d->sourceSampleRate = decoder->sample_rate;
     d->sourceChannels = decoder->ch_layout.nb_channels;
     d->streams[index] = std::move(context);
@@ -181,6 +189,7 @@ int decoderaudio::decode(AVMediaType *type, AVFrame **frame, qint64 *position, q
     AVPacket *packet = d->packet.get();
     for (;;) {
         av_packet_unref(packet);
+        d->unread = false;
         int ret = av_read_frame(d->input.get(), packet);
         if (ret == AVERROR_EOF) {
             // The decoder and the graph still hold the last samples.
@@ -197,7 +206,7 @@ int decoderaudio::decode(AVMediaType *type, AVFrame **frame, qint64 *position, q
         }
         if (ret < 0)
             return ret;
-        if (packet->stream_index != d->audioStreamIndex)
+        if (packet->stream_index != d->readFrom)
             continue;
         if (type)
             *type = AVMEDIA_TYPE_AUDIO;
@@ -209,7 +218,7 @@ int decoderaudio::decode(AVMediaType *type, AVFrame **frame, qint64 *position, q
             qCCritical(lcDecoder).noquote() << "Decoding failed" << errorText(ret);
             return ret;
         }
-        ret = d->receiveFrames(*context, packet->stream_index);
+        ret = d->receiveFrames(*context, d->audioStreamIndex);
         if (d->frames.readyCount() > 0)
             break;
         if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
@@ -237,7 +246,7 @@ int decoderaudio::seek(qint64 position, int flags)
     if (!d->input)
         return AVERROR(EINVAL);
     if (!MediaInput::seeksInPlace(d->input.get()))
-        return d->readFromStart();
+        return d->unread || d->readFrom < 0 ? 0 : d->readFromStart();
     return av_seek_frame(d->input.get(), -1, MediaTime::microsecondsFromTicks(position), flags);
 }
 
@@ -275,6 +284,7 @@ void decoderaudio::close()
     d->input.reset();
     d->path.clear();
     d->audioStreamIndex = -1;
+    d->readFrom = -1;
     d->sourceSampleRate = -1;
     d->sourceChannels = -1;
     d->seekTarget = -1;
@@ -418,7 +428,8 @@ int decoderaudio::Private::readFromStart()
     MediaInput::Opened opened = MediaInput::openAgain(input.get(), path,
                                                       MediaInput::StreamInfo::Read,
                                                       MediaInput::interruptOf(input.get()));
-    if (opened.input && opened.input->nb_streams != input->nb_streams) {
+    const int again = MediaInput::sameStream(input.get(), readFrom, opened.input.get());
+    if (opened.input && again < 0) {
         opened.error = AVERROR_STREAM_NOT_FOUND;
         opened.input.reset();
     }
@@ -427,6 +438,8 @@ int decoderaudio::Private::readFromStart()
         return opened.error;
     }
     input = std::move(opened.input);
+    readFrom = again;
+    unread = true;
     return 0;
 }
 

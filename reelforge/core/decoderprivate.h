@@ -68,7 +68,10 @@ public:
     // Decoded video frames that start before the position are dropped before
     // they are filtered; the lowest qint64 keeps them all (the default).
     void dropVideoBefore(qint64 position);
-    // Reads from the beginning again, for inputs that cannot seek there.
+    // Reads from the beginning again, for inputs that cannot seek there. The
+    // streams keep their indexes, those of the input first opened, where the
+    // source is opened again with its streams laid out otherwise (a live
+    // master whose other variants are gone).
     int reopen();
     // Another opening of the input's source that reads what the input
     // reads (a live playlist's held files), for a reader beside it.

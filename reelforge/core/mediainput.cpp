@@ -714,6 +714,16 @@ int keptStream(const AVFormatContext *input, AVMediaType type)
                                          : -1;
 }
 
+int sameStream(const AVFormatContext *input, int index, const AVFormatContext *again)
+{
+    if (!input || !again || index < 0 || unsigned(index) >= input->nb_streams)
+        return -1;
+    if (input->nb_streams == again->nb_streams)
+        return index;
+    const AVMediaType type = input->streams[index]->codecpar->codec_type;
+    return keptStream(input, type) == index ? keptStream(again, type) : -1;
+}
+
 bool seeksInPlace(const AVFormatContext *input)
 {
     const InputState *state = stateOf(input);

@@ -421,16 +421,15 @@ void TestCoreDecoder::masterPreviewsTheVariantConverted_data()
 
 // Of a master of five fragmented MP4 variants, as FFmpeg's muxer writes one,
 // the preview shows the variant the conversion reads, its picture and its
-// own sound, every picture from the start the player seeks to. FFmpeg's
-// seek loses its place in such segments: after it, no picture came, and a
-// little sound.
+// own sound, every picture from the start the player seeks to, and again
+// after a later seek. FFmpeg's seek loses its place in such segments: after
+// it, no picture came, and a little sound.
 void TestCoreDecoder::masterPreviewsTheVariantConverted()
 {
     QFETCH(bool, live);
     constexpr int Variants = 5;
     constexpr int Seconds = 3;
-    const QString folder = QString::fromLatin1(QTest::currentDataTag())
-                                   .section(QLatin1Char(','), 0, 0);
+    const QString folder = QLatin1String(live ? "liveladder" : "endedladder");
     const QString master = m_fixtures.makeSoundLadder(folder, Variants, Seconds, live);
     QVERIFY(!master.isEmpty());
 
@@ -446,10 +445,13 @@ void TestCoreDecoder::masterPreviewsTheVariantConverted()
 
     RunningEngine run(master);
     QCOMPARE(run.opened, 0);
+    // Its writer deletes every segment and playlist; the master stays.
     if (live) {
         const QDir written(m_fixtures.path(folder));
-        for (const QString &name : written.entryList(QDir::Files))
-            QVERIFY(QFile::remove(written.filePath(name)));
+        for (const QString &name : written.entryList(QDir::Files)) {
+            if (written.filePath(name) != master)
+                QVERIFY(QFile::remove(written.filePath(name)));
+        }
     }
     QVERIFY(run.engine.hasAudio());
     QVERIFY(run.waitReady());
@@ -463,28 +465,35 @@ void TestCoreDecoder::masterPreviewsTheVariantConverted()
             soundLength += sample.duration;
         }
     };
-    // Each picture at its time, the clock running from 0, as the player asks.
+    // Each picture at its time as a clock running from the start asks for
+    // it, from a little after the first, then the sound to the end.
     const qint64 frameTime = Second / 25;
     QImage image;
-    for (qint64 at = Second / 2; at < Seconds * Second - Second / 2; at += frameTime) {
-        qint64 framePosition = -1;
-        QVERIFY2(waitFor([&] {
-                     takeSound();
-                     run.engine.imageAt(at, &image, &framePosition);
-                     return framePosition >= 0;
-                 }),
-                 qPrintable(QStringLiteral("no picture at %1").arg(at)));
-        QVERIFY(at - framePosition >= 0 && at - framePosition < frameTime);
-        QCOMPARE(image.size(), picture);
+    for (const qint64 start : {qint64(0), Second}) {
+        if (start > 0)
+            run.engine.seek(start);
+        soundLength = 0;
+        for (qint64 at = std::max(start, Second / 2); at < Seconds * Second - Second / 2;
+             at += frameTime) {
+            qint64 framePosition = -1;
+            QVERIFY2(waitFor([&] {
+                         takeSound();
+                         run.engine.imageAt(at, &image, &framePosition);
+                         return framePosition >= 0;
+                     }),
+                     qPrintable(QStringLiteral("no picture at %1 from %2").arg(at).arg(start)));
+            QVERIFY(at - framePosition >= 0 && at - framePosition < frameTime);
+            QCOMPARE(image.size(), picture);
+        }
+        QVERIFY(waitFor([&] {
+            takeSound();
+            qint64 past = -1;
+            run.engine.imageAt(2 * Seconds * Second, &image, &past);
+            return run.engine.isAtEnd();
+        }));
+        QVERIFY2(qAbs(soundLength - (Seconds * Second - start)) < Second / 10,
+                 qPrintable(QStringLiteral("%1 s of sound from %2").arg(soundLength).arg(start)));
     }
-    QVERIFY(waitFor([&] {
-        takeSound();
-        qint64 past = -1;
-        run.engine.imageAt(2 * Seconds * Second, &image, &past);
-        return run.engine.isAtEnd();
-    }));
-    QVERIFY2(qAbs(soundLength - Seconds * Second) < Second / 10,
-             qPrintable(QString::number(soundLength)));
     const double tone = toneOf(sound, 2, 48000);
     QVERIFY2(qAbs(tone - 200 * (variant + 1)) < 20, qPrintable(QString::number(tone)));
 }
