@@ -70,10 +70,13 @@ private:
     std::function<void()> m_loop;
 };
 
-// Where the video cache starts after a seek to the target.
+// Where the video cache starts after a seek to the target. Not bounded by 0:
+// a first picture whose time rounds to just before the source's start is
+// still the source's.
 qint64 keepFrom(qint64 seekTarget)
 {
-    return seekTarget == NoRequest ? 0 : std::max<qint64>(seekTarget - VideoKeepBefore, 0);
+    return seekTarget == NoRequest ? std::numeric_limits<qint64>::min()
+                                   : seekTarget - VideoKeepBefore;
 }
 
 // Whether the frame is the one shown at the seek target (or the first after it).
@@ -81,6 +84,15 @@ bool showsTarget(const CacheEntry &entry, qint64 seekTarget)
 {
     return seekTarget == NoRequest
             || entry.position + std::max<qint64>(entry.duration, 1) > seekTarget;
+}
+
+// Whether a seek to the target goes to the source's start, which is read
+// from the beginning instead: a playlist's reader cannot seek to before its
+// first packet's time, and one that seeks to that time still passes over
+// what comes before the first key frame after it.
+bool isAtStart(qint64 seekTarget)
+{
+    return seekTarget <= 0;
 }
 
 bool isSideways(int rotation)
@@ -97,6 +109,8 @@ public:
 
     void videoLoop();
     void audioLoop();
+    void seekVideo(qint64 target, bool *read);
+    void seekAudio(qint64 target, bool *read);
     void idle();
     void wake();
     void loopFinished();
@@ -118,6 +132,11 @@ public:
     std::atomic<bool> audioLoopRunning{false};
     // Loops handed to the pool that have not finished yet, started or not.
     std::atomic<int> loopsPending{0};
+    // Where the source starts in its own times, as the conversion takes it:
+    // the earliest start of the streams read. Every position given and
+    // handed out counts from there, so that the preview runs from 0 to the
+    // source's length whatever times the source carries. Set by open().
+    qint64 origin = 0;
 
     decoderprivate video;
     decoderaudio audio;
@@ -186,6 +205,10 @@ int coredecoder::open(const QString &path)
     // they stood at the picture's opening.
     d->hasAudio = d->audio.openInput(d->video.openSourceAgain(), path) >= 0
             && d->audio.selectStream(d->audio.bestStream()) >= 0;
+    d->origin = d->video.startTime();
+    if (d->hasAudio)
+        d->origin = videoStream >= 0 ? std::min(d->origin, d->audio.startTime())
+                                     : d->audio.startTime();
     return 0;
 }
 
@@ -254,6 +277,8 @@ int coredecoder::nextAudioSample(AudioSample *sample)
         return AVERROR(EAGAIN);
     const CacheEntry entry = d->audioCache.front();
     const int ret = d->audio.frameToSample(entry.frame, sample);
+    if (ret >= 0)
+        sample->time = entry.position;
     // A frame that cannot be converted would block all sound behind it.
     d->audio.recycleFrame(entry.frame);
     d->audioCache.pop_front();
@@ -357,11 +382,38 @@ void coredecoder::Private::clearAudioCache()
     audioCache.clear();
 }
 
+// Called with the video decoder's lock held.
+void coredecoder::Private::seekVideo(qint64 target, bool *read)
+{
+    if (!isAtStart(target)) {
+        video.seek(origin + target, AVSEEK_FLAG_BACKWARD);
+        return;
+    }
+    if (*read && video.reopen() < 0)
+        video.seek(origin, AVSEEK_FLAG_BACKWARD);
+    *read = false;
+}
+
+// Called with the audio decoder's lock held.
+void coredecoder::Private::seekAudio(qint64 target, bool *read)
+{
+    if (!isAtStart(target)) {
+        audio.seek(origin + (target >= AudioPreroll ? target - AudioPreroll : 0),
+                   AVSEEK_FLAG_BACKWARD);
+        return;
+    }
+    if (*read && audio.reopen() < 0)
+        audio.seek(origin, AVSEEK_FLAG_BACKWARD);
+    *read = false;
+}
+
 void coredecoder::Private::videoLoop()
 {
     videoCacheReady = false;
     videoLoopRunning = true;
     qint64 lastSeekTarget = NoRequest;
+    // Whether anything was read since the input was opened at its start.
+    bool videoRead = false;
     auto markReady = [this] {
         if (!videoCacheReady.exchange(true))
             emit q->cacheReady();
@@ -384,9 +436,9 @@ void coredecoder::Private::videoLoop()
             QMutexLocker decoderLocker(&videoDecoderLock);
             for (const CacheEntry &entry : stale)
                 video.recycleFrame(entry.frame);
-            video.seek(request, AVSEEK_FLAG_BACKWARD);
+            seekVideo(request, &videoRead);
             // Frames that would be dropped here are not scaled first.
-            video.dropVideoBefore(keepFrom(request));
+            video.dropVideoBefore(origin + keepFrom(request));
         }
 
         if (videoAtEnd) {
@@ -407,6 +459,7 @@ void coredecoder::Private::videoLoop()
 
         CacheEntry entry;
         QMutexLocker decoderLocker(&videoDecoderLock);
+        videoRead = true;
         const int ret = video.decode(&entry.type, &entry.frame, &entry.position, &entry.duration);
         if (ret == AVERROR_EOF)
             videoAtEnd = true;
@@ -415,6 +468,7 @@ void coredecoder::Private::videoLoop()
             idle();
             continue;
         }
+        entry.position -= origin;
         if (entry.position < keepFrom(lastSeekTarget) || entry.type != AVMEDIA_TYPE_VIDEO) {
             video.recycleFrame(entry.frame);
             continue;
@@ -442,6 +496,7 @@ void coredecoder::Private::audioLoop()
     audioLoopRunning = true;
     bool justSought = false;
     qint64 target = NoRequest;
+    bool audioRead = false;
 
     while (!stopRequest) {
         const qint64 request = audioSeekRequest.exchange(NoRequest);
@@ -453,7 +508,7 @@ void coredecoder::Private::audioLoop()
             target = request;
             QMutexLocker decoderLocker(&audioDecoderLock);
             QMutexLocker cacheLocker(&audioCacheLock);
-            audio.seek(target >= AudioPreroll ? target - AudioPreroll : 0, AVSEEK_FLAG_BACKWARD);
+            seekAudio(target, &audioRead);
             for (const CacheEntry &entry : audioCache)
                 audio.recycleFrame(entry.frame);
             audioCache.clear();
@@ -472,6 +527,7 @@ void coredecoder::Private::audioLoop()
 
         CacheEntry entry;
         QMutexLocker decoderLocker(&audioDecoderLock);
+        audioRead = true;
         const int ret = audio.decode(&entry.type, &entry.frame, &entry.position, &entry.duration);
         if (ret == AVERROR_EOF)
             audioAtEnd = true;
@@ -480,6 +536,7 @@ void coredecoder::Private::audioLoop()
             idle();
             continue;
         }
+        entry.position -= origin;
         qCDebug(lcDecoder) << "decoded audio" << entry.position;
         if (justSought) {
             if (entry.position + std::max<qint64>(entry.duration, 0) < target) {

@@ -18,6 +18,9 @@ struct AudioSample;
 // Keeps the preview player supplied with pictures and sound: two loops on the
 // global thread pool decode ahead into a video and an audio cache of up to 60
 // frames each. A seek is a request that each loop picks up on its next pass.
+// Positions are in 100-ns units counted from the source's start (the first
+// time of its streams read), as the conversion counts them, whatever times
+// the source carries: a preview runs from 0 to the source's length.
 //
 // Threads: the loops run on pool threads; seek(), imageAt(), currentImage(),
 // isAtEnd() and setAudioFormat() are called on the GUI thread, which never

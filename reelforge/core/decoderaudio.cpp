@@ -53,11 +53,11 @@ public:
 
     ~Private() { av_channel_layout_uninit(&outputLayout); }
 
+    void forgetReading();
     int initFilter(StreamContext &context);
     int processFilter(StreamContext &context, int streamIndex, bool flush);
     int receiveFrames(StreamContext &context, int streamIndex);
     int drain();
-    int readFromStart();
     FramePtr takeSpareFrame();
     int handOut(AVMediaType *type, AVFrame **frame, qint64 *position, qint64 *duration);
     qint64 ticks(int64_t samples) const;
@@ -235,19 +235,45 @@ void decoderaudio::recycleFrame(AVFrame *frame)
 int decoderaudio::seek(qint64 position, int flags)
 {
     d->seekTarget = position;
-    d->frames.dropReady();
-    for (const auto &context : d->streams) {
-        if (!context)
-            continue;
-        avcodec_flush_buffers(context->decoder.get());
-        context->freeGraph();
-    }
-    d->endOfInput = false;
+    d->forgetReading();
     if (!d->input)
         return AVERROR(EINVAL);
     if (!MediaInput::seeksInPlace(d->input.get()))
-        return d->unread || d->readFrom < 0 ? 0 : d->readFromStart();
+        return d->unread || d->readFrom < 0 ? 0 : reopen();
     return av_seek_frame(d->input.get(), -1, MediaTime::microsecondsFromTicks(position), flags);
+}
+
+int decoderaudio::reopen()
+{
+    if (!d->input)
+        return AVERROR(EINVAL);
+    MediaInput::Opened opened = MediaInput::openAgain(d->input.get(), d->path,
+                                                      MediaInput::StreamInfo::Read,
+                                                      MediaInput::interruptOf(d->input.get()));
+    // The sound is read from the stream that stands for it there.
+    const int again = MediaInput::sameStream(d->input.get(), d->readFrom, opened.input.get());
+    if (opened.input && d->readFrom >= 0 && again < 0) {
+        opened.error = AVERROR_STREAM_NOT_FOUND;
+        opened.input.reset();
+    }
+    if (!opened.input) {
+        qCCritical(lcDecoder).noquote()
+                << "Cannot open the input again:" << d->path << opened.why();
+        return opened.error;
+    }
+    d->forgetReading();
+    d->input = std::move(opened.input);
+    d->readFrom = again;
+    d->unread = true;
+    return 0;
+}
+
+qint64 decoderaudio::startTime() const
+{
+    const AVStream *stream = MediaUtils::streamAt(d->input.get(), d->readFrom);
+    if (stream && stream->start_time != AV_NOPTS_VALUE)
+        return av_rescale_q(stream->start_time, stream->time_base, MediaUtils::TickTimeBase);
+    return MediaUtils::startTime(d->input.get());
 }
 
 int decoderaudio::frameToSample(const AVFrame *frame, AudioSample *sample) const
@@ -292,6 +318,20 @@ void decoderaudio::close()
 }
 
 // ---------------------------------------------------------------------------
+
+// Drops everything read ahead, so that reading starts afresh at the input's
+// read position.
+void decoderaudio::Private::forgetReading()
+{
+    frames.dropReady();
+    for (const auto &context : streams) {
+        if (!context)
+            continue;
+        avcodec_flush_buffers(context->decoder.get());
+        context->freeGraph();
+    }
+    endOfInput = false;
+}
 
 int decoderaudio::Private::initFilter(StreamContext &context)
 {
@@ -417,29 +457,6 @@ int decoderaudio::Private::drain()
         if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR(EAGAIN))
             return ret;
     }
-    return 0;
-}
-
-// Another opening of the source takes the input's place, read as the input
-// read it, with its streams in the same places; the input stays when it
-// fails.
-int decoderaudio::Private::readFromStart()
-{
-    MediaInput::Opened opened = MediaInput::openAgain(input.get(), path,
-                                                      MediaInput::StreamInfo::Read,
-                                                      MediaInput::interruptOf(input.get()));
-    const int again = MediaInput::sameStream(input.get(), readFrom, opened.input.get());
-    if (opened.input && again < 0) {
-        opened.error = AVERROR_STREAM_NOT_FOUND;
-        opened.input.reset();
-    }
-    if (!opened.input) {
-        qCCritical(lcDecoder).noquote() << "Cannot open the input again:" << path << opened.why();
-        return opened.error;
-    }
-    input = std::move(opened.input);
-    readFrom = again;
-    unread = true;
     return 0;
 }
 

@@ -36,6 +36,32 @@ constexpr int MaxReadyFrames = 100;
 constexpr int MaxDamagedRun = 100;
 // Larger jumps of an input's times are taken for a restart of its clock.
 constexpr int64_t MaxTimestampJump = 10 * AV_TIME_BASE;
+// Streams are interleaved loosely in a file, but never this far apart.
+constexpr qint64 MaxInterleaveLag = MediaTime::ticksFromSeconds(5);
+// How far a seek that landed too late first goes back; it doubles each time.
+constexpr qint64 FirstSeekStepBack = MediaTime::ticksFromSeconds(1);
+
+// Where the first picture decoded from the read position lies against a position.
+enum class FirstPicture { AtOrBefore, After, Unknown };
+
+FirstPicture firstPictureAgainst(decoderprivate &decoder, qint64 position)
+{
+    for (;;) {
+        AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+        qint64 pts = -1;
+        // Asked for no frame, the decoder keeps each one spare at once.
+        const int ret = decoder.decode(&type, nullptr, &pts, nullptr);
+        if (ret == AVERROR_EOF)
+            return FirstPicture::After;
+        if (ret < 0)
+            return FirstPicture::Unknown;
+        if (type == AVMEDIA_TYPE_VIDEO)
+            return pts <= position ? FirstPicture::AtOrBefore : FirstPicture::After;
+        // Sound this far on means the picture before it was never decoded.
+        if (pts > position + MaxInterleaveLag)
+            return FirstPicture::After;
+    }
+}
 
 bool isValidRate(AVRational rate)
 {
@@ -359,6 +385,25 @@ int decoderprivate::seek(qint64 position, int flags)
     if (!d->input)
         return AVERROR(EINVAL);
     return av_seek_frame(d->input.get(), -1, MediaTime::microsecondsFromTicks(position), flags);
+}
+
+int decoderprivate::seekToPictureAt(qint64 position)
+{
+    if (!d->streamContext(d->videoStreamIndex))
+        return seek(position, AVSEEK_FLAG_BACKWARD);
+    const qint64 earliest = startTime();
+    qint64 from = position;
+    for (qint64 stepBack = FirstSeekStepBack;; stepBack *= 2) {
+        const int ret = seek(from, AVSEEK_FLAG_BACKWARD);
+        if (ret < 0 || from <= earliest)
+            return ret;
+        // A failure to read is left for the reading that follows to meet.
+        if (firstPictureAgainst(*this, position) != FirstPicture::After)
+            return seek(from, AVSEEK_FLAG_BACKWARD);
+        qCInfo(lcDecoder).nospace() << "The seek to " << from << " landed past the key frame "
+                                    << "before " << position << "; seeking further back";
+        from = stepBack >= position - earliest ? earliest : position - stepBack;
+    }
 }
 
 int decoderprivate::reopen()

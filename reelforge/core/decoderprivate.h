@@ -65,6 +65,13 @@ public:
     // input FFmpeg cannot seek in (MediaInput::seeksInPlace) is read from
     // its start again: what lies before the position comes as well.
     int seek(qint64 position, int flags);
+    // Seeks so that the picture at the position is decoded. Inputs that seek
+    // by searching their times rather than an index of key frames (MPEG-TS,
+    // MPEG-PS) land after the key frame before the position, and nothing up
+    // to the next key frame can be decoded: the seek then goes further back
+    // until the first picture decoded lies at or before the position.
+    // Without a video stream selected it is seek() with the backward flag.
+    int seekToPictureAt(qint64 position);
     // Decoded video frames that start before the position are dropped before
     // they are filtered; the lowest qint64 keeps them all (the default).
     void dropVideoBefore(qint64 position);

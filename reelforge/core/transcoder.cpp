@@ -467,7 +467,7 @@ int transcoder::rewind()
     // Reading starts at the input's start anyway; some inputs cannot seek.
     if (d->trimStart <= 0)
         return 0;
-    const int ret = d->decoder.seek(d->startTime + d->trimStart, AVSEEK_FLAG_BACKWARD);
+    const int ret = d->decoder.seekToPictureAt(d->startTime + d->trimStart);
     if (ret >= 0)
         return 0;
     // Frames before the trim start are dropped as they come.

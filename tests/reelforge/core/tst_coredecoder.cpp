@@ -82,6 +82,66 @@ bool waitFor(Condition condition, int timeoutMs = WaitBound::ms())
     return true;
 }
 
+// What a preview shows and plays of a source, its engine run as the player
+// runs it: from 0, on a clock stepped one frame time at a time, each step
+// after the first picture waiting for its own; the sound is what lies on
+// that clock's time line, from 0 to the end of the pictures. Each step falls
+// at the end of its frame time.
+struct Played
+{
+    int pictures = 0;
+    qint64 firstPicture = -1;
+    qint64 firstSound = -1;
+    qint64 sound = 0;
+};
+
+// The first picture may come a little after the first sound (an AAC
+// encoder's priming, times rounded to whole frames); the clock passes
+// over no more than this before it.
+constexpr qint64 FirstPictureLead = Second / 5;
+
+Played playFromStart(RunningEngine &run, int frames, qint64 frameTime)
+{
+    Played played;
+    if (!run.waitReady())
+        return played;
+    // The first picture is cached once the cache is ready.
+    QImage image;
+    qint64 framePosition = -1;
+    qint64 at = frameTime - 1;
+    for (; at < FirstPictureLead && framePosition < 0; at += frameTime)
+        run.engine.imageAt(at, &image, &framePosition);
+    if (framePosition < 0)
+        return played;
+    played.firstPicture = framePosition;
+    played.pictures = 1;
+    for (qint64 shown = framePosition; played.pictures < frames; at += frameTime) {
+        if (!waitFor([&] {
+                run.engine.imageAt(at, &image, &framePosition);
+                return framePosition > shown;
+            }))
+            break;
+        if (at - framePosition >= frameTime)
+            break;
+        shown = framePosition;
+        ++played.pictures;
+    }
+    // Past the last picture, which leaves the cache empty.
+    const qint64 end = played.firstPicture + frames * frameTime;
+    run.engine.imageAt(end + frameTime, &image, &framePosition);
+    waitFor([&] {
+        AudioSample sample;
+        while (run.engine.nextAudioSample(&sample) == 0) {
+            if (played.firstSound < 0)
+                played.firstSound = sample.time;
+            if (sample.time >= -frameTime && sample.time + sample.duration <= end + frameTime)
+                played.sound += sample.duration;
+        }
+        return run.engine.isAtEnd();
+    });
+    return played;
+}
+
 } // namespace
 
 class TestCoreDecoder : public QObject
@@ -101,6 +161,8 @@ private slots:
     void clipsWithoutVideoOrSound();
     void destructionWaitsForLoopsNotYetStarted();
     void soundReadsWhatThePictureReads();
+    void previewCountsFromTheSourcesStart_data();
+    void previewCountsFromTheSourcesStart();
     void masterPreviewsTheVariantConverted_data();
     void masterPreviewsTheVariantConverted();
 
@@ -413,10 +475,80 @@ void TestCoreDecoder::soundReadsWhatThePictureReads()
     QVERIFY2(qAbs(sound - 3 * Second) < Second / 10, qPrintable(QString::number(sound)));
 }
 
+void TestCoreDecoder::previewCountsFromTheSourcesStart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("deleteAfterOpening");
+
+    // Seconds of 25 pictures a second, each second a key frame, and sound.
+    const QString sources = QStringLiteral(
+            "-f lavfi -i testsrc2=size=160x90:rate=25:duration=%1 "
+            "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=%1 ");
+    const QString h264 = QStringLiteral("-c:v libx264 -bf 0 -g 25 -c:a aac ");
+    const QString mpeg2 = QStringLiteral("-c:v mpeg2video -g 12 -c:a mp2 ");
+    const QString hls = QStringLiteral("-f hls -hls_time 1 -hls_segment_filename FOLDER/");
+    const QString hour = QStringLiteral("-output_ts_offset 3600");
+
+    QTest::newRow("TS whose times start at an hour")
+            << QStringLiteral("hour.ts") << sources.arg(4) + h264 + hour << 100 << false;
+    QTest::newRow("MPEG-2 in PS from an hour")
+            << QStringLiteral("hour.mpg") << sources.arg(4) + mpeg2 + hour << 100 << false;
+    // FFmpeg's TS muxer starts the times at 1.4 s.
+    const QString ended = sources.arg(4) + h264 + QStringLiteral("-hls_list_size 0 ") + hls
+            + QStringLiteral("ended/s%d.ts");
+    QTest::newRow("TS playlist written by FFmpeg")
+            << QStringLiteral("ended/list.m3u8") << ended << 100 << false;
+    // Eight seconds written, a window of the last five listed, the others
+    // deleted; what is listed goes too once the preview is open.
+    const QString window = sources.arg(8) + h264
+            + QStringLiteral("-hls_list_size 5 -hls_flags delete_segments+omit_endlist ") + hls
+            + QStringLiteral("window/s%d.ts");
+    QTest::newRow("live window deleted after the opening")
+            << QStringLiteral("window/live.m3u8") << window << 125 << true;
+}
+
+void TestCoreDecoder::previewCountsFromTheSourcesStart()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, arguments);
+    QFETCH(int, frames);
+    QFETCH(bool, deleteAfterOpening);
+
+    const QString folder = QFileInfo(m_fixtures.path(name)).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    arguments.replace(QStringLiteral("FOLDER"), m_fixtures.path(QString()));
+    const QString path = m_fixtures.makeWith(name, arguments.split(QLatin1Char(' ')));
+    QVERIFY(!path.isEmpty());
+
+    RunningEngine run(path);
+    QCOMPARE(run.opened, 0);
+    QVERIFY(run.engine.hasAudio());
+    if (deleteAfterOpening) {
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        for (const QString &file : files)
+            QVERIFY(QFile::remove(folder + QLatin1Char('/') + file));
+    }
+    const qint64 frameTime = Second / 25;
+    const Played played = playFromStart(run, frames, frameTime);
+    const QString figures = QStringLiteral("%1 pictures from %2, %3 s of sound from %4")
+                                    .arg(played.pictures)
+                                    .arg(played.firstPicture)
+                                    .arg(double(played.sound) / Second)
+                                    .arg(played.firstSound);
+    QVERIFY2(played.pictures == frames, qPrintable(figures));
+    QVERIFY2(played.firstPicture >= -frameTime && played.firstPicture < FirstPictureLead,
+             qPrintable(figures));
+    QVERIFY2(qAbs(played.firstSound) < frameTime, qPrintable(figures));
+    QVERIFY2(qAbs(played.sound - frames * frameTime) < Second / 10, qPrintable(figures));
+}
+
 void TestCoreDecoder::masterPreviewsTheVariantConverted_data()
 {
     QTest::addColumn<bool>("live");
     QTest::newRow("ended") << false;
+    QTest::newRow("live, its files deleted once opened") << true;
 }
 
 // Of a master of five fragmented MP4 variants, as FFmpeg's muxer writes one,
@@ -458,6 +590,7 @@ void TestCoreDecoder::masterPreviewsTheVariantConverted()
 
     QByteArray sound;
     qint64 soundLength = 0;
+    qint64 fromStart = 0;
     const auto takeSound = [&] {
         AudioSample sample;
         while (run.engine.nextAudioSample(&sample) == 0) {
@@ -491,8 +624,12 @@ void TestCoreDecoder::masterPreviewsTheVariantConverted()
             run.engine.imageAt(2 * Seconds * Second, &image, &past);
             return run.engine.isAtEnd();
         }));
-        QVERIFY2(qAbs(soundLength - (Seconds * Second - start)) < Second / 10,
-                 qPrintable(QStringLiteral("%1 s of sound from %2").arg(soundLength).arg(start)));
+        // The sound of a live window runs on a few frames past its pictures.
+        const qint64 expected = start == 0 ? Seconds * Second : fromStart - start;
+        QVERIFY2(qAbs(soundLength - expected) < (start == 0 ? Second * 3 / 20 : Second / 20),
+                 qPrintable(QStringLiteral("%1 of sound from %2").arg(soundLength).arg(start)));
+        if (start == 0)
+            fromStart = soundLength;
     }
     const double tone = toneOf(sound, 2, 48000);
     QVERIFY2(qAbs(tone - 200 * (variant + 1)) < 20, qPrintable(QString::number(tone)));

@@ -191,6 +191,70 @@ double changedShare(const QImage &a, const QImage &b, const QRect &area)
     return double(changed) / (area.width() * area.height());
 }
 
+// A picture of this size shows its frame number above a band of noise: the
+// left half's brightness the number modulo 16, the right half's the number
+// divided by 16, in steps no codec blurs into each other. The noise makes
+// every picture large, as pictures of a film are, so that a seek by position
+// can land between two key frames.
+const QSize NumberedSize(160, 120);
+constexpr int NumberedHeight = 80;
+constexpr int NumberedBase = 16;
+constexpr int NumberedBlack = 16;
+constexpr int NumberedStep = 13;
+
+QString numberedPictures(double seconds)
+{
+    return QStringLiteral("nullsrc=size=%1x%2:rate=25:duration=%3,format=yuv420p,"
+                          "geq=lum='if(gte(Y,%4),random(1)*255,"
+                          "%5+%6*if(lt(X,W/2),mod(N,%7),floor(N/%7)))':cb=128:cr=128")
+            .arg(NumberedSize.width())
+            .arg(NumberedSize.height())
+            .arg(seconds)
+            .arg(NumberedHeight)
+            .arg(NumberedBlack)
+            .arg(NumberedStep)
+            .arg(NumberedBase);
+}
+
+int numberShown(const uchar *brightness)
+{
+    // Away from the halves' edges, where codecs blur.
+    const int margin = 8;
+    const int half = NumberedSize.width() / 2;
+    const auto level = [&](int left) {
+        qint64 sum = 0;
+        int count = 0;
+        for (int y = margin; y < NumberedHeight - margin; ++y) {
+            for (int x = left + margin; x < left + half - margin; ++x) {
+                sum += brightness[y * NumberedSize.width() + x];
+                ++count;
+            }
+        }
+        return int(std::lround((double(sum) / count - NumberedBlack) / NumberedStep));
+    };
+    return level(0) + NumberedBase * level(half);
+}
+
+// The frame numbers of the pictures stored in a file made of numbered
+// pictures, in the order shown, each once.
+QVector<int> numbersShown(const QString &path)
+{
+    QProcess process;
+    process.start("ffmpeg",
+                  {"-hide_banner", "-loglevel", "error", "-i", path, "-map", "0:v:0", "-fps_mode",
+                   "passthrough", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
+    QVector<int> numbers;
+    if (!process.waitForFinished(WaitBound::ms()) || process.exitCode() != 0)
+        return numbers;
+    const QByteArray pictures = process.readAllStandardOutput();
+    // The brightness plane comes first, the two colour planes of a quarter
+    // of its size each after it.
+    const int size = NumberedSize.width() * NumberedSize.height() * 3 / 2;
+    for (int at = 0; at + size <= pictures.size(); at += size)
+        numbers.append(numberShown(reinterpret_cast<const uchar *>(pictures.constData()) + at));
+    return numbers;
+}
+
 bool rising(const QVector<qint64> &values)
 {
     for (int i = 1; i < values.size(); ++i) {
@@ -211,6 +275,8 @@ private slots:
     void containers();
     void trim_data();
     void trim();
+    void trimBetweenKeyFrames_data();
+    void trimBetweenKeyFrames();
     void nothingKeptLeavesNoFile_data();
     void nothingKeptLeavesNoFile();
     void videoSettings_data();
@@ -413,6 +479,68 @@ void tst_Transcoder::trim()
     QVERIFY2(same < PaintProbe::meanDifference(first, before)
                      && same < PaintProbe::meanDifference(first, after),
              qPrintable(QString::number(same)));
+}
+
+void tst_Transcoder::trimBetweenKeyFrames_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QStringList>("encoding");
+
+    const QStringList h264
+            = QString("-c:v libx264 -preset ultrafast -g 25 -sc_threshold 0 -c:a aac").split(' ');
+    // The MPEG-2 encoder takes each change of brightness for a new scene
+    // unless its threshold is out of reach.
+    const QStringList mpeg2 = QString("-c:v mpeg2video -q:v 2 -sc_threshold 1000000000 -c:a mp2")
+                                      .split(' ');
+    // A key frame each second, or each 12 pictures as on a disc.
+    QTest::newRow("MPEG-TS") << "keyed.ts" << h264;
+    QTest::newRow("M2TS from 601.4 s")
+            << "keyed.m2ts"
+            << h264 + QStringList{"-mpegts_m2ts_mode", "1", "-output_ts_offset", "600"};
+    QTest::newRow("MPEG-PS") << "keyed.mpg" << mpeg2 + QStringList{"-g", "25"};
+    QTest::newRow("VOB, a key frame each 12 pictures")
+            << "keyed.vob" << mpeg2 + QStringList{"-g", "12"};
+    QTest::newRow("MP4") << "keyed.mp4" << h264;
+    QTest::newRow("Matroska") << "keyed.mkv" << h264;
+}
+
+// Inputs that seek by searching their times land between key frames: the
+// pictures up to the next key frame must still be converted.
+void tst_Transcoder::trimBetweenKeyFrames()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QStringList, encoding);
+
+    const QString source = m_media.makeWith(fileName,
+                                            QStringList{"-f", "lavfi", "-i", numberedPictures(4),
+                                                        "-f", "lavfi", "-i", "sine=duration=4"}
+                                                    + encoding);
+    QVERIFY(!source.isEmpty());
+    Task task;
+    task.source = source;
+    task.target = target(fileName + ".trimmed.mp4");
+    task.video = videoInfo("h264_mf", NumberedSize);
+    task.audio = audioInfo("aac_mf", 128);
+    // Between the key frames at 1 s and 2 s, and at 0.96 s and 1.44 s.
+    task.trimStart = 12 * Second / 10;
+    task.trimEnd = 3 * Second;
+    const Run run = convert(task);
+    QCOMPARE(run.result, 0);
+
+    // The picture at 1.2 s, frame 30, and every one after it up to 3 s.
+    const QVector<int> numbers = numbersShown(task.target);
+    QVERIFY(!numbers.isEmpty());
+    const QString found = QStringLiteral("picture %1 first, %2 pictures")
+                                  .arg(numbers.first())
+                                  .arg(numbers.size());
+    QVERIFY2(qAbs(numbers.first() - 30) <= 1, qPrintable(found));
+    QCOMPARE(numbers.size(), 45);
+    for (int i = 1; i < numbers.size(); ++i)
+        QCOMPARE(numbers.at(i), numbers.first() + i);
+    const double start = probe(task.target).startTime();
+    QVERIFY2(std::abs(start) < 0.03, qPrintable(QString::number(start)));
+    const double sound = decodedAudioSeconds(task.target);
+    QVERIFY2(std::abs(sound - 1.8) < 0.05, qPrintable(QString::number(sound)));
 }
 
 void tst_Transcoder::nothingKeptLeavesNoFile_data()
