@@ -382,11 +382,13 @@ void coredecoder::Private::clearAudioCache()
     audioCache.clear();
 }
 
-// Called with the video decoder's lock held.
+// Called with the video decoder's lock held. Sought as the conversion seeks
+// a trim's start, so that the picture shown at a position is there in TS
+// and PS too, whose seeks land between key frames.
 void coredecoder::Private::seekVideo(qint64 target, bool *read)
 {
     if (!isAtStart(target)) {
-        video.seek(origin + target, AVSEEK_FLAG_BACKWARD);
+        video.seekToPictureAt(origin + target);
         return;
     }
     if (*read && video.reopen() < 0)

@@ -52,9 +52,10 @@ int clampedBitrate(int64_t bitrate)
 
 qint64 videoDuration(AVFormatContext *input, const AVStream *stream, const QString &path)
 {
-    if (input->duration > 0)
-        return MediaTime::ticksFromMicroseconds(input->duration);
-    qint64 duration = streamDuration(stream);
+    qint64 duration = statedDuration(input);
+    if (duration > 0)
+        return duration;
+    duration = streamDuration(stream);
     if (duration <= 0)
         duration = durationFromEndSeek(input, startTime(input));
     if (duration <= 0)
@@ -64,8 +65,9 @@ qint64 videoDuration(AVFormatContext *input, const AVStream *stream, const QStri
 
 qint64 audioDuration(AVFormatContext *input, const AVStream *stream)
 {
-    if (input->duration > 0)
-        return MediaTime::ticksFromMicroseconds(input->duration);
+    const qint64 stated = statedDuration(input);
+    if (stated > 0)
+        return stated;
     const qint64 duration = streamDuration(stream);
     return duration > 0 ? duration : durationFromEndSeek(input, startTime(input));
 }

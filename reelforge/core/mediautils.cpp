@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace MediaUtils {
 
@@ -14,6 +15,28 @@ namespace {
 
 constexpr int64_t FarTimestamp = 100000000000LL; // microseconds, beyond any real input
 constexpr int SwscaleRowAlignment = 64;          // bytes: 16 pixels of 4 bytes
+// Times that start this late are no encoder's delay: the source was cut out
+// of a longer one, or its writer started its clock late.
+constexpr qint64 LateStart = MediaTime::ticksFromSeconds(1);
+
+// Whether the stated duration is where the input ends on a time line from
+// 0 rather than how long it lasts. Matroska's segment times run from 0 and
+// its streams state no duration of their own; an MP4's edits begin at 0,
+// while its tracks state their own length, which tells the two apart.
+bool statesItsEnd(const AVFormatContext *input, qint64 stated, qint64 start)
+{
+    if (qstrncmp(input->iformat->name, "matroska", 8) == 0)
+        return true;
+    qint64 end = 0;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream *stream = input->streams[i];
+        if (stream->duration > 0 && stream->start_time != AV_NOPTS_VALUE)
+            end = std::max<qint64>(end,
+                                   av_rescale_q(stream->start_time + stream->duration,
+                                                stream->time_base, TickTimeBase));
+    }
+    return end > 0 && std::abs(end - stated) < std::abs(end - start - stated);
+}
 
 QString streamFailure(const char *text, const AVStream *stream)
 {
@@ -244,11 +267,22 @@ qint64 durationFromScan(const AVFormatContext *input, const QString &path, qint6
     return end - start;
 }
 
+qint64 statedDuration(const AVFormatContext *input)
+{
+    if (!input || input->duration <= 0)
+        return 0;
+    const qint64 stated = MediaTime::ticksFromMicroseconds(input->duration);
+    const qint64 start = startTime(input);
+    if (start >= LateStart && stated > start && statesItsEnd(input, stated, start))
+        return stated - start;
+    return stated;
+}
+
 qint64 inputDuration(const AVFormatContext *input, const QString &path)
 {
     if (!input || input->nb_streams == 0)
         return -1;
-    qint64 result = input->duration > 0 ? MediaTime::ticksFromMicroseconds(input->duration) : 0;
+    qint64 result = statedDuration(input);
     if (result <= 0) {
         const AVStream *longest = nullptr;
         for (unsigned i = 0; i < input->nb_streams; ++i) {

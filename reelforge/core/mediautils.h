@@ -82,6 +82,12 @@ OpenedDecoder openDecoder(const AVStream *stream,
 // unknown. Durations are measured from there.
 qint64 startTime(const AVFormatContext *input);
 
+// The duration the input states, counted from its start, in ticks; 0 when it
+// states none. Matroska and MP4 state where a source ends on a time line
+// from 0: of one whose times start late, the wait before its start is no
+// part of its length.
+qint64 statedDuration(const AVFormatContext *input);
+
 // The time from start (ticks) to the packet found at the far end of the
 // input; 0 when none is found. Moves the input's read position.
 qint64 durationFromEndSeek(AVFormatContext *input, qint64 start);

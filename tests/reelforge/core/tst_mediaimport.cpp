@@ -210,6 +210,8 @@ private slots:
 
     void probedItems_data();
     void probedItems();
+    void lengthCountsFromTheStart_data();
+    void lengthCountsFromTheStart();
     void errorEvents_data();
     void errorEvents();
     void manyItemsAtOnce();
@@ -323,6 +325,19 @@ void tst_mediaimport::initTestCase()
                            "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\nlatevariant.m3u8\n")
                      .isEmpty());
 
+    // Copied out of a recording ten minutes in: Matroska and MP4 state where
+    // they end, not how long they last.
+    for (const QString &name : {QStringLiteral("late.mkv"), QStringLiteral("late.mp4")}) {
+        QVERIFY(!m_media.makeWith(name,
+                                  {QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                   QStringLiteral("-i"),
+                                   QStringLiteral("testsrc2=size=320x240:rate=25:duration=2"),
+                                   QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                                   QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                                   QStringLiteral("-output_ts_offset"), QStringLiteral("600")})
+                         .isEmpty());
+    }
+
     MediaFixtures::Clip turned;
     turned.size = QSize(1280, 720);
     turned.rotation = 270;
@@ -377,6 +392,27 @@ void tst_mediaimport::probedItems_data()
     QTest::newRow("empty")        << "empty.mp4"    << false << none  << 0 << qint64(0) << false << "" << "" << "the file is empty";
     QTest::newRow("truncated")    << "truncated.mp4" << false << none << 0 << qint64(0) << false << "" << "" << "not a media file, or damaged";
     // clang-format on
+}
+
+void tst_mediaimport::lengthCountsFromTheStart_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("mkv") << "late.mkv";
+    QTest::newRow("mp4") << "late.mp4";
+}
+
+// The length of two seconds copied out of a recording ten minutes in, as
+// the conversion and the preview count it.
+void tst_mediaimport::lengthCountsFromTheStart()
+{
+    QFETCH(QString, file);
+    const VideoItemPtr item = newItem(fixture(file));
+    mediaimport import;
+    import.loadMetaInfo(item);
+    QTRY_VERIFY(settled(item));
+    QCOMPARE(item->state(), VideoItem::Imported);
+    QVERIFY2(qAbs(item->duration() - 2 * Second) <= Frame,
+             qPrintable(QString::number(item->duration())));
 }
 
 void tst_mediaimport::probedItems()

@@ -1,3 +1,4 @@
+#include "core/transcoder.h"
 #include "datamodel/codecinfo.h"
 #include "kelapplication.h"
 #include "kelui.h"
@@ -17,9 +18,11 @@
 #include "fakeaudio.h"
 #include "mediafixtures.h"
 #include "messageboxinput.h"
+#include "paintprobe.h"
 #include "windowinput.h"
 
 #include <QLabel>
+#include <QSet>
 #include <QtTest>
 
 #include <memory>
@@ -32,6 +35,64 @@ constexpr qint64 Ms = 10000;
 QPoint globalCentre(const QWidget *widget)
 {
     return widget->mapToGlobal(widget->rect().center());
+}
+
+// What the frame view shows, made small for comparing.
+QImage shownPicture(PlayerWidget *view)
+{
+    return view->grab(view->frameRect())
+            .toImage()
+            .scaled(QSize(160, 90), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// A picture, not the view's plain background.
+bool isPicture(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 8) {
+        for (int x = 0; x < image.width(); x += 8)
+            colours.insert(image.pixel(x, y));
+    }
+    return colours.size() > 8;
+}
+
+// Converts the source's trimmed part the way the worker does.
+bool convertTrimmed(const QString &source, const QString &target, QPair<qint64, qint64> trim)
+{
+    transcoder conversion;
+    VideoCodecInfo video;
+    video.name = QStringLiteral("h264_mf");
+    video.resolution = QSize(320, 180);
+    video.quality = 95;
+    conversion.setVideoInfo(video);
+    AudioCodecInfo audio;
+    audio.name = QStringLiteral("aac_mf");
+    audio.bitrate = 128;
+    conversion.setAudioInfo(audio);
+    if (conversion.openInputFile(source) < 0
+        || conversion.openOutputFile(target, QStringLiteral("mp4")) < 0)
+        return false;
+    conversion.setTrim(trim.first, trim.second);
+    conversion.rewind();
+    bool done = false;
+    while (!done) {
+        if (conversion.processNextFrame(done) < 0)
+            return false;
+    }
+    return conversion.finish() >= 0;
+}
+
+// The first picture of a file, or the one at a time in seconds from its
+// start, as ffmpeg decodes it from the start, made small for comparing.
+QImage pictureOf(const QString &path, double seconds, const QString &png)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-y", "-i", path, "-ss",
+                  QString::number(seconds), "-frames:v", "1", png});
+    if (!ffmpeg.waitForFinished(WaitBound::ms()) || ffmpeg.exitCode() != 0)
+        return QImage();
+    return QImage(png).scaled(QSize(160, 90), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -52,6 +113,7 @@ private slots:
     void closingWithoutSaveKeepsTheTrim_data();
     void closingWithoutSaveKeepsTheTrim();
     void audioOnlySource();
+    void trimSetByEyeConvertsThePictureSeen();
 
 private:
     VideoItemPtr clipItem(const QString &path) const;
@@ -261,6 +323,55 @@ void tst_TrimDialog::audioOnlySource()
     // A source with a picture keeps its window's geometry.
     shownDialog(clipItem(m_clip)).reset();
     QVERIFY(settings->contains(QStringLiteral("TrimDialog_Geometry")));
+}
+
+// A source whose times start at an hour, as a broadcast recording's: the
+// preview counts from its start, as the conversion does, so a trim set where
+// the preview shows a picture converts from that picture. The trim starts
+// between two key frames. The preview shows the picture that covers the
+// position, the conversion starts with the first that begins at or after
+// it: the two may be a picture apart, far less than the neighbours here.
+void tst_TrimDialog::trimSetByEyeConvertsThePictureSeen()
+{
+    const QStringList arguments
+            = QStringLiteral("-f lavfi -i testsrc2=size=320x180:rate=25:duration=4 "
+                             "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=4 "
+                             "-c:v libx264 -bf 0 -g 25 -c:a aac -output_ts_offset 3600")
+                      .split(QLatin1Char(' '));
+    const QString source = m_fixtures.makeWith(QStringLiteral("hour.ts"), arguments);
+    QVERIFY(!source.isEmpty());
+    auto item = VideoItemPtr::create(QFileInfo(source));
+    item->setDuration(4 * Second);
+    item->sourceCodecInfo()->setResolution(QSize(320, 180));
+    item->targetCodecInfo()->setResolution(QSize(320, 180));
+    item->setState(VideoItem::Imported);
+    auto dialog = shownDialog(item);
+    QVERIFY(dialog);
+    auto *view = dialog->findChild<PlayerWidget *>();
+    QVERIFY(view);
+    QTRY_VERIFY(isPicture(shownPicture(view)));
+    const QImage opened = shownPicture(view);
+
+    const qint64 start = 22 * Second / 10;
+    dialog->player()->setTime(start);
+    QTRY_VERIFY(shownPicture(view) != opened);
+    const QImage seen = shownPicture(view);
+    dialog->player()->setTrimRange(start, 4 * Second);
+    WindowInput::click(dialog->acceptButton());
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(item->trim().first, start);
+
+    const QString output = m_fixtures.path(QStringLiteral("trimmed.mp4"));
+    QVERIFY(convertTrimmed(source, output, item->trim()));
+    const QImage first = pictureOf(output, 0, m_fixtures.path(QStringLiteral("first.png")));
+    const double seconds = double(start) / Second;
+    const QImage before = pictureOf(source, seconds - 0.2, m_fixtures.path("before.png"));
+    const QImage after = pictureOf(source, seconds + 0.2, m_fixtures.path("after.png"));
+    QVERIFY(!first.isNull() && !before.isNull() && !after.isNull());
+    const double same = PaintProbe::meanDifference(seen, first);
+    QVERIFY2(same < PaintProbe::meanDifference(seen, before)
+                     && same < PaintProbe::meanDifference(seen, after),
+             qPrintable(QString::number(same)));
 }
 
 int main(int argc, char **argv)
