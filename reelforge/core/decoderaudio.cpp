@@ -67,18 +67,24 @@ public:
     int sourceChannels = -1;
     int outputFrameSize = -1;
     int audioStreamIndex = -1;
+    // The input's stream the sound is read from: audioStreamIndex, unless
+    // an opening again laid the streams out otherwise.
+    int readFrom = -1;
     qint64 seekTarget = -1;
     AVSampleFormat outputFormat = AV_SAMPLE_FMT_FLT;
     int outputSampleRate = 0;
     AVChannelLayout outputLayout = {};
     bool endOfInput = false;
-    QString path;
+    // Nothing was read of the input since it was opened: it stands at its
+    // start.
+    bool unread = true;
 
     // Frames spare for reuse and lent to the caller; the ready ones wait to
     // be handed out.
     FramePool frames;
 
     PacketPtr packet;
+    QString path;
     FormatInputPtr input;
     std::vector<std::unique_ptr<StreamContext>> streams;
 };
@@ -112,8 +118,9 @@ int decoderaudio::openInput(MediaInput::Opened opened, const QString &path)
         opened.logFailure(path);
         return opened.error;
     }
-    d->input = std::move(opened.input);
     d->path = path;
+    d->input = std::move(opened.input);
+    d->unread = true;
     d->streams.resize(d->input->nb_streams);
     return opened.error;
 }
@@ -155,6 +162,7 @@ int decoderaudio::selectStream(int index)
         return AVERROR(ENOMEM);
 
     d->audioStreamIndex = index;
+    d->readFrom = index;
     d->sourceSampleRate = decoder->sample_rate;
     d->sourceChannels = decoder->ch_layout.nb_channels;
     d->streams[index] = std::move(context);
@@ -181,6 +189,7 @@ int decoderaudio::decode(AVMediaType *type, AVFrame **frame, qint64 *position, q
     AVPacket *packet = d->packet.get();
     for (;;) {
         av_packet_unref(packet);
+        d->unread = false;
         int ret = av_read_frame(d->input.get(), packet);
         if (ret == AVERROR_EOF) {
             // The decoder and the graph still hold the last samples.
@@ -197,7 +206,7 @@ int decoderaudio::decode(AVMediaType *type, AVFrame **frame, qint64 *position, q
         }
         if (ret < 0)
             return ret;
-        if (packet->stream_index != d->audioStreamIndex)
+        if (packet->stream_index != d->readFrom)
             continue;
         if (type)
             *type = AVMEDIA_TYPE_AUDIO;
@@ -209,7 +218,7 @@ int decoderaudio::decode(AVMediaType *type, AVFrame **frame, qint64 *position, q
             qCCritical(lcDecoder).noquote() << "Decoding failed" << errorText(ret);
             return ret;
         }
-        ret = d->receiveFrames(*context, packet->stream_index);
+        ret = d->receiveFrames(*context, d->audioStreamIndex);
         if (d->frames.readyCount() > 0)
             break;
         if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
@@ -229,6 +238,8 @@ int decoderaudio::seek(qint64 position, int flags)
     d->forgetReading();
     if (!d->input)
         return AVERROR(EINVAL);
+    if (!MediaInput::seeksInPlace(d->input.get()))
+        return d->unread || d->readFrom < 0 ? 0 : reopen();
     return av_seek_frame(d->input.get(), -1, MediaTime::microsecondsFromTicks(position), flags);
 }
 
@@ -239,7 +250,9 @@ int decoderaudio::reopen()
     MediaInput::Opened opened = MediaInput::openAgain(d->input.get(), d->path,
                                                       MediaInput::StreamInfo::Read,
                                                       MediaInput::interruptOf(d->input.get()));
-    if (opened.input && opened.input->nb_streams != d->input->nb_streams) {
+    // The sound is read from the stream that stands for it there.
+    const int again = MediaInput::sameStream(d->input.get(), d->readFrom, opened.input.get());
+    if (opened.input && d->readFrom >= 0 && again < 0) {
         opened.error = AVERROR_STREAM_NOT_FOUND;
         opened.input.reset();
     }
@@ -250,12 +263,14 @@ int decoderaudio::reopen()
     }
     d->forgetReading();
     d->input = std::move(opened.input);
+    d->readFrom = again;
+    d->unread = true;
     return 0;
 }
 
 qint64 decoderaudio::startTime() const
 {
-    const AVStream *stream = MediaUtils::streamAt(d->input.get(), d->audioStreamIndex);
+    const AVStream *stream = MediaUtils::streamAt(d->input.get(), d->readFrom);
     if (stream && stream->start_time != AV_NOPTS_VALUE)
         return av_rescale_q(stream->start_time, stream->time_base, MediaUtils::TickTimeBase);
     return MediaUtils::startTime(d->input.get());
@@ -293,12 +308,13 @@ void decoderaudio::close()
     d->streams.clear();
     d->frames.clear();
     d->input.reset();
+    d->path.clear();
     d->audioStreamIndex = -1;
+    d->readFrom = -1;
     d->sourceSampleRate = -1;
     d->sourceChannels = -1;
     d->seekTarget = -1;
     d->endOfInput = false;
-    d->path.clear();
 }
 
 // ---------------------------------------------------------------------------

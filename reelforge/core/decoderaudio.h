@@ -46,11 +46,16 @@ public:
 
     int decode(AVMediaType *type, AVFrame **frame, qint64 *position, qint64 *duration);
     void recycleFrame(AVFrame *frame);
-    // Positions are the input's own times, which need not start at 0.
+    // Positions are the input's own times, which need not start at 0. An
+    // input FFmpeg cannot seek in (MediaInput::seeksInPlace) is read from
+    // its start again: what lies before the position comes as well.
     int seek(qint64 position, int flags);
     // The time of the selected stream's first sample (0 when unknown).
     qint64 startTime() const;
-    // Reads from the beginning again, for inputs that cannot seek there.
+    // Reads from the beginning again, for inputs that cannot seek there. The
+    // sound is read from the stream that stands for it where the source is
+    // opened again with its streams laid out otherwise (a live master whose
+    // other variants are gone).
     int reopen();
 
     // Copies a filtered frame's interleaved samples with its time and duration.

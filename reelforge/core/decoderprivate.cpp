@@ -178,6 +178,8 @@ public:
     int drainStreams();
     void appendReadyFrame(const StreamContext &context, int streamIndex, FramePtr frame);
     bool hasSelectedStream() const;
+    int inputIndexOf(int selected) const;
+    int selectedOf(int inputIndex) const;
     StreamContext *streamContext(int index) const;
     void forgetReading(bool keepVideoGraphs);
     bool keepsGraphAcrossSeek(const StreamContext &context) const;
@@ -210,6 +212,9 @@ public:
     qint64 dropVideoBefore = std::numeric_limits<qint64>::min();
     qint64 inputDuration = -1;
     bool endOfInput = false;
+    // Nothing was read of the input since it was opened: it stands at its
+    // start.
+    bool unread = true;
     // The first failure met while frames were still to be handed out; given
     // from then on, once they are.
     int pendingError = 0;
@@ -227,6 +232,10 @@ public:
     MediaInput::Interrupt interrupted;
     FormatInputPtr input;
     std::vector<std::unique_ptr<StreamContext>> streams;
+    // The stream of the input that each stream is read from, by its index
+    // when the input was first opened (-1 where none is); empty while each
+    // is read from its own.
+    std::vector<int> readFrom;
 };
 
 decoderprivate::decoderprivate() : d(std::make_unique<Private>()) { }
@@ -266,6 +275,8 @@ int decoderprivate::openInput(FormatInputPtr input, const QString &path)
         return AVERROR(EINVAL);
     d->path = path;
     d->input = std::move(input);
+    d->unread = true;
+    d->readFrom.clear();
     d->streams.resize(d->input->nb_streams);
     d->inputDuration = d->computeDuration();
     return 0;
@@ -287,7 +298,9 @@ int decoderprivate::bestVideoStream() const
 
 int decoderprivate::selectStream(int index)
 {
-    AVStream *stream = MediaUtils::streamAt(d->input.get(), index);
+    AVStream *stream = index >= 0 && size_t(index) < d->streams.size()
+            ? MediaUtils::streamAt(d->input.get(), d->inputIndexOf(index))
+            : nullptr;
     if (!stream)
         return AVERROR_STREAM_NOT_FOUND;
     if (d->streams[index])
@@ -366,6 +379,8 @@ void decoderprivate::recycleFrame(AVFrame *frame)
 int decoderprivate::seek(qint64 position, int flags)
 {
     d->seekTarget = position;
+    if (d->input && !MediaInput::seeksInPlace(d->input.get()))
+        return d->unread ? 0 : reopen();
     d->forgetReading(true);
     if (!d->input)
         return AVERROR(EINVAL);
@@ -397,9 +412,16 @@ int decoderprivate::reopen()
         return AVERROR(EINVAL);
     MediaInput::Opened opened = MediaInput::openAgain(d->input.get(), d->path,
                                                       MediaInput::StreamInfo::Read, d->interrupted);
-    if (opened.input && opened.input->nb_streams != d->input->nb_streams) {
-        opened.error = AVERROR_STREAM_NOT_FOUND;
-        opened.input.reset();
+    std::vector<int> readFrom(d->streams.size(), -1);
+    for (size_t i = 0; opened.input && i < d->streams.size(); ++i) {
+        if (!d->streams[i])
+            continue;
+        readFrom[i] = MediaInput::sameStream(d->input.get(), d->inputIndexOf(int(i)),
+                                             opened.input.get());
+        if (readFrom[i] < 0) {
+            opened.error = AVERROR_STREAM_NOT_FOUND;
+            opened.input.reset();
+        }
     }
     if (!opened.input) {
         qCCritical(lcDecoder).noquote()
@@ -408,6 +430,8 @@ int decoderprivate::reopen()
     }
     d->forgetReading(false);
     d->input = std::move(opened.input);
+    d->readFrom = std::move(readFrom);
+    d->unread = true;
     return 0;
 }
 
@@ -434,8 +458,10 @@ qint64 decoderprivate::startTime() const
     // The selected streams' earliest start; other streams may start elsewhere.
     int64_t earliest = AV_NOPTS_VALUE;
     for (size_t i = 0; i < d->streams.size(); ++i) {
-        const AVStream *stream = d->input->streams[i];
-        if (!d->streams[i] || stream->start_time == AV_NOPTS_VALUE)
+        if (!d->streams[i])
+            continue;
+        const AVStream *stream = d->input->streams[d->inputIndexOf(int(i))];
+        if (stream->start_time == AV_NOPTS_VALUE)
             continue;
         const int64_t start = av_rescale_q(stream->start_time, stream->time_base, TickTimeBase);
         if (earliest == AV_NOPTS_VALUE || start < earliest)
@@ -884,6 +910,7 @@ int decoderprivate::Private::readIntoReadyFrames()
     AVPacket *current = packet.get();
     for (;;) {
         av_packet_unref(current);
+        unread = false;
         ret = av_read_frame(input.get(), current);
         if (ret == AVERROR_INVALIDDATA) {
             ret = skipDamaged(ret);
@@ -907,7 +934,8 @@ int decoderprivate::Private::readIntoReadyFrames()
             return pendingError = ret;
         }
 
-        StreamContext *context = streamContext(current->stream_index);
+        const int selected = selectedOf(current->stream_index);
+        StreamContext *context = streamContext(selected);
         if (!context)
             continue;
         if (input->iformat->flags & AVFMT_TS_DISCONT)
@@ -925,7 +953,7 @@ int decoderprivate::Private::readIntoReadyFrames()
             qCCritical(lcDecoder).noquote() << "Decoding failed" << errorText(ret);
             return pendingError = ret;
         }
-        ret = receiveFrames(*context, current->stream_index);
+        ret = receiveFrames(*context, selected);
         if (ret < 0 && !isEndOrAgain(ret))
             pendingError = ret;
         if (frames.readyCount() > 0)
@@ -1141,6 +1169,19 @@ bool decoderprivate::Private::hasSelectedStream() const
                        [](const std::unique_ptr<StreamContext> &c) { return c != nullptr; });
 }
 
+int decoderprivate::Private::inputIndexOf(int selected) const
+{
+    return readFrom.empty() ? selected : readFrom[size_t(selected)];
+}
+
+int decoderprivate::Private::selectedOf(int inputIndex) const
+{
+    if (readFrom.empty())
+        return inputIndex;
+    const auto found = std::find(readFrom.begin(), readFrom.end(), inputIndex);
+    return found != readFrom.end() ? int(found - readFrom.begin()) : -1;
+}
+
 decoderprivate::StreamContext *decoderprivate::Private::streamContext(int index) const
 {
     if (index < 0 || index >= int(streams.size()))
@@ -1214,6 +1255,8 @@ void decoderprivate::Private::resetInputState()
     dropVideoBefore = std::numeric_limits<qint64>::min();
     inputDuration = -1;
     endOfInput = false;
+    unread = true;
+    readFrom.clear();
     pendingError = 0;
     damagedRun = 0;
     timestampOffset = 0;

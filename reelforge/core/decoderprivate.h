@@ -61,7 +61,9 @@ public:
     int decode(AVMediaType *type, AVFrame **frame, qint64 *pts, qint64 *duration);
     void recycleFrame(AVFrame *frame);
     // Positions are the input's own times, which need not start at 0. A
-    // video graph without frame-rate conversion is kept across the seek.
+    // video graph without frame-rate conversion is kept across the seek. An
+    // input FFmpeg cannot seek in (MediaInput::seeksInPlace) is read from
+    // its start again: what lies before the position comes as well.
     int seek(qint64 position, int flags);
     // Seeks so that the picture at the position is decoded. Inputs that seek
     // by searching their times rather than an index of key frames (MPEG-TS,
@@ -73,7 +75,10 @@ public:
     // Decoded video frames that start before the position are dropped before
     // they are filtered; the lowest qint64 keeps them all (the default).
     void dropVideoBefore(qint64 position);
-    // Reads from the beginning again, for inputs that cannot seek there.
+    // Reads from the beginning again, for inputs that cannot seek there. The
+    // streams keep their indexes, those of the input first opened, where the
+    // source is opened again with its streams laid out otherwise (a live
+    // master whose other variants are gone).
     int reopen();
     // Another opening of the input's source that reads what the input
     // reads (a live playlist's held files), for a reader beside it.

@@ -128,6 +128,9 @@ struct InputState
     // The picture and sound of the variant the input reads; -1 for all.
     int keptVideo = -1;
     int keptAudio = -1;
+    // A playlist it read names an initialisation section: its segments are
+    // fragmented MP4.
+    bool fragmentedSegments = false;
 };
 
 // The opaque value of each I/O context made here: the opened file, and for
@@ -229,6 +232,7 @@ bool admitPlaylist(InputState &state, SourceIoData &data, const QString &path,
     if (state.playlists.judgedPlaylist()) {
         data.playlistOf = &state;
         data.start = state.playlists.playlistStart();
+        state.fragmentedSegments = state.fragmentedSegments || state.playlists.judgedInitSection();
         if (opening == NestedPlaylists::Opening::Source) {
             state.variants = state.playlists.judgedVariants();
             state.renditions = state.playlists.judgedRenditions();
@@ -708,6 +712,22 @@ int keptStream(const AVFormatContext *input, AVMediaType type)
     return type == AVMEDIA_TYPE_VIDEO    ? state->keptVideo
             : type == AVMEDIA_TYPE_AUDIO ? state->keptAudio
                                          : -1;
+}
+
+int sameStream(const AVFormatContext *input, int index, const AVFormatContext *again)
+{
+    if (!input || !again || index < 0 || unsigned(index) >= input->nb_streams)
+        return -1;
+    if (input->nb_streams == again->nb_streams)
+        return index;
+    const AVMediaType type = input->streams[index]->codecpar->codec_type;
+    return keptStream(input, type) == index ? keptStream(again, type) : -1;
+}
+
+bool seeksInPlace(const AVFormatContext *input)
+{
+    const InputState *state = stateOf(input);
+    return !state || !state->fragmentedSegments || !isPlaylistFormat(input->iformat);
 }
 
 QString givenUpProblem(const AVFormatContext *input)

@@ -103,6 +103,17 @@ Interrupt interruptOf(const AVFormatContext *input);
 // The stream of the type that the input reads of an HLS master's variants;
 // -1 when it reads every stream.
 int keptStream(const AVFormatContext *input, AVMediaType type);
+// The stream of another opening of the input's source (openAgain(),
+// reopen()) that stands for the input's stream at the index: the same index
+// where both have as many streams, else the variant's own picture or sound
+// of an HLS master, whose other variants may be gone since the input was
+// opened (a live writer deleted them); -1 when none does.
+int sameStream(const AVFormatContext *input, int index, const AVFormatContext *again);
+// Whether FFmpeg's seek lands where asked in the input. FFmpeg's HLS
+// demuxer loses its place in fragmented MP4 segments after a seek and hands
+// out damaged packets from then on (no picture, a little sound): such an
+// input is read from its start again instead (openAgain(), reopen()).
+bool seeksInPlace(const AVFormatContext *input);
 // Why an input opened by open() gave up reading (a playlist or a file's
 // tags that were refused, here or in a reading beside it), as fileProblem
 // puts it; empty while it reads on.

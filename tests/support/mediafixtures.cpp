@@ -247,9 +247,24 @@ QString MediaFixtures::makeThreeVariantMaster()
 
 QString MediaFixtures::makeLiveLadder(const QString &folder, int variants, int window)
 {
+    return makeLadder(folder, variants, window, true, false);
+}
+
+QString MediaFixtures::makeSoundLadder(const QString &folder, int variants, int seconds, bool live)
+{
+    return makeLadder(folder, variants, seconds, live, true);
+}
+
+QString MediaFixtures::makeLadder(const QString &folder, int variants, int seconds, bool live,
+                                  bool sound)
+{
     if (!QDir().mkpath(path(folder)))
         return QString();
+    // A live writer has deleted two seconds before the window.
+    const int written = live ? seconds + 2 : seconds;
     QString graph = QStringLiteral("[0:v]split=%1").arg(variants);
+    QStringList inputs{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("testsrc2=size=256x64:rate=25:duration=%1").arg(written)};
     QStringList outputs;
     QStringList streamMap;
     for (int i = 0; i < variants; ++i) {
@@ -257,28 +272,30 @@ QString MediaFixtures::makeLiveLadder(const QString &folder, int variants, int w
         outputs << QStringLiteral("-map") << QStringLiteral("[v%1]").arg(i)
                 << QStringLiteral("-b:v:%1").arg(i) << QStringLiteral("%1k").arg((i + 1) * 100);
         streamMap << QStringLiteral("v:%1").arg(i);
+        if (sound) {
+            inputs << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                   << QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2")
+                              .arg(200 * (i + 1))
+                              .arg(written);
+            outputs << QStringLiteral("-map") << QStringLiteral("%1:a").arg(i + 1);
+            streamMap.last() += QStringLiteral(",a:%1").arg(i);
+        }
     }
     for (int i = 0; i < variants; ++i)
         graph += QStringLiteral(";[s%1]scale=%2:64[v%1]").arg(i).arg(96 + 32 * i);
-    // Two seconds more than the window: the writer has deleted the first.
-    const QString source = QStringLiteral("testsrc2=size=256x64:rate=25:duration=%1").arg(window + 2);
-    const QStringList arguments = QStringList{QStringLiteral("-f"),
-                                              QStringLiteral("lavfi"),
-                                              QStringLiteral("-i"),
-                                              source,
-                                              QStringLiteral("-filter_complex"),
-                                              graph}
+    const QStringList arguments = inputs + QStringList{QStringLiteral("-filter_complex"), graph}
             + outputs
-            + QStringLiteral("-c:v libx264 -g 25 -sc_threshold 0 -f hls -hls_time 1 "
-                             "-hls_flags delete_segments+omit_endlist -hls_segment_type fmp4 "
-                             "-hls_fmp4_init_filename init.mp4 -master_pl_name master.m3u8")
+            + QStringLiteral("-c:v libx264 -g 25 -sc_threshold 0 -c:a aac -f hls -hls_time 1 "
+                             "-hls_segment_type fmp4 -hls_fmp4_init_filename init.mp4 "
+                             "-master_pl_name master.m3u8")
                       .split(QLatin1Char(' '))
-            + QStringList{QStringLiteral("-hls_list_size"),
-                          QString::number(window),
-                          QStringLiteral("-hls_segment_filename"),
+            + (live ? QStringList{QStringLiteral("-hls_flags"),
+                                  QStringLiteral("delete_segments+omit_endlist"),
+                                  QStringLiteral("-hls_list_size"), QString::number(seconds)}
+                    : QStringList{QStringLiteral("-hls_playlist_type"), QStringLiteral("vod")})
+            + QStringList{QStringLiteral("-hls_segment_filename"),
                           path(folder + QStringLiteral("/v%v-%d.m4s")),
-                          QStringLiteral("-var_stream_map"),
-                          streamMap.join(QLatin1Char(' '))};
+                          QStringLiteral("-var_stream_map"), streamMap.join(QLatin1Char(' '))};
     if (makeWith(folder + QStringLiteral("/v%v.m3u8"), arguments).isEmpty())
         return QString();
     const QString master = path(folder + QStringLiteral("/master.m3u8"));

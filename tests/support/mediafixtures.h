@@ -70,6 +70,10 @@ public:
     // listing its last `window` segments without the end mark, the others
     // deleted. Its path, empty when a file could not be made.
     QString makeLiveLadder(const QString &folder, int variants, int window);
+    // A master as makeLiveLadder writes, each variant with sound of its own
+    // as well, a tone of 200 (i + 1) Hz: live, each playlist listing its
+    // last `seconds` segments, or ended, listing all `seconds` of them.
+    QString makeSoundLadder(const QString &folder, int variants, int seconds, bool live);
     // Masters named "<prefix>N.m3u8", each naming one ended playlist of
     // records of the segment (a file of this folder, seconds long) sixty
     // times over, so that what one master has FFmpeg read comes near the
@@ -90,6 +94,7 @@ public:
     TurningPlaylist makeTurningPlaylist();
 
 private:
+    QString makeLadder(const QString &folder, int variants, int seconds, bool live, bool sound);
     bool runFfmpeg(const QStringList &arguments, const QString &outputFile = QString());
 
     QTemporaryDir m_dir;

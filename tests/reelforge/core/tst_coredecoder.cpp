@@ -57,6 +57,18 @@ QImage referenceImage(const QString &path, const QSize &size, qint64 position)
     return QImage();
 }
 
+// The tone of interleaved float sound, in Hz: its rises through 0 in a
+// second of its first channel.
+double toneOf(const QByteArray &sound, int channels, int sampleRate)
+{
+    const auto *samples = reinterpret_cast<const float *>(sound.constData());
+    const qsizetype frames = sound.size() / qsizetype(sizeof(float)) / channels;
+    int rises = 0;
+    for (qsizetype i = 1; i < frames; ++i)
+        rises += samples[(i - 1) * channels] < 0 && samples[i * channels] >= 0 ? 1 : 0;
+    return frames > 0 ? double(rises) * sampleRate / double(frames) : 0.0;
+}
+
 template<typename Condition>
 bool waitFor(Condition condition, int timeoutMs = WaitBound::ms())
 {
@@ -151,6 +163,8 @@ private slots:
     void soundReadsWhatThePictureReads();
     void previewCountsFromTheSourcesStart_data();
     void previewCountsFromTheSourcesStart();
+    void masterPreviewsTheVariantConverted_data();
+    void masterPreviewsTheVariantConverted();
 
 private:
     MediaFixtures m_fixtures;
@@ -528,6 +542,97 @@ void TestCoreDecoder::previewCountsFromTheSourcesStart()
              qPrintable(figures));
     QVERIFY2(qAbs(played.firstSound) < frameTime, qPrintable(figures));
     QVERIFY2(qAbs(played.sound - frames * frameTime) < Second / 10, qPrintable(figures));
+}
+
+void TestCoreDecoder::masterPreviewsTheVariantConverted_data()
+{
+    QTest::addColumn<bool>("live");
+    QTest::newRow("ended") << false;
+    QTest::newRow("live, its files deleted once opened") << true;
+}
+
+// Of a master of five fragmented MP4 variants, as FFmpeg's muxer writes one,
+// the preview shows the variant the conversion reads, its picture and its
+// own sound, every picture from the start the player seeks to, and again
+// after a later seek. FFmpeg's seek loses its place in such segments: after
+// it, no picture came, and a little sound.
+void TestCoreDecoder::masterPreviewsTheVariantConverted()
+{
+    QFETCH(bool, live);
+    constexpr int Variants = 5;
+    constexpr int Seconds = 3;
+    const QString folder = QLatin1String(live ? "liveladder" : "endedladder");
+    const QString master = m_fixtures.makeSoundLadder(folder, Variants, Seconds, live);
+    QVERIFY(!master.isEmpty());
+
+    // The variant converted: the i-th is 96 + 32 i wide, its tone 200 (i + 1) Hz.
+    decoderprivate conversion;
+    QCOMPARE(conversion.openInputFile(master), 0);
+    QCOMPARE(conversion.selectStream(conversion.bestStream(AVMEDIA_TYPE_VIDEO)), 0);
+    QSize picture = conversion.sourceSize();
+    conversion.close();
+    const int variant = (picture.width() - 96) / 32;
+    QVERIFY(variant >= 0 && variant < Variants);
+    picture.scale(960, 960, Qt::KeepAspectRatio);
+
+    RunningEngine run(master);
+    QCOMPARE(run.opened, 0);
+    // Its writer deletes every segment and playlist; the master stays.
+    if (live) {
+        const QDir written(m_fixtures.path(folder));
+        for (const QString &name : written.entryList(QDir::Files)) {
+            if (written.filePath(name) != master)
+                QVERIFY(QFile::remove(written.filePath(name)));
+        }
+    }
+    QVERIFY(run.engine.hasAudio());
+    QVERIFY(run.waitReady());
+
+    QByteArray sound;
+    qint64 soundLength = 0;
+    qint64 fromStart = 0;
+    const auto takeSound = [&] {
+        AudioSample sample;
+        while (run.engine.nextAudioSample(&sample) == 0) {
+            sound += sample.data;
+            soundLength += sample.duration;
+        }
+    };
+    // Each picture at its time as a clock running from the start asks for
+    // it, from a little after the first, then the sound to the end.
+    const qint64 frameTime = Second / 25;
+    QImage image;
+    for (const qint64 start : {qint64(0), Second}) {
+        if (start > 0)
+            run.engine.seek(start);
+        soundLength = 0;
+        for (qint64 at = std::max(start, Second / 2); at < Seconds * Second - Second / 2;
+             at += frameTime) {
+            qint64 framePosition = -1;
+            QVERIFY2(waitFor([&] {
+                         takeSound();
+                         run.engine.imageAt(at, &image, &framePosition);
+                         return framePosition >= 0;
+                     }),
+                     qPrintable(QStringLiteral("no picture at %1 from %2").arg(at).arg(start)));
+            QVERIFY(at - framePosition >= 0 && at - framePosition < frameTime);
+            QCOMPARE(image.size(), picture);
+        }
+        QVERIFY(waitFor([&] {
+            takeSound();
+            qint64 past = -1;
+            run.engine.imageAt(2 * Seconds * Second, &image, &past);
+            return run.engine.isAtEnd();
+        }));
+        // The sound of a live window runs on a few frames past its pictures.
+        const qint64 expected = start == 0 ? Seconds * Second : fromStart - start;
+        QVERIFY2(qAbs(soundLength - expected) < (start == 0 ? Second * 3 / 20 : Second / 20),
+                 qPrintable(QStringLiteral("%1 of sound from %2").arg(soundLength).arg(start)));
+        if (start == 0)
+            fromStart = soundLength;
+    }
+    const double tone = toneOf(sound, 2, 48000);
+    QVERIFY2(qAbs(tone - 200 * (variant + 1)) < 20, qPrintable(QString::number(tone)));
 }
 
 QTEST_GUILESS_MAIN(TestCoreDecoder)

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
@@ -128,6 +129,8 @@ private slots:
     void imageOfOneBitPicture();
     void reopenReadsFromTheStart();
     void reopenAsksTheDecodersInterrupt();
+    void seekInFragmentedMasterReadsFromTheStart_data();
+    void seekInFragmentedMasterReadsFromTheStart();
 
     void durationFallbacks_data();
     void durationFallbacks();
@@ -611,6 +614,46 @@ void tst_decoderprivate::reopenAsksTheDecodersInterrupt()
     });
     QCOMPARE(decoder.reopen(), 0);
     QVERIFY(asked > 0);
+}
+
+void tst_decoderprivate::seekInFragmentedMasterReadsFromTheStart_data()
+{
+    QTest::addColumn<bool>("live");
+    QTest::newRow("ended master") << false;
+    QTest::newRow("live master, its files deleted once read") << true;
+}
+
+// FFmpeg's HLS demuxer loses its place in fragmented MP4 segments after a
+// seek and hands out damaged packets from then on: a seek in a master of
+// such variants reads the variant read before from its start again, also
+// once a live writer deleted every file but the master, and so the other
+// variants' streams.
+void tst_decoderprivate::seekInFragmentedMasterReadsFromTheStart()
+{
+    QFETCH(bool, live);
+    constexpr int Seconds = 2;
+    const QString folder = QLatin1String(live ? "liveladder" : "endedladder");
+    const QString master = m_fixtures.makeSoundLadder(folder, 5, Seconds, live);
+    QVERIFY(!master.isEmpty());
+    decoderprivate decoder;
+    QCOMPARE(openWithBestStreams(decoder, master), 0);
+    const Decoded first = decodeAll(decoder);
+    QCOMPARE(int(first.videoPts.size()), Seconds * 25);
+    QVERIFY(qAbs(first.audioDuration - Seconds * Second) < Second / 10);
+    if (live) {
+        const QDir written(m_fixtures.path(folder));
+        for (const QString &name : written.entryList(QDir::Files)) {
+            if (written.filePath(name) != master)
+                QVERIFY(QFile::remove(written.filePath(name)));
+        }
+    }
+
+    QCOMPARE(decoder.seek(Second, AVSEEK_FLAG_BACKWARD), 0);
+    const Decoded again = decodeAll(decoder);
+    QCOMPARE(again.result, AVERROR_EOF);
+    QCOMPARE(again.videoPts, first.videoPts);
+    QCOMPARE(again.videoSize, first.videoSize);
+    QCOMPARE(again.audioSamples, first.audioSamples);
 }
 
 void tst_decoderprivate::durationFallbacks_data()
