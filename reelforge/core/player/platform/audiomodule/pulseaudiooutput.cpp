@@ -219,11 +219,20 @@ PulseAudioOutput::~PulseAudioOutput()
     if (d->index != PA_INVALID_INDEX)
         d->system->removeStream(d->index);
     d->silence();
-    if (d->stream) {
-        if (PA_STREAM_IS_GOOD(pa_stream_get_state(d->stream.get())))
-            pa_stream_disconnect(d->stream.get());
-        d->stream.reset();
+    if (!d->stream)
+        return;
+    switch (pa_stream_get_state(d->stream.get())) {
+    case PA_STREAM_READY:
+        pa_stream_disconnect(d->stream.get());
+        break;
+    case PA_STREAM_CREATING:
+        // Not to be ended before the server answers: the system ends it then.
+        d->system->adoptStream(std::move(d->stream));
+        break;
+    default:
+        break;
     }
+    d->stream.reset();
 }
 
 QVector<AudioMediaType> PulseAudioOutput::mediaTypes() const

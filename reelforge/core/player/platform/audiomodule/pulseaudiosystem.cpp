@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,7 @@ public:
     void sinkRemoved(quint32 index);
     void takeServerInfo(const pa_server_info *info);
     void serverGone();
+    void releaseGivenUp(pa_stream *stream);
 
     static void onContextState(pa_context *context, void *userdata);
     static void onStartupStep(pa_context *, int success, void *userdata);
@@ -71,6 +73,7 @@ public:
                         void *userdata);
     static void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata);
     static void onServerInfo(pa_context *, const pa_server_info *info, void *userdata);
+    static void onGivenUpState(pa_stream *stream, void *userdata);
 
     // Destroyed in reverse: the connection before its loop.
     PulseMainloopPtr mainloop;
@@ -86,6 +89,8 @@ public:
     bool closed = false;
     std::shared_ptr<AudioSystemListener> listener;
     QHash<quint32, PulseAudioOutput *> streams;
+    // Streams whose outputs went while the server was making them.
+    std::vector<PulseStreamPtr> givenUp;
 
     // Guarded by lock, which readers on any thread take without the loop's.
     struct Session
@@ -138,6 +143,10 @@ void PulseAudioSystem::Private::end()
         for (PulseAudioOutput *output : qAsConst(streams))
             output->serverClosed();
         streams.clear();
+        // The connection's end ends them in the server.
+        for (const PulseStreamPtr &stream : givenUp)
+            pa_stream_set_state_callback(stream.get(), nullptr, nullptr);
+        givenUp.clear();
         if (context) {
             pa_context_set_state_callback(context.get(), nullptr, nullptr);
             pa_context_set_subscribe_callback(context.get(), nullptr, nullptr);
@@ -313,6 +322,14 @@ void PulseAudioSystem::Private::serverGone()
         listener->onDefaultOutputChanged();
 }
 
+void PulseAudioSystem::Private::releaseGivenUp(pa_stream *stream)
+{
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    givenUp.erase(std::remove_if(givenUp.begin(), givenUp.end(),
+                                 [stream](const PulseStreamPtr &s) { return s.get() == stream; }),
+                  givenUp.end());
+}
+
 void PulseAudioSystem::Private::onContextState(pa_context *context, void *userdata)
 {
     auto *d = static_cast<Private *>(userdata);
@@ -412,6 +429,23 @@ void PulseAudioSystem::Private::onServerInfo(pa_context *, const pa_server_info 
 {
     if (info)
         static_cast<Private *>(userdata)->takeServerInfo(info);
+}
+
+// The client library holds the stream through the call.
+void PulseAudioSystem::Private::onGivenUpState(pa_stream *stream, void *userdata)
+{
+    auto *d = static_cast<Private *>(userdata);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        pa_stream_disconnect(stream);
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        d->releaseGivenUp(stream);
+        break;
+    default:
+        break;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -577,6 +611,14 @@ void PulseAudioSystem::addStream(quint32 index, PulseAudioOutput *output)
 void PulseAudioSystem::removeStream(quint32 index)
 {
     d->streams.remove(index);
+}
+
+void PulseAudioSystem::adoptStream(PulseStreamPtr stream)
+{
+    if (d->closed || pa_stream_get_state(stream.get()) != PA_STREAM_CREATING)
+        return;
+    pa_stream_set_state_callback(stream.get(), &Private::onGivenUpState, d.get());
+    d->givenUp.push_back(std::move(stream));
 }
 
 void PulseAudioSystem::reportSessionVolume(const QString &deviceName, pa_volume_t volume, bool mute)
