@@ -12,6 +12,7 @@
 #include <pulse/timeval.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -77,7 +78,12 @@ public:
     bool readAgain = false;
     // Cancelled when the output goes, so that no callback finds it gone.
     std::vector<PulseOperationPtr> operations;
+    // The stream's PulseAudioSystem::StreamTagProperty.
+    const QByteArray tag = QByteArray::number(++streamsMade);
+    static std::atomic<quint64> streamsMade;
 };
+
+std::atomic<quint64> PulseAudioOutput::Private::streamsMade{0};
 
 void PulseAudioOutput::Private::track(pa_operation *operation)
 {
@@ -227,7 +233,7 @@ PulseAudioOutput::~PulseAudioOutput()
         break;
     case PA_STREAM_CREATING:
         // Not to be ended before the server answers: the system ends it then.
-        d->system->adoptStream(std::move(d->stream));
+        d->system->adoptStream(std::move(d->stream), d->tag);
         break;
     default:
         break;
@@ -270,7 +276,10 @@ bool PulseAudioOutput::openWriter()
         return true;
     if (!d->spec)
         return false;
-    d->stream.reset(pa_stream_new(d->system->context(), "Preview", &*d->spec, nullptr));
+    const PulseProplistPtr properties(pa_proplist_new());
+    pa_proplist_sets(properties.get(), PulseAudioSystem::StreamTagProperty, d->tag.constData());
+    d->stream.reset(pa_stream_new_with_proplist(d->system->context(), "Preview", &*d->spec, nullptr,
+                                                properties.get()));
     if (!d->stream) {
         qCWarning(lcAudioOutput) << "Cannot make a sound server stream:"
                                  << pa_strerror(pa_context_errno(d->system->context()));

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QVector>
 
 #include <pulse/error.h>
@@ -64,6 +65,7 @@ public:
     void takeServerInfo(const pa_server_info *info);
     void serverGone();
     void releaseGivenUp(pa_stream *stream);
+    void givenUpFailed(pa_stream *stream);
 
     static void onContextState(pa_context *context, void *userdata);
     static void onStartupStep(pa_context *, int success, void *userdata);
@@ -74,6 +76,8 @@ public:
     static void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata);
     static void onServerInfo(pa_context *, const pa_server_info *info, void *userdata);
     static void onGivenUpState(pa_stream *stream, void *userdata);
+    static void onNewStreamInfo(pa_context *context, const pa_sink_input_info *info, int eol,
+                                void *userdata);
 
     // Destroyed in reverse: the connection before its loop.
     PulseMainloopPtr mainloop;
@@ -90,7 +94,15 @@ public:
     std::shared_ptr<AudioSystemListener> listener;
     QHash<quint32, PulseAudioOutput *> streams;
     // Streams whose outputs went while the server was making them.
-    std::vector<PulseStreamPtr> givenUp;
+    struct GivenUp
+    {
+        PulseStreamPtr stream;
+        QByteArray tag;
+    };
+    std::vector<GivenUp> givenUp;
+    // The tags of those the client library gave up on before the server
+    // answered: a server that hung for that long makes them when it goes on.
+    QSet<QByteArray> unanswered;
 
     // Guarded by lock, which readers on any thread take without the loop's.
     struct Session
@@ -144,9 +156,10 @@ void PulseAudioSystem::Private::end()
             output->serverClosed();
         streams.clear();
         // The connection's end ends them in the server.
-        for (const PulseStreamPtr &stream : givenUp)
-            pa_stream_set_state_callback(stream.get(), nullptr, nullptr);
+        for (const GivenUp &stream : givenUp)
+            pa_stream_set_state_callback(stream.stream.get(), nullptr, nullptr);
         givenUp.clear();
+        unanswered.clear();
         if (context) {
             pa_context_set_state_callback(context.get(), nullptr, nullptr);
             pa_context_set_subscribe_callback(context.get(), nullptr, nullptr);
@@ -192,6 +205,8 @@ bool PulseAudioSystem::Private::startAttempt()
 void PulseAudioSystem::Private::dropContext()
 {
     link = Link::None;
+    // The server ends the streams of a connection that ends.
+    unanswered.clear();
     if (!context)
         return;
     pa_context_set_state_callback(context.get(), nullptr, nullptr);
@@ -326,8 +341,27 @@ void PulseAudioSystem::Private::releaseGivenUp(pa_stream *stream)
 {
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     givenUp.erase(std::remove_if(givenUp.begin(), givenUp.end(),
-                                 [stream](const PulseStreamPtr &s) { return s.get() == stream; }),
+                                 [stream](const GivenUp &s) { return s.stream.get() == stream; }),
                   givenUp.end());
+}
+
+// Before the server answered: the client library stopped waiting, and drops
+// the answer when it comes. The server, on a connection that goes on, makes
+// the stream all the same and announces it.
+void PulseAudioSystem::Private::givenUpFailed(pa_stream *stream)
+{
+    pa_context *streamContext = pa_stream_get_context(stream);
+    if (pa_context_errno(streamContext) == PA_ERR_TIMEOUT && streamContext == context.get()
+        && PA_CONTEXT_IS_GOOD(pa_context_get_state(streamContext))) {
+        for (const GivenUp &s : givenUp) {
+            if (s.stream.get() == stream) {
+                qCInfo(lcAudioOutput) << "The sound server has not answered for a stream; it is "
+                                         "ended should the server make it";
+                unanswered.insert(s.tag);
+            }
+        }
+    }
+    releaseGivenUp(stream);
 }
 
 void PulseAudioSystem::Private::onContextState(pa_context *context, void *userdata)
@@ -409,6 +443,8 @@ void PulseAudioSystem::Private::onEvent(pa_context *context, pa_subscription_eve
         if (kind == PA_SUBSCRIPTION_EVENT_CHANGE) {
             if (PulseAudioOutput *output = d->streams.value(index))
                 output->serverChanged();
+        } else if (kind == PA_SUBSCRIPTION_EVENT_NEW && !d->unanswered.isEmpty()) {
+            drop(pa_context_get_sink_input_info(context, index, &Private::onNewStreamInfo, d));
         }
         break;
     default:
@@ -440,12 +476,25 @@ void PulseAudioSystem::Private::onGivenUpState(pa_stream *stream, void *userdata
         pa_stream_disconnect(stream);
         break;
     case PA_STREAM_FAILED:
+        d->givenUpFailed(stream);
+        break;
     case PA_STREAM_TERMINATED:
         d->releaseGivenUp(stream);
         break;
     default:
         break;
     }
+}
+
+void PulseAudioSystem::Private::onNewStreamInfo(pa_context *context, const pa_sink_input_info *info,
+                                                int eol, void *userdata)
+{
+    if (eol || !info)
+        return;
+    auto *d = static_cast<Private *>(userdata);
+    const char *tag = pa_proplist_gets(info->proplist, PulseAudioSystem::StreamTagProperty);
+    if (tag && d->unanswered.remove(QByteArray(tag)))
+        drop(pa_context_kill_sink_input(context, info->index, nullptr, nullptr));
 }
 
 // ---------------------------------------------------------------------------
@@ -613,12 +662,12 @@ void PulseAudioSystem::removeStream(quint32 index)
     d->streams.remove(index);
 }
 
-void PulseAudioSystem::adoptStream(PulseStreamPtr stream)
+void PulseAudioSystem::adoptStream(PulseStreamPtr stream, const QByteArray &tag)
 {
     if (d->closed || pa_stream_get_state(stream.get()) != PA_STREAM_CREATING)
         return;
     pa_stream_set_state_callback(stream.get(), &Private::onGivenUpState, d.get());
-    d->givenUp.push_back(std::move(stream));
+    d->givenUp.push_back({std::move(stream), tag});
 }
 
 void PulseAudioSystem::reportSessionVolume(const QString &deviceName, pa_volume_t volume, bool mute)

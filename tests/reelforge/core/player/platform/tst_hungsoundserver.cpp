@@ -3,6 +3,7 @@
 #include "waitbound.h"
 
 #include "mediafixtures.h"
+#include "messagelog.h"
 #include "privatesoundserver.h"
 
 #include <QtTest>
@@ -24,6 +25,8 @@ namespace {
 constexpr qint64 OpeningBoundMs = 5000;
 // The server's full volume.
 constexpr int FullVolume = 65536;
+// The client library stopped waiting for the server to make a stream.
+const QString NoAnswerForAStream = QStringLiteral("The sound server has not answered for a stream");
 const QString SoundError = QStringLiteral("Sound device error. Application will use silent mode.");
 
 // A process's streams in the server, this process's unless named, as a
@@ -220,21 +223,35 @@ void TestHungSoundServer::laterPreview()
 void TestHungSoundServer::previewsClosedWhileTheServerHangsLeaveNoStream_data()
 {
     QTest::addColumn<int>("openings");
-    QTest::newRow("one preview") << 1;
-    QTest::newRow("three previews") << 3;
+    QTest::addColumn<bool>("pastClientBound");
+    QTest::newRow("one preview") << 1 << false;
+    QTest::newRow("three previews") << 3 << false;
+    QTest::newRow("the server hanging past the client library's wait") << 1 << true;
 }
 
 // The server makes the streams it was asked for while it hung; they are
 // ended as it makes them, before the next preview's, which is made after
-// them: once that one has gone, every stream of the process has.
+// them: once that one has gone, every stream of the process has. The same
+// when the client library stopped waiting for the server's answer (its own
+// bound, 30 s) and drops it: the server makes the stream all the same.
 void TestHungSoundServer::previewsClosedWhileTheServerHangsLeaveNoStream()
 {
     QFETCH(int, openings);
+    QFETCH(bool, pastClientBound);
+    MessageLog log;
+    // Connected, as the previews that hang are made on a connection.
+    opensWithSound();
+    if (QTest::currentTestFailed())
+        return;
     m_server.pause();
     for (int opening = 0; opening < openings; ++opening) {
         opensSilentInTime();
         if (QTest::currentTestFailed())
             return;
+    }
+    if (pastClientBound) {
+        QVERIFY(QTest::qWaitFor([&log] { return log.contains(QtInfoMsg, NoAnswerForAStream); },
+                                WaitBound::ms()));
     }
     resumeServer();
     if (QTest::currentTestFailed())
