@@ -11,7 +11,7 @@
 // answer on the sound goes to it, and the server's system joins it again
 // itself should it end. Outputs made before go on where they play.
 //
-// Thread-safe. Lock order: m_lock of Private, then the server's.
+// Thread-safe. Lock order: lock of Private, then the server's.
 class ChoosingAudioSystem final : public AudioSystem
 {
 public:
