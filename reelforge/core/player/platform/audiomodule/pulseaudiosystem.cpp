@@ -76,8 +76,8 @@ public:
     static void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata);
     static void onServerInfo(pa_context *, const pa_server_info *info, void *userdata);
     static void onGivenUpState(pa_stream *stream, void *userdata);
-    static void onNewStreamInfo(pa_context *context, const pa_sink_input_info *info, int eol,
-                                void *userdata);
+    static void onStreamInfo(pa_context *context, const pa_sink_input_info *info, int eol,
+                             void *userdata);
 
     // Destroyed in reverse: the connection before its loop.
     PulseMainloopPtr mainloop;
@@ -347,7 +347,8 @@ void PulseAudioSystem::Private::releaseGivenUp(pa_stream *stream)
 
 // Before the server answered: the client library stopped waiting, and drops
 // the answer when it comes. The server, on a connection that goes on, makes
-// the stream all the same and announces it.
+// the stream all the same and announces it; one may list it before it
+// answers, so those it lists already are looked at too.
 void PulseAudioSystem::Private::givenUpFailed(pa_stream *stream)
 {
     pa_context *streamContext = pa_stream_get_context(stream);
@@ -358,6 +359,8 @@ void PulseAudioSystem::Private::givenUpFailed(pa_stream *stream)
                 qCInfo(lcAudioOutput) << "The sound server has not answered for a stream; it is "
                                          "ended should the server make it";
                 unanswered.insert(s.tag);
+                drop(pa_context_get_sink_input_info_list(streamContext, &Private::onStreamInfo,
+                                                         this));
             }
         }
     }
@@ -444,7 +447,7 @@ void PulseAudioSystem::Private::onEvent(pa_context *context, pa_subscription_eve
             if (PulseAudioOutput *output = d->streams.value(index))
                 output->serverChanged();
         } else if (kind == PA_SUBSCRIPTION_EVENT_NEW && !d->unanswered.isEmpty()) {
-            drop(pa_context_get_sink_input_info(context, index, &Private::onNewStreamInfo, d));
+            drop(pa_context_get_sink_input_info(context, index, &Private::onStreamInfo, d));
         }
         break;
     default:
@@ -486,8 +489,8 @@ void PulseAudioSystem::Private::onGivenUpState(pa_stream *stream, void *userdata
     }
 }
 
-void PulseAudioSystem::Private::onNewStreamInfo(pa_context *context, const pa_sink_input_info *info,
-                                                int eol, void *userdata)
+void PulseAudioSystem::Private::onStreamInfo(pa_context *context, const pa_sink_input_info *info,
+                                             int eol, void *userdata)
 {
     if (eol || !info)
         return;
