@@ -288,6 +288,11 @@ void TestHungSoundServer::serverStartedAfterTheFirstPreview()
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     probe.start(QStringLiteral(REEL_BIN_DIR "/tests/previewopenprobe"), {m_clip});
     QVERIFY2(probe.waitForStarted(WaitBound::ms()), qPrintable(probe.errorString()));
+    // A row that fails leaves no probe behind; one that passes has ended it.
+    const auto ended = qScopeGuard([&probe] {
+        probe.kill();
+        probe.waitForFinished(WaitBound::ms());
+    });
     const auto opens = [&probe] {
         probe.write("open\n");
         const QDeadlineTimer deadline(WaitBound::ms());
