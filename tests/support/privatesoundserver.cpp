@@ -45,6 +45,15 @@ void PrivateSoundServer::stop()
     d->serverLog.clear();
 }
 
+void PrivateSoundServer::crash()
+{
+    if (d->server.state() != QProcess::NotRunning) {
+        d->server.kill();
+        d->server.waitForFinished(WaitBound::ms());
+    }
+    d->serverLog.clear();
+}
+
 bool PrivateSoundServer::start()
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));

@@ -29,6 +29,9 @@ public:
     // Stops the server and waits until it is gone; start() serves again in
     // the same folder, at the same socket.
     void stop();
+    // Ends the server at once, as a crash does: its socket file stays, with
+    // no one listening on it. start() serves again.
+    void crash();
     QString error() const;
     // Stops the server's process where it stands and lets it go on, as a
     // server that hangs and then serves again; its clients stay connected.

@@ -431,20 +431,26 @@ void tst_VideoDialogBase::soundOnLeavesAMixersZero()
     auto *level = popup->findChild<KelSlider *>(QStringLiteral("VolumeSlider"));
     auto *soundOn = popup->findChild<KelButton *>(QStringLiteral("MuteButton"));
     QVERIFY(level && soundOn);
-    QTRY_COMPARE(speakers->volume(), float(lastVolume));
+    // Each wait is for the change to come, whatever its value, and ends at
+    // its bound: a wrong value fails at once.
+    QVERIFY(QTest::qWaitFor([&] { return speakers->volume() != 1.0f; }, WaitBound::ms()));
+    QCOMPARE(speakers->volume(), float(lastVolume));
     if (mixerLevel > 0) {
+        const int before = level->value();
         speakers->changeElsewhere(mixerLevel, false);
-        QTRY_COMPARE(level->value(), qRound(mixerLevel * 100));
+        QVERIFY(QTest::qWaitFor([&] { return level->value() != before; }, WaitBound::ms()));
+        QCOMPARE(level->value(), qRound(mixerLevel * 100));
     }
     speakers->changeElsewhere(0.0f, false);
-    QTRY_COMPARE(level->value(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return level->value() == 0; }, WaitBound::ms()));
     QVERIFY(!soundOn->isChecked());
 
     volume->showPopup(false);
     QVERIFY(QTest::qWaitForWindowExposed(popup, WaitBound::ms()));
     QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
                       soundOn->mapTo(popup, soundOn->rect().center()));
-    QTRY_COMPARE(speakers->volume(), soundOnLevel);
+    QVERIFY(QTest::qWaitFor([&] { return speakers->volume() != 0.0f; }, WaitBound::ms()));
+    QCOMPARE(speakers->volume(), soundOnLevel);
     QVERIFY(!speakers->isMuted());
     QVERIFY(soundOn->isChecked());
     QCOMPARE(level->value(), qRound(soundOnLevel * 100));

@@ -1,14 +1,9 @@
-#include "core/player/platform/audiomodule/pulseaudiosystem.h"
-#include "core/player/platform/audiomodule/qtaudiosystem.h"
+#include "core/player/platform/audiomodule/choosingaudiosystem.h"
 
 // The sound server's when one answers, else the devices Qt Multimedia lists
 // (ALSA's).
 extern "C" Q_DECL_EXPORT AudioSystem *reelAudioSystem()
 {
-    static const std::unique_ptr<AudioSystem> system = []() -> std::unique_ptr<AudioSystem> {
-        if (std::unique_ptr<PulseAudioSystem> server = PulseAudioSystem::connect())
-            return server;
-        return std::make_unique<QtAudioSystem>();
-    }();
+    static const std::unique_ptr<AudioSystem> system = std::make_unique<ChoosingAudioSystem>();
     return system.get();
 }

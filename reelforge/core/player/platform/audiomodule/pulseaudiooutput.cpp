@@ -12,6 +12,7 @@
 #include <pulse/timeval.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -77,7 +78,12 @@ public:
     bool readAgain = false;
     // Cancelled when the output goes, so that no callback finds it gone.
     std::vector<PulseOperationPtr> operations;
+    // The stream's PulseAudioSystem::StreamTagProperty.
+    const QByteArray tag = QByteArray::number(++streamsMade);
+    static std::atomic<quint64> streamsMade;
 };
+
+std::atomic<quint64> PulseAudioOutput::Private::streamsMade{0};
 
 void PulseAudioOutput::Private::track(pa_operation *operation)
 {
@@ -219,11 +225,20 @@ PulseAudioOutput::~PulseAudioOutput()
     if (d->index != PA_INVALID_INDEX)
         d->system->removeStream(d->index);
     d->silence();
-    if (d->stream) {
-        if (PA_STREAM_IS_GOOD(pa_stream_get_state(d->stream.get())))
-            pa_stream_disconnect(d->stream.get());
-        d->stream.reset();
+    if (!d->stream)
+        return;
+    switch (pa_stream_get_state(d->stream.get())) {
+    case PA_STREAM_READY:
+        pa_stream_disconnect(d->stream.get());
+        break;
+    case PA_STREAM_CREATING:
+        // Not to be ended before the server answers: the system ends it then.
+        d->system->adoptStream(std::move(d->stream), d->tag);
+        break;
+    default:
+        break;
     }
+    d->stream.reset();
 }
 
 QVector<AudioMediaType> PulseAudioOutput::mediaTypes() const
@@ -261,7 +276,10 @@ bool PulseAudioOutput::openWriter()
         return true;
     if (!d->spec)
         return false;
-    d->stream.reset(pa_stream_new(d->system->context(), "Preview", &*d->spec, nullptr));
+    const PulseProplistPtr properties(pa_proplist_new());
+    pa_proplist_sets(properties.get(), PulseAudioSystem::StreamTagProperty, d->tag.constData());
+    d->stream.reset(pa_stream_new_with_proplist(d->system->context(), "Preview", &*d->spec, nullptr,
+                                                properties.get()));
     if (!d->stream) {
         qCWarning(lcAudioOutput) << "Cannot make a sound server stream:"
                                  << pa_strerror(pa_context_errno(d->system->context()));

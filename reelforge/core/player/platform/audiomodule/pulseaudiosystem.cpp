@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QVector>
 
 #include <pulse/error.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,8 @@ public:
     void sinkRemoved(quint32 index);
     void takeServerInfo(const pa_server_info *info);
     void serverGone();
+    void releaseGivenUp(pa_stream *stream);
+    void givenUpFailed(pa_stream *stream);
 
     static void onContextState(pa_context *context, void *userdata);
     static void onStartupStep(pa_context *, int success, void *userdata);
@@ -71,6 +75,9 @@ public:
                         void *userdata);
     static void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata);
     static void onServerInfo(pa_context *, const pa_server_info *info, void *userdata);
+    static void onGivenUpState(pa_stream *stream, void *userdata);
+    static void onStreamInfo(pa_context *context, const pa_sink_input_info *info, int eol,
+                             void *userdata);
 
     // Destroyed in reverse: the connection before its loop.
     PulseMainloopPtr mainloop;
@@ -86,6 +93,16 @@ public:
     bool closed = false;
     std::shared_ptr<AudioSystemListener> listener;
     QHash<quint32, PulseAudioOutput *> streams;
+    // Streams whose outputs went while the server was making them.
+    struct GivenUp
+    {
+        PulseStreamPtr stream;
+        QByteArray tag;
+    };
+    std::vector<GivenUp> givenUp;
+    // The tags of those the client library gave up on before the server
+    // answered: a server that hung for that long makes them when it goes on.
+    QSet<QByteArray> unanswered;
 
     // Guarded by lock, which readers on any thread take without the loop's.
     struct Session
@@ -138,6 +155,11 @@ void PulseAudioSystem::Private::end()
         for (PulseAudioOutput *output : qAsConst(streams))
             output->serverClosed();
         streams.clear();
+        // The connection's end ends them in the server.
+        for (const GivenUp &stream : givenUp)
+            pa_stream_set_state_callback(stream.stream.get(), nullptr, nullptr);
+        givenUp.clear();
+        unanswered.clear();
         if (context) {
             pa_context_set_state_callback(context.get(), nullptr, nullptr);
             pa_context_set_subscribe_callback(context.get(), nullptr, nullptr);
@@ -183,6 +205,8 @@ bool PulseAudioSystem::Private::startAttempt()
 void PulseAudioSystem::Private::dropContext()
 {
     link = Link::None;
+    // The server ends the streams of a connection that ends.
+    unanswered.clear();
     if (!context)
         return;
     pa_context_set_state_callback(context.get(), nullptr, nullptr);
@@ -313,6 +337,36 @@ void PulseAudioSystem::Private::serverGone()
         listener->onDefaultOutputChanged();
 }
 
+void PulseAudioSystem::Private::releaseGivenUp(pa_stream *stream)
+{
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    givenUp.erase(std::remove_if(givenUp.begin(), givenUp.end(),
+                                 [stream](const GivenUp &s) { return s.stream.get() == stream; }),
+                  givenUp.end());
+}
+
+// Before the server answered: the client library stopped waiting, and drops
+// the answer when it comes. The server, on a connection that goes on, makes
+// the stream all the same and announces it; one may list it before it
+// answers, so those it lists already are looked at too.
+void PulseAudioSystem::Private::givenUpFailed(pa_stream *stream)
+{
+    pa_context *streamContext = pa_stream_get_context(stream);
+    if (pa_context_errno(streamContext) == PA_ERR_TIMEOUT && streamContext == context.get()
+        && PA_CONTEXT_IS_GOOD(pa_context_get_state(streamContext))) {
+        for (const GivenUp &s : givenUp) {
+            if (s.stream.get() == stream) {
+                qCInfo(lcAudioOutput) << "The sound server has not answered for a stream; it is "
+                                         "ended should the server make it";
+                unanswered.insert(s.tag);
+                drop(pa_context_get_sink_input_info_list(streamContext, &Private::onStreamInfo,
+                                                         this));
+            }
+        }
+    }
+    releaseGivenUp(stream);
+}
+
 void PulseAudioSystem::Private::onContextState(pa_context *context, void *userdata)
 {
     auto *d = static_cast<Private *>(userdata);
@@ -392,6 +446,8 @@ void PulseAudioSystem::Private::onEvent(pa_context *context, pa_subscription_eve
         if (kind == PA_SUBSCRIPTION_EVENT_CHANGE) {
             if (PulseAudioOutput *output = d->streams.value(index))
                 output->serverChanged();
+        } else if (kind == PA_SUBSCRIPTION_EVENT_NEW && !d->unanswered.isEmpty()) {
+            drop(pa_context_get_sink_input_info(context, index, &Private::onStreamInfo, d));
         }
         break;
     default:
@@ -412,6 +468,36 @@ void PulseAudioSystem::Private::onServerInfo(pa_context *, const pa_server_info 
 {
     if (info)
         static_cast<Private *>(userdata)->takeServerInfo(info);
+}
+
+// The client library holds the stream through the call.
+void PulseAudioSystem::Private::onGivenUpState(pa_stream *stream, void *userdata)
+{
+    auto *d = static_cast<Private *>(userdata);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        pa_stream_disconnect(stream);
+        break;
+    case PA_STREAM_FAILED:
+        d->givenUpFailed(stream);
+        break;
+    case PA_STREAM_TERMINATED:
+        d->releaseGivenUp(stream);
+        break;
+    default:
+        break;
+    }
+}
+
+void PulseAudioSystem::Private::onStreamInfo(pa_context *context, const pa_sink_input_info *info,
+                                             int eol, void *userdata)
+{
+    if (eol || !info)
+        return;
+    auto *d = static_cast<Private *>(userdata);
+    const char *tag = pa_proplist_gets(info->proplist, PulseAudioSystem::StreamTagProperty);
+    if (tag && d->unanswered.remove(QByteArray(tag)))
+        drop(pa_context_kill_sink_input(context, info->index, nullptr, nullptr));
 }
 
 // ---------------------------------------------------------------------------
@@ -577,6 +663,14 @@ void PulseAudioSystem::addStream(quint32 index, PulseAudioOutput *output)
 void PulseAudioSystem::removeStream(quint32 index)
 {
     d->streams.remove(index);
+}
+
+void PulseAudioSystem::adoptStream(PulseStreamPtr stream, const QByteArray &tag)
+{
+    if (d->closed || pa_stream_get_state(stream.get()) != PA_STREAM_CREATING)
+        return;
+    pa_stream_set_state_callback(stream.get(), &Private::onGivenUpState, d.get());
+    d->givenUp.push_back({std::move(stream), tag});
 }
 
 void PulseAudioSystem::reportSessionVolume(const QString &deviceName, pa_volume_t volume, bool mute)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/player/platform/audiomodule/pulseowners.h"
 #include "core/player/platform/audiosystem.h"
 
 #include <pulse/context.h>
@@ -64,6 +65,16 @@ public:
     pa_context *context() const;
     void addStream(quint32 index, PulseAudioOutput *output);
     void removeStream(quint32 index);
+    // Takes a stream whose output went while the server was still making
+    // it: the client library cannot end it before the server has answered,
+    // and the server would make it all the same. It is ended once made, or
+    // let go when it fails; one whose answer the client library stopped
+    // waiting for is ended should the server make it later. So no stream
+    // outlives its output. The tag is the stream's StreamTagProperty.
+    void adoptStream(PulseStreamPtr stream, const QByteArray &tag);
+    // The property, unique in the process, that tells a stream in the
+    // server from any other.
+    static constexpr const char *StreamTagProperty = "reelforge.stream.tag";
     // A stream on the device is at this volume in the server.
     void reportSessionVolume(const QString &deviceName, pa_volume_t volume, bool mute);
 

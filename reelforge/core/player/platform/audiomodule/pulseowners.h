@@ -2,6 +2,7 @@
 
 #include <pulse/context.h>
 #include <pulse/operation.h>
+#include <pulse/proplist.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
@@ -28,10 +29,15 @@ struct PulseOperationDeleter
 {
     void operator()(pa_operation *o) const { pa_operation_unref(o); }
 };
+struct PulseProplistDeleter
+{
+    void operator()(pa_proplist *p) const { pa_proplist_free(p); }
+};
 using PulseMainloopPtr = std::unique_ptr<pa_threaded_mainloop, PulseMainloopDeleter>;
 using PulseContextPtr = std::unique_ptr<pa_context, PulseContextDeleter>;
 using PulseStreamPtr = std::unique_ptr<pa_stream, PulseStreamDeleter>;
 using PulseOperationPtr = std::unique_ptr<pa_operation, PulseOperationDeleter>;
+using PulseProplistPtr = std::unique_ptr<pa_proplist, PulseProplistDeleter>;
 
 // Holds the main loop's lock for a scope; on the loop's own thread, where
 // every callback runs with the lock held, it takes nothing.

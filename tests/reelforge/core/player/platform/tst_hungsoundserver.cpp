@@ -1,15 +1,20 @@
 #include "core/player/playercore.h"
+#include "core/player/volumemanager.h"
 #include "waitbound.h"
 
 #include "mediafixtures.h"
+#include "messagelog.h"
 #include "privatesoundserver.h"
 
 #include <QtTest>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <unistd.h>
 
@@ -18,22 +23,65 @@ namespace {
 // The player waits about a second for a server that does not answer; the
 // client library's own bound, which ended the wait before, is 30 s.
 constexpr qint64 OpeningBoundMs = 5000;
+// The server's full volume.
+constexpr int FullVolume = 65536;
+// The client library stopped waiting for the server to make a stream.
+const QString NoAnswerForAStream = QStringLiteral("The sound server has not answered for a stream");
 const QString SoundError = QStringLiteral("Sound device error. Application will use silent mode.");
 
-// This process's preview stream in the server, as a mixer shows it; empty
-// when there is none.
-QJsonObject previewStream(PrivateSoundServer &server)
+// A process's streams in the server, this process's unless named, as a
+// mixer shows them.
+QJsonArray streamsOf(PrivateSoundServer &server, qint64 processId = ::getpid())
 {
-    const QString pid = QString::number(::getpid());
+    const QString pid = QString::number(processId);
     const QJsonArray inputs
             = QJsonDocument::fromJson(server.pactl({"-f", "json", "list", "sink-inputs"})).array();
+    QJsonArray streams;
     for (const QJsonValue &input : inputs) {
         const QJsonObject properties = input.toObject().value("properties").toObject();
-        if (properties.value("application.process.id").toString() == pid
-            && properties.value("media.name").toString() == QLatin1String("Preview"))
-            return input.toObject();
+        if (properties.value("application.process.id").toString() == pid)
+            streams.append(input);
     }
-    return QJsonObject();
+    return streams;
+}
+
+// A process's preview streams in the server.
+QJsonArray previewStreams(PrivateSoundServer &server, qint64 processId = ::getpid())
+{
+    QJsonArray previews;
+    for (const QJsonValue &stream : streamsOf(server, processId)) {
+        const QJsonObject properties = stream.toObject().value("properties").toObject();
+        if (properties.value("media.name").toString() == QLatin1String("Preview"))
+            previews.append(stream);
+    }
+    return previews;
+}
+
+bool hasPreviewStreamAt(PrivateSoundServer &server, int volume)
+{
+    for (const QJsonValue &stream : previewStreams(server)) {
+        const QJsonObject channels = stream.toObject().value("volume").toObject();
+        bool atVolume = !channels.isEmpty();
+        for (const QJsonValue &channel : channels)
+            atVolume = atVolume && channel.toObject().value("value").toInt() == volume;
+        if (atVolume)
+            return true;
+    }
+    return false;
+}
+
+// Asks the server, at a pace it follows, until the check holds; false once
+// a wait's bound has passed.
+template<typename Check>
+bool serverAgrees(Check check)
+{
+    const QDeadlineTimer deadline(WaitBound::ms());
+    while (!check()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
 }
 
 // Whether the server lists a client of this process: it has taken up the
@@ -56,8 +104,11 @@ bool knowsThisProcess(PrivateSoundServer &server)
 // A sound server that hangs (stopped where it stands, its socket still
 // taking connections) never holds a preview's opening for longer than
 // about a second: the preview opens silent with the sound device's error,
-// and the next one after the server goes on has its sound. The first row
-// needs the process's first preview, so the rows run in this order.
+// and the next one after the server goes on has its sound; the streams of
+// the previews it did not serve go once it answers. A server that was not
+// there at a process's first preview serves the next one once it starts.
+// The first row needs the process's first preview, so the rows run in this
+// order.
 class TestHungSoundServer : public QObject
 {
     Q_OBJECT
@@ -66,6 +117,10 @@ private slots:
     void initTestCase();
     void firstPreviewOfTheRun();
     void laterPreview();
+    void previewsClosedWhileTheServerHangsLeaveNoStream_data();
+    void previewsClosedWhileTheServerHangsLeaveNoStream();
+    void serverStartedAfterTheFirstPreview_data();
+    void serverStartedAfterTheFirstPreview();
     void cleanup();
     void cleanupTestCase();
 
@@ -73,6 +128,8 @@ private:
     // Opens a preview while the server hangs: it opens in time, silent, with
     // the error shown.
     void opensSilentInTime();
+    // Opens a preview that has sound: the process's preview stream at a
+    // level the player sets, which no stream before it had, is its own.
     void opensWithSound();
     // Lets the server go on, and waits until it has answered this process,
     // as a user opens the next preview some time after.
@@ -82,6 +139,8 @@ private:
     MediaFixtures m_fixtures;
     QString m_clip;
     QStringList m_messages;
+    // Halved for each preview with sound: exact in the server's steps.
+    float m_level = 1.0f;
 };
 
 void TestHungSoundServer::initTestCase()
@@ -119,7 +178,12 @@ void TestHungSoundServer::opensWithSound()
     m_messages.clear();
     playercore player;
     QCOMPARE(player.init(m_clip), 0);
-    QTRY_VERIFY(!previewStream(m_server).isEmpty());
+    m_level /= 2;
+    const int volume = qRound(m_level * FullVolume);
+    player.volumeManager()->setVolume(m_level);
+    QVERIFY2(serverAgrees([&] { return hasPreviewStreamAt(m_server, volume); }),
+             qPrintable(
+                     QStringLiteral("no preview stream at %1 of %2").arg(volume).arg(FullVolume)));
     QVERIFY(m_messages.isEmpty());
 }
 
@@ -145,7 +209,7 @@ void TestHungSoundServer::laterPreview()
     opensWithSound();
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY(previewStream(m_server).isEmpty());
+    QVERIFY(serverAgrees([this] { return previewStreams(m_server).isEmpty(); }));
     m_server.pause();
     opensSilentInTime();
     if (QTest::currentTestFailed())
@@ -154,6 +218,99 @@ void TestHungSoundServer::laterPreview()
     if (QTest::currentTestFailed())
         return;
     opensWithSound();
+}
+
+void TestHungSoundServer::previewsClosedWhileTheServerHangsLeaveNoStream_data()
+{
+    QTest::addColumn<int>("openings");
+    QTest::addColumn<bool>("pastClientBound");
+    QTest::newRow("one preview") << 1 << false;
+    QTest::newRow("three previews") << 3 << false;
+    QTest::newRow("the server hanging past the client library's wait") << 1 << true;
+}
+
+// The server makes the streams it was asked for while it hung; they are
+// ended as it makes them, before the next preview's, which is made after
+// them: once that one has gone, every stream of the process has. The same
+// when the client library stopped waiting for the server's answer (its own
+// bound, 30 s) and drops it: the server makes the stream all the same.
+void TestHungSoundServer::previewsClosedWhileTheServerHangsLeaveNoStream()
+{
+    QFETCH(int, openings);
+    QFETCH(bool, pastClientBound);
+    MessageLog log;
+    // Connected, as the previews that hang are made on a connection.
+    opensWithSound();
+    if (QTest::currentTestFailed())
+        return;
+    m_server.pause();
+    for (int opening = 0; opening < openings; ++opening) {
+        opensSilentInTime();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    if (pastClientBound) {
+        QVERIFY(QTest::qWaitFor([&log] { return log.contains(QtInfoMsg, NoAnswerForAStream); },
+                                WaitBound::ms()));
+    }
+    resumeServer();
+    if (QTest::currentTestFailed())
+        return;
+    opensWithSound();
+    if (QTest::currentTestFailed())
+        return;
+    QJsonArray left;
+    QVERIFY2(serverAgrees([&] { return (left = streamsOf(m_server)).isEmpty(); }),
+             qPrintable(QStringLiteral("streams left: ")
+                        + QString::fromUtf8(QJsonDocument(left).toJson(QJsonDocument::Compact))));
+}
+
+void TestHungSoundServer::serverStartedAfterTheFirstPreview_data()
+{
+    QTest::addColumn<bool>("socketLeft");
+    QTest::newRow("no socket") << false;
+    QTest::newRow("its socket left, no one listening") << true;
+}
+
+// A process of its own, whose first preview finds no server: one that
+// starts after it serves the next preview.
+void TestHungSoundServer::serverStartedAfterTheFirstPreview()
+{
+    QFETCH(bool, socketLeft);
+    if (socketLeft)
+        m_server.crash();
+    else
+        m_server.stop();
+    const QString socket = QString::fromLocal8Bit(qgetenv("PULSE_SERVER")).section(':', 1);
+    QCOMPARE(QFile::exists(socket), socketLeft);
+
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(REEL_BIN_DIR "/tests/previewopenprobe"), {m_clip});
+    QVERIFY2(probe.waitForStarted(WaitBound::ms()), qPrintable(probe.errorString()));
+    // A row that fails leaves no probe behind; one that passes has ended it.
+    const auto ended = qScopeGuard([&probe] {
+        probe.kill();
+        probe.waitForFinished(WaitBound::ms());
+    });
+    const auto opens = [&probe] {
+        probe.write("open\n");
+        const QDeadlineTimer deadline(WaitBound::ms());
+        while (!probe.canReadLine()) {
+            if (probe.state() != QProcess::Running || deadline.hasExpired())
+                return false;
+            probe.waitForReadyRead(int(deadline.remainingTime()));
+        }
+        return probe.readLine().trimmed() == "opened";
+    };
+    QVERIFY2(opens(), "the first preview did not open");
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    QVERIFY2(opens(), "the next preview did not open");
+    QVERIFY2(serverAgrees([&] { return !previewStreams(m_server, probe.processId()).isEmpty(); }),
+             "the next preview has no stream");
+    probe.closeWriteChannel();
+    QVERIFY(probe.waitForFinished(WaitBound::ms()));
+    QCOMPARE(probe.exitCode(), 0);
 }
 
 void TestHungSoundServer::cleanup()

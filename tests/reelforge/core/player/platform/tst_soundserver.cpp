@@ -81,9 +81,9 @@ namespace {
 
 enum class Ending { InputClosed, Terminated, Interrupted };
 
-// How long the program waits for its thread pool on its way out: an end
-// that takes as long waited for a task that was never going to end.
-constexpr qint64 PoolWaitAtExitMs = 3000;
+// The program's way out when its thread pool does not end in time: it then
+// leaves without the rest of its teardown.
+const QByteArray EndWithoutPool = "App is finished without waiting for the thread pool.";
 
 } // namespace
 
@@ -320,8 +320,8 @@ void TestSoundServer::processEndsCleanly_data()
 }
 
 // A process that used the sound server ends with status 0, whatever its
-// preview was doing; the program, with its whole teardown and without
-// waiting out its thread pool's bound.
+// preview was doing; the program, with its whole teardown, never taking the
+// way out of a thread pool that did not end.
 void TestSoundServer::processEndsCleanly()
 {
     QFETCH(QString, state);
@@ -369,7 +369,7 @@ void TestSoundServer::processEndsCleanly()
         qInfo("The program ended %lld ms after the request", endedInMs);
         QVERIFY(log.contains("App is finished normally."));
         QVERIFY(log.contains("Left the sound server"));
-        QVERIFY2(endedInMs < PoolWaitAtExitMs, qPrintable(QString::number(endedInMs)));
+        QVERIFY(!log.contains(EndWithoutPool));
     }
 }
 
