@@ -5,6 +5,7 @@
 #include "core/player/platform/audiomodule/pulseaudiosystem.h"
 #include "core/player/platform/audiomodule/pulseowners.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 #include <pulse/error.h>
@@ -78,8 +79,10 @@ public:
     bool readAgain = false;
     // Cancelled when the output goes, so that no callback finds it gone.
     std::vector<PulseOperationPtr> operations;
-    // The stream's PulseAudioSystem::StreamTagProperty.
-    const QByteArray tag = QByteArray::number(++streamsMade);
+    // The stream's PulseAudioSystem::StreamTagProperty, unique on the
+    // server: another process's streams are never taken for ours.
+    const QByteArray tag = QByteArray::number(QCoreApplication::applicationPid()) + '.'
+            + QByteArray::number(++streamsMade);
     static std::atomic<quint64> streamsMade;
 };
 
