@@ -8,6 +8,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5svg5-dev qtmultimedia5-dev
     qttools5-dev-tools
     libqt5multimedia5-plugins libpulse-dev pulseaudio pulseaudio-utils
+    pipewire pipewire-pulse wireplumber
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
     libswresample-dev libavfilter-dev
     ffmpeg fonts-dejavu-core

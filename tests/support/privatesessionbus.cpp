@@ -13,23 +13,27 @@ namespace {
 
 const char PrivateBusMarker[] = "REEL_PRIVATE_SESSION_BUS";
 
-const char PrivateBusConfig[]
-        = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-          "<busconfig>\n"
-          "  <type>session</type>\n"
-          "  <listen>unix:tmpdir=/tmp</listen>\n"
-          "  <auth>EXTERNAL</auth>\n"
-          "  <policy context=\"default\">\n"
-          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-          "    <allow eavesdrop=\"true\"/>\n"
-          "    <allow own=\"*\"/>\n"
-          "  </policy>\n"
-          "</busconfig>\n";
-
 } // namespace
 
 namespace PrivateSessionBus {
+
+QByteArray configuration(const QByteArray &listen)
+{
+    return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig>\n"
+           "  <type>session</type>\n"
+           "  <listen>"
+            + listen
+            + "</listen>\n"
+              "  <auth>EXTERNAL</auth>\n"
+              "  <policy context=\"default\">\n"
+              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+              "    <allow eavesdrop=\"true\"/>\n"
+              "    <allow own=\"*\"/>\n"
+              "  </policy>\n"
+              "</busconfig>\n";
+}
 
 bool isInside()
 {
@@ -47,7 +51,7 @@ int rerunInside(int argc, char **argv)
                       .filePath(QStringLiteral("reel-private-bus-%1.conf").arg(::getpid()))
                       .toLocal8Bit();
     QFile file(QString::fromLocal8Bit(config));
-    if (!file.open(QIODevice::WriteOnly) || file.write(PrivateBusConfig) < 0) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(configuration("unix:tmpdir=/tmp")) < 0) {
         std::fprintf(stderr, "FAIL: cannot write %s\n", config.constData());
         return 1;
     }

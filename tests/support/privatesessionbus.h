@@ -10,7 +10,13 @@
 //             return PrivateSessionBus::rerunInside(argc, argv);
 //         ...
 //     }
+#include <QByteArray>
+
 namespace PrivateSessionBus {
+
+// A session bus's configuration that knows no services it could start,
+// listening at the address given (dbus-daemon's <listen>).
+QByteArray configuration(const QByteArray &listen);
 
 // True in the run that the bus started; removes the bus's configuration
 // file, which the bus has read by then.

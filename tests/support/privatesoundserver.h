@@ -6,12 +6,19 @@
 
 #include <memory>
 
-// A PulseAudio server of the test's own, in a temporary folder: one null
-// sink ("out", the default), its sockets and pid file in that folder, no
-// D-Bus, the module-loading of a user's session left out. start() points this
-// process's sound clients (the audio module, pactl) at it alone, without
-// autospawn, so a user's own server is never reached. Root runs it as a
-// user's server too: PulseAudio only warns that it was not made for that.
+// A sound server of the test's own, in a temporary folder, as a desktop
+// runs it: PulseAudio, or PipeWire with WirePlumber and its pulse server.
+// Either has one null sink ("out", the default), its sockets, runtime,
+// state and configuration in that folder, and no autospawn. PulseAudio runs
+// without D-Bus and the module-loading of a user's session; PipeWire with a
+// session bus of its own, which can start no service, and WirePlumber with
+// fresh state and no device monitor. start() points this process's sound
+// clients (the audio module, pactl) at it alone, so a user's own server is
+// never reached. Root runs it as a user's server too: both only warn that
+// they were not made for that.
+//
+// The kind is REEL_SOUND_SERVER's, "pulseaudio" (the default) or
+// "pipewire": the sound tests run as a CTest entry under each.
 //
 //     PrivateSoundServer server;
 //     QVERIFY2(server.start(), qPrintable(server.error()));
@@ -19,34 +26,40 @@
 class PrivateSoundServer
 {
 public:
+    enum class Kind { PulseAudio, PipeWire };
+
     PrivateSoundServer();
+    explicit PrivateSoundServer(Kind kind);
     // Stops the server.
     ~PrivateSoundServer();
 
-    // Starts the server and waits until it serves; false with the reason in
-    // error(), also when the pulseaudio command is missing.
+    // REEL_SOUND_SERVER's kind; PulseAudio when it is unset.
+    static Kind kindFromEnvironment();
+    Kind kind() const;
+
+    // Starts the server and waits until it makes a stream; false with the
+    // reason in error(), also when a program it needs is missing.
     bool start();
     // Stops the server and waits until it is gone; start() serves again in
-    // the same folder, at the same socket.
+    // the same folder, at the same socket, with the state it kept.
     void stop();
     // Ends the server at once, as a crash does: its socket file stays, with
     // no one listening on it. start() serves again.
     void crash();
     QString error() const;
-    // Stops the server's process where it stands and lets it go on, as a
-    // server that hangs and then serves again; its clients stay connected.
+    // Stops the server's process that clients talk to where it stands, and
+    // lets it go on, as a server that hangs and then serves again; its
+    // clients stay connected.
     void pause();
     void resume();
 
     // Runs pactl with the arguments, as a user's mixer would, and waits for
     // it; its standard output, or a null array with the reason in error().
     QByteArray pactl(const QStringList &arguments);
-    // The same with pacmd, for what pactl cannot ask (kill-sink-input).
-    QByteArray pacmd(const QStringList &arguments);
+    // Ends the sink input of that index, as a mixer's kill does.
+    bool killSinkInput(int index);
 
 private:
-    QByteArray run(const QString &tool, const QStringList &arguments);
-
     class Private;
     std::unique_ptr<Private> d;
 };

@@ -50,33 +50,33 @@ void AudioEndpoint::notifySessionDisconnected(AudioDisconnectReason reason)
 
 namespace {
 
-// A device of the system's sound server, named as the audio system names it.
-// One object per device and process, so every player shares that device's
-// session volume. Its volume and mute state are those the audio system last
+// A device of an audio system, named as that system names it. One object
+// per device and process, so every player shares that device's session
+// volume. Its volume and mute state are those the audio system last
 // reported or was given; a report that only confirms them is no change.
+// It stays with the system it was found in, as the outputs opened on it do,
+// when the process later chooses another.
 class SystemEndpoint final : public AudioEndpoint,
                              public std::enable_shared_from_this<SystemEndpoint>
 {
 public:
     // The session's state as the audio system keeps it, from an endpoint of
     // the device before this one.
-    explicit SystemEndpoint(const QString &name) : m_name(name)
+    SystemEndpoint(AudioSystem *system, const QString &name) : m_system(system), m_name(name)
     {
-        if (const AudioSystem *system = AudioSystem::instance())
-            system->sessionVolume(m_name, &m_volume, &m_mute);
+        m_system->sessionVolume(m_name, &m_volume, &m_mute);
     }
 
-    static std::shared_ptr<SystemEndpoint> forDevice(const QString &name);
+    static std::shared_ptr<SystemEndpoint> forDevice(AudioSystem *system, const QString &name);
     // Null when no player holds the device's endpoint.
-    static std::shared_ptr<SystemEndpoint> existing(const QString &name);
-    static void deviceRemoved(const QString &name);
+    static std::shared_ptr<SystemEndpoint> existing(const AudioSystem *system, const QString &name);
+    static void deviceRemoved(const AudioSystem *system, const QString &name);
 
     QString id() const override { return m_name; }
 
     std::unique_ptr<AudioOutput> createOutput() override
     {
-        AudioSystem *system = AudioSystem::instance();
-        std::unique_ptr<AudioOutput> output = system ? system->createOutput(m_name) : nullptr;
+        std::unique_ptr<AudioOutput> output = m_system->createOutput(m_name);
         if (output) {
             std::weak_ptr<SystemEndpoint> self = shared_from_this();
             output->setLostHandler([self] {
@@ -99,6 +99,9 @@ public:
         return m_mute;
     }
 
+    // The audio system has the new state before the endpoint does: a report
+    // of the state before it, still on its way, then finds the endpoint
+    // unchanged, and one after it waits for the server's answer.
     void setVolume(float volume, const QUuid &context) override
     {
         volume = std::clamp(volume, 0.0f, 1.0f);
@@ -107,10 +110,13 @@ public:
             QMutexLocker locker(&m_lock);
             if (volume == m_volume)
                 return;
-            m_volume = volume;
             mute = m_mute;
         }
         apply(volume, mute);
+        {
+            QMutexLocker locker(&m_lock);
+            m_volume = volume;
+        }
         notifyVolumeMuteChanged(volume, mute, context);
     }
 
@@ -121,10 +127,13 @@ public:
             QMutexLocker locker(&m_lock);
             if (mute == m_mute)
                 return;
-            m_mute = mute;
             volume = m_volume;
         }
         apply(volume, mute);
+        {
+            QMutexLocker locker(&m_lock);
+            m_mute = mute;
+        }
         notifyVolumeMuteChanged(volume, mute, context);
     }
 
@@ -145,70 +154,62 @@ public:
 
 private:
     // Outside m_lock: the audio system reports under locks of its own.
-    void apply(float volume, bool mute)
-    {
-        if (AudioSystem *system = AudioSystem::instance())
-            system->setSessionVolume(m_name, volume, mute);
-    }
+    void apply(float volume, bool mute) { m_system->setSessionVolume(m_name, volume, mute); }
 
+    AudioSystem *const m_system;
     const QString m_name;
     mutable QMutex m_lock;
     float m_volume = 1.0f;
     bool m_mute = false;
 };
 
-QMutex s_endpointsLock;
-QHash<QString, std::weak_ptr<SystemEndpoint>> s_endpoints;
+// Two systems may name a device alike (ALSA's "default" and a server's).
+using EndpointKey = QPair<const AudioSystem *, QString>;
 
-std::shared_ptr<SystemEndpoint> SystemEndpoint::forDevice(const QString &name)
+QMutex s_endpointsLock;
+QHash<EndpointKey, std::weak_ptr<SystemEndpoint>> s_endpoints;
+
+std::shared_ptr<SystemEndpoint> SystemEndpoint::forDevice(AudioSystem *system, const QString &name)
 {
-    if (std::shared_ptr<SystemEndpoint> endpoint = existing(name))
+    if (std::shared_ptr<SystemEndpoint> endpoint = existing(system, name))
         return endpoint;
     // Made outside the lock, which the audio system's reports take under
     // locks of its own.
-    auto made = std::make_shared<SystemEndpoint>(name);
+    auto made = std::make_shared<SystemEndpoint>(system, name);
+    const EndpointKey key(system, name);
     QMutexLocker locker(&s_endpointsLock);
-    std::shared_ptr<SystemEndpoint> endpoint = s_endpoints.value(name).lock();
+    std::shared_ptr<SystemEndpoint> endpoint = s_endpoints.value(key).lock();
     if (!endpoint) {
         endpoint = made;
-        s_endpoints.insert(name, endpoint);
+        s_endpoints.insert(key, endpoint);
     }
     return endpoint;
 }
 
-std::shared_ptr<SystemEndpoint> SystemEndpoint::existing(const QString &name)
+std::shared_ptr<SystemEndpoint> SystemEndpoint::existing(const AudioSystem *system,
+                                                         const QString &name)
 {
     QMutexLocker locker(&s_endpointsLock);
-    return s_endpoints.value(name).lock();
+    return s_endpoints.value(EndpointKey(system, name)).lock();
 }
 
-void SystemEndpoint::deviceRemoved(const QString &name)
+void SystemEndpoint::deviceRemoved(const AudioSystem *system, const QString &name)
 {
     std::shared_ptr<SystemEndpoint> endpoint;
     {
         QMutexLocker locker(&s_endpointsLock);
-        endpoint = s_endpoints.take(name).lock();
+        endpoint = s_endpoints.take(EndpointKey(system, name)).lock();
     }
     if (endpoint)
         endpoint->notifySessionDisconnected(AudioDisconnectReason::DeviceRemoval);
 }
 
-QStringList outputDeviceNames()
+// The devices of one system, as a listing.
+AudioDeviceListing listingOf(AudioSystem *system)
 {
-    const AudioSystem *system = AudioSystem::instance();
-    return system ? system->outputDeviceNames() : QStringList();
-}
-
-QString defaultOutputDeviceName()
-{
-    const AudioSystem *system = AudioSystem::instance();
-    return system ? system->defaultOutputDeviceName() : QString();
-}
-
-QString outputDescription(const QString &name)
-{
-    const AudioSystem *system = AudioSystem::instance();
-    return system ? system->outputDescription(name) : name;
+    return {[system] { return system->outputDeviceNames(); },
+            [system] { return system->defaultOutputDeviceName(); }, QString(),
+            [system](const QString &name) { return system->outputDescription(name); }};
 }
 
 // A card comes with several device nodes, made one after another.
@@ -222,18 +223,21 @@ constexpr int NodesSettleMs = 300;
 class SystemDevices final : public AudioDevices
 {
 public:
-    SystemDevices(QObject *parent, AudioDeviceListing listing, bool followsReports);
+    // The devices of the listing are the system's.
+    SystemDevices(QObject *parent, AudioSystem *system, AudioDeviceListing listing,
+                  bool followsReports);
     ~SystemDevices() override;
 
     AudioEndpointPtr defaultDevice() override
     {
         const QString name = m_listing.defaultName();
-        return name.isEmpty() ? nullptr : SystemEndpoint::forDevice(name);
+        return name.isEmpty() || !m_system ? nullptr : SystemEndpoint::forDevice(m_system, name);
     }
 
     AudioEndpointPtr deviceById(const QString &id) override
     {
-        return m_listing.names().contains(id) ? SystemEndpoint::forDevice(id) : nullptr;
+        return m_system && m_listing.names().contains(id) ? SystemEndpoint::forDevice(m_system, id)
+                                                          : nullptr;
     }
 
     QHash<QString, QString> activeDevices() override
@@ -254,7 +258,7 @@ public:
     void outputRemoved(const QString &name)
     {
         m_names = m_listing.names();
-        SystemEndpoint::deviceRemoved(name);
+        SystemEndpoint::deviceRemoved(m_system, name);
     }
 
     void defaultOutputChanged() { followDefault(); }
@@ -288,7 +292,7 @@ private:
         const QStringList names = m_listing.names();
         for (const QString &name : qAsConst(m_names)) {
             if (!names.contains(name))
-                SystemEndpoint::deviceRemoved(name);
+                SystemEndpoint::deviceRemoved(m_system, name);
         }
         const QStringList previous = std::exchange(m_names, names);
         for (const QString &name : names) {
@@ -307,6 +311,7 @@ private:
         }
     }
 
+    AudioSystem *const m_system;
     const AudioDeviceListing m_listing;
     const bool m_followsReports;
     QFileSystemWatcher m_watcher{this};
@@ -358,9 +363,10 @@ public:
         post([](SystemDevices *devices) { devices->defaultOutputChanged(); });
     }
 
-    void onSessionVolumeChanged(const QString &deviceName, float volume, bool mute) override
+    void onSessionVolumeChanged(const AudioSystem *system, const QString &deviceName, float volume,
+                                bool mute) override
     {
-        if (std::shared_ptr<SystemEndpoint> endpoint = SystemEndpoint::existing(deviceName))
+        if (std::shared_ptr<SystemEndpoint> endpoint = SystemEndpoint::existing(system, deviceName))
             endpoint->reported(volume, mute);
     }
 
@@ -381,8 +387,10 @@ private:
     QVector<SystemDevices *> m_devices;
 };
 
-SystemDevices::SystemDevices(QObject *parent, AudioDeviceListing listing, bool followsReports)
-    : AudioDevices(parent), m_listing(std::move(listing)), m_followsReports(followsReports)
+SystemDevices::SystemDevices(QObject *parent, AudioSystem *system, AudioDeviceListing listing,
+                             bool followsReports)
+    : AudioDevices(parent), m_system(system), m_listing(std::move(listing)),
+      m_followsReports(followsReports)
 {
     m_defaultName = m_listing.defaultName();
     m_names = m_listing.names();
@@ -415,21 +423,23 @@ AudioDevices *AudioDevices::create(QObject *parent)
     if (s_factory)
         return s_factory(parent);
     AudioSystem *system = AudioSystem::instance();
-    if (system)
-        system->beginUse();
-    if (system && system->reportsChanges())
-        return new SystemDevices(parent,
-                                 {outputDeviceNames, defaultOutputDeviceName, QString(),
-                                  outputDescription},
-                                 true);
-    return createListed(parent,
-                        {outputDeviceNames, defaultOutputDeviceName, QStringLiteral("/dev/snd"),
-                         outputDescription});
+    if (!system)
+        return createListed(parent,
+                            {[] { return QStringList(); }, [] { return QString(); }, QString(),
+                             nullptr});
+    system->beginUse();
+    system = system->inUse();
+    AudioDeviceListing listing = listingOf(system);
+    if (system->reportsChanges())
+        return new SystemDevices(parent, system, std::move(listing), true);
+    listing.deviceFolder = QStringLiteral("/dev/snd");
+    return new SystemDevices(parent, system, std::move(listing), false);
 }
 
 AudioDevices *AudioDevices::createListed(QObject *parent, AudioDeviceListing listing)
 {
-    return new SystemDevices(parent, std::move(listing), false);
+    AudioSystem *system = AudioSystem::instance();
+    return new SystemDevices(parent, system ? system->inUse() : nullptr, std::move(listing), false);
 }
 
 void AudioDevices::setFactory(Factory factory)

@@ -91,13 +91,16 @@ class AudioDevices : public QObject
 public:
     using Factory = std::function<AudioDevices *(QObject *parent)>;
 
-    // The system's devices, or what an installed factory makes (tests).
+    // The devices of the audio system in use (AudioSystem::inUse()), for
+    // as long as this object lives, or what an installed factory makes
+    // (tests).
     static AudioDevices *create(QObject *parent);
     static void setFactory(Factory factory);
     // Devices read through the listing, read again only when an entry of the
     // device folder appears or goes, or the folder itself does; nothing runs
-    // in between. The system's devices are these, unless its sound server
-    // reports its changes itself: then they follow its reports.
+    // in between. Their endpoints are those of the audio system in use. The
+    // system's devices are these, unless its sound server reports its
+    // changes itself: then they follow its reports.
     static AudioDevices *createListed(QObject *parent, AudioDeviceListing listing);
 
     explicit AudioDevices(QObject *parent = nullptr);

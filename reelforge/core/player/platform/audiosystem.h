@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class AudioSystem;
+
 // Hears what the sound server changes: its outputs, its default output, and
 // the volume of this process's sound on an output. Called on the server's
 // thread: an implementation only stores values or posts queued calls, and
@@ -19,8 +21,10 @@ public:
     virtual void onOutputRemoved(const QString &deviceName) = 0;
     virtual void onDefaultOutputChanged() = 0;
     // The volume (1.0 the output's full level) and mute state of this
-    // process's sound on the output, as the server has them now.
-    virtual void onSessionVolumeChanged(const QString &deviceName, float volume, bool mute) = 0;
+    // process's sound on the system's output, as the server has them now.
+    virtual void onSessionVolumeChanged(const AudioSystem *system, const QString &deviceName,
+                                        float volume, bool mute)
+            = 0;
 };
 
 // The system's sound devices and output streams, from a module loaded at the
@@ -62,6 +66,12 @@ public:
     // that is still being made is waited for once more, as long as the
     // first caller waited, by the calls that follow.
     virtual void beginUse() { }
+    // The system a player that begins now lists its devices from, plays
+    // through and sets its volume on, for as long as it lives: this one,
+    // or the one that a system choosing among others has chosen. It lives
+    // as long as the module. An output goes on where it plays when another
+    // is chosen later, and so does its volume.
+    virtual AudioSystem *inUse() { return this; }
 
     // Whether the listener hears the system's changes. Otherwise nothing is
     // reported: the caller watches the devices itself, and the volume

@@ -99,6 +99,11 @@ void ChoosingAudioSystem::beginUse()
         d->useServer(std::move(found));
 }
 
+AudioSystem *ChoosingAudioSystem::inUse()
+{
+    return d->chosen();
+}
+
 bool ChoosingAudioSystem::reportsChanges() const
 {
     return d->chosen()->reportsChanges();

@@ -25,6 +25,7 @@ public:
     void setSessionVolume(const QString &deviceName, float volume, bool mute) override;
     bool sessionVolume(const QString &deviceName, float *volume, bool *mute) const override;
     void beginUse() override;
+    AudioSystem *inUse() override;
     bool reportsChanges() const override;
     void setListener(std::shared_ptr<AudioSystemListener> listener) override;
     void close() override;

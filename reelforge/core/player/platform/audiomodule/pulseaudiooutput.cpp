@@ -52,6 +52,20 @@ public:
 
     bool isReady() const { return stream && pa_stream_get_state(stream.get()) == PA_STREAM_READY; }
 
+    struct Level
+    {
+        float volume = 1.0f;
+        bool mute = false;
+    };
+    // The level this program holds the device's streams at: the session's,
+    // or, before it has one, full and not muted, as a session starts.
+    Level sessionLevel() const
+    {
+        Level level;
+        system->sessionVolume(deviceName, &level.volume, &level.mute);
+        return level;
+    }
+
     void track(pa_operation *operation);
     void silence();
     void pump();
@@ -149,13 +163,15 @@ void PulseAudioOutput::Private::onState(pa_stream *stream, void *userdata)
         d->everReady = true;
         d->index = pa_stream_get_index(stream);
         d->system->addStream(d->index, d->q);
-        // The session's volume may have changed while the stream connected,
-        // and without one the server chose the stream's: the session learns
-        // what the stream has.
-        float volume;
-        bool mute;
-        if (d->system->sessionVolume(d->deviceName, &volume, &mute))
-            d->q->applyVolume(volume, mute);
+        // The server is not done making the stream when it calls it ready:
+        // PipeWire's session manager sets the stream's ports up about then,
+        // which puts its volume back to full, and PipeWire's pulse server
+        // reports a volume of 0 until it has the stream's. Neither is a
+        // change made elsewhere. So the session's level is set on the stream
+        // once more, and the stream's volume is read only once the server
+        // has answered that (serverChanged).
+        const Level level = d->sessionLevel();
+        d->q->applyVolume(level.volume, level.mute);
         d->q->serverChanged();
         break;
     }
@@ -304,19 +320,15 @@ bool PulseAudioOutput::beginWriting()
     attributes.prebuf = uint32_t(-1);
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(-1);
-    int flags = PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY;
-    // A new stream starts at the session's volume, once it has one.
+    // Made at the session's level, so that the server has no level of its
+    // own to give it (a level it restores, or full).
+    const Private::Level level = d->sessionLevel();
     pa_cvolume volume;
-    const pa_cvolume *startVolume = nullptr;
-    float level;
-    bool mute;
-    if (d->system->sessionVolume(d->deviceName, &level, &mute)) {
-        pa_cvolume_set(&volume, d->spec->channels, PulseAudioSystem::serverVolume(level));
-        startVolume = &volume;
-        flags |= mute ? PA_STREAM_START_MUTED : PA_STREAM_START_UNMUTED;
-    }
+    pa_cvolume_set(&volume, d->spec->channels, PulseAudioSystem::serverVolume(level.volume));
+    const int flags = PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY
+            | (level.mute ? PA_STREAM_START_MUTED : PA_STREAM_START_UNMUTED);
     if (pa_stream_connect_playback(d->stream.get(), d->deviceName.toUtf8().constData(), &attributes,
-                                   pa_stream_flags_t(flags), startVolume, nullptr)
+                                   pa_stream_flags_t(flags), &volume, nullptr)
         < 0) {
         qCWarning(lcAudioOutput) << "Cannot connect a sound server stream:"
                                  << pa_strerror(pa_context_errno(d->system->context()));

@@ -495,6 +495,10 @@ void PulseAudioSystem::Private::onStreamInfo(pa_context *context, const pa_sink_
     if (eol || !info)
         return;
     auto *d = static_cast<Private *>(userdata);
+    // The server makes a stream on the connection that asked for it: one of
+    // another client is not ours, whatever its tag says.
+    if (info->client != pa_context_get_index(context))
+        return;
     const char *tag = pa_proplist_gets(info->proplist, PulseAudioSystem::StreamTagProperty);
     if (tag && d->unanswered.remove(QByteArray(tag)))
         drop(pa_context_kill_sink_input(context, info->index, nullptr, nullptr));
@@ -687,5 +691,5 @@ void PulseAudioSystem::reportSessionVolume(const QString &deviceName, pa_volume_
         session.mute = mute;
     }
     if (d->listener)
-        d->listener->onSessionVolumeChanged(deviceName, level, mute);
+        d->listener->onSessionVolumeChanged(this, deviceName, level, mute);
 }

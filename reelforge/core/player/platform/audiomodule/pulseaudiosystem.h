@@ -19,7 +19,12 @@ class PulseAudioOutput;
 // are the server's sinks, by name; each stream is a PulseAudioOutput, whose
 // volume and mute are the stream's own in the server. A device's session
 // volume is what this program last set or the server last reported for one
-// of its streams there; new streams start with it. Closed, or destroyed, it
+// of its streams there, full and not muted before either. A new stream is
+// made at it and set to it once more when the server says the stream is
+// ready; what the server reports of the stream before it has answered that
+// is its own making of the stream (a level it restores, or under PipeWire
+// the full level its session manager leaves when it sets the stream up),
+// not a change made elsewhere, and is not taken. Closed, or destroyed, it
 // ends the connection and the loop's thread without a word to anyone.
 //
 // No caller waits on the server for more than about a second: a connection

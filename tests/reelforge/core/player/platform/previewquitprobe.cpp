@@ -7,8 +7,10 @@
 // "paused" or "playing".
 // Or the program itself: its application object with the main window and
 // the clip imported, the dialog named open on it, ended by the program's own
-// termination request (SIGTERM or SIGINT).
-//   previewquitprobe trim|watermark unplayed|paused|playing CLIP
+// termination request (SIGTERM or SIGINT); "played" plays the clip to its
+// end first. Each level the program saves as the preview's is printed, as
+// "saved volume LEVEL", once it is ready.
+//   previewquitprobe trim|watermark unplayed|paused|playing|played CLIP
 
 #include "application.h"
 #include "core/appservices.h"
@@ -114,8 +116,9 @@ int runProgram(const QString &dialog, const QString &state, const QString &clip,
     TerminationRequest terminationRequest;
     registerSettingsMetaTypes();
     VideoItem::registerMetaTypes();
-    app.setSettings(new SettingsProvider(app.configLocation(QStringLiteral("reelforge.ini")),
-                                         QSettings::IniFormat, &app));
+    auto *settings = new SettingsProvider(app.configLocation(QStringLiteral("reelforge.ini")),
+                                          QSettings::IniFormat, &app);
+    app.setSettings(settings);
     appServices().workerProgram = QCoreApplication::applicationDirPath()
             + QStringLiteral("/queuetestworker");
     if (!app.init())
@@ -146,8 +149,17 @@ int runProgram(const QString &dialog, const QString &state, const QString &clip,
             waitFor(current, &KelLabel::textChanged,
                     [current, start] { return current->text() != start; });
             play->setChecked(false);
+        } else if (state == QLatin1String("played")) {
+            // The end unchecks the button, with or without toggled().
+            QTimer poll;
+            poll.start(50);
+            waitFor(&poll, &QTimer::timeout, [play] { return !play->isChecked(); });
         }
     }
+    QObject::connect(settings, &SettingsProvider::lastVolumeChanged, [](double level) {
+        std::printf("saved volume %g\n", level);
+        std::fflush(stdout);
+    });
 
     terminationRequest.watch();
     std::printf("ready\n");

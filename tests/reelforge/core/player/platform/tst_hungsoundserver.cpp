@@ -16,6 +16,9 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <memory>
+#include <vector>
+
 #include <unistd.h>
 
 namespace {
@@ -28,6 +31,9 @@ constexpr int FullVolume = 65536;
 // The client library stopped waiting for the server to make a stream.
 const QString NoAnswerForAStream = QStringLiteral("The sound server has not answered for a stream");
 const QString SoundError = QStringLiteral("Sound device error. Application will use silent mode.");
+// The property that tells the program's streams in the server apart: the
+// process id, a dot, and how many outputs the process has made.
+const QString StreamTag = QStringLiteral("reelforge.stream.tag");
 
 // A process's streams in the server, this process's unless named, as a
 // mixer shows them.
@@ -57,7 +63,9 @@ QJsonArray previewStreams(PrivateSoundServer &server, qint64 processId = ::getpi
     return previews;
 }
 
-bool hasPreviewStreamAt(PrivateSoundServer &server, int volume)
+// The tag of this process's preview stream at that volume; empty when
+// there is none.
+QString previewStreamAt(PrivateSoundServer &server, int volume)
 {
     for (const QJsonValue &stream : previewStreams(server)) {
         const QJsonObject channels = stream.toObject().value("volume").toObject();
@@ -65,9 +73,9 @@ bool hasPreviewStreamAt(PrivateSoundServer &server, int volume)
         for (const QJsonValue &channel : channels)
             atVolume = atVolume && channel.toObject().value("value").toInt() == volume;
         if (atVolume)
-            return true;
+            return stream.toObject().value("properties").toObject().value(StreamTag).toString();
     }
-    return false;
+    return QString();
 }
 
 // Asks the server, at a pace it follows, until the check holds; false once
@@ -141,6 +149,8 @@ private:
     QStringList m_messages;
     // Halved for each preview with sound: exact in the server's steps.
     float m_level = 1.0f;
+    // The tag of the last preview stream opened with sound.
+    QString m_lastTag;
 };
 
 void TestHungSoundServer::initTestCase()
@@ -181,7 +191,8 @@ void TestHungSoundServer::opensWithSound()
     m_level /= 2;
     const int volume = qRound(m_level * FullVolume);
     player.volumeManager()->setVolume(m_level);
-    QVERIFY2(serverAgrees([&] { return hasPreviewStreamAt(m_server, volume); }),
+    QVERIFY2(serverAgrees(
+                     [&] { return !(m_lastTag = previewStreamAt(m_server, volume)).isEmpty(); }),
              qPrintable(
                      QStringLiteral("no preview stream at %1 of %2").arg(volume).arg(FullVolume)));
     QVERIFY(m_messages.isEmpty());
@@ -233,7 +244,9 @@ void TestHungSoundServer::previewsClosedWhileTheServerHangsLeaveNoStream_data()
 // ended as it makes them, before the next preview's, which is made after
 // them: once that one has gone, every stream of the process has. The same
 // when the client library stopped waiting for the server's answer (its own
-// bound, 30 s) and drops it: the server makes the stream all the same.
+// bound, 30 s) and drops it: the server makes the stream all the same, and
+// it is found by its tag; another client's stream that carries the same
+// tag (a process of the same id in another container) stays.
 void TestHungSoundServer::previewsClosedWhileTheServerHangsLeaveNoStream()
 {
     QFETCH(int, openings);
@@ -243,6 +256,34 @@ void TestHungSoundServer::previewsClosedWhileTheServerHangsLeaveNoStream()
     opensWithSound();
     if (QTest::currentTestFailed())
         return;
+    // Streams of another client, tagged as the next outputs of this
+    // process will be, made before the server hangs.
+    std::vector<std::unique_ptr<QProcess>> others;
+    if (pastClientBound) {
+        const QString pid = m_lastTag.section(QLatin1Char('.'), 0, 0);
+        const int made = m_lastTag.section(QLatin1Char('.'), 1).toInt();
+        for (int next = made + 1; next <= made + 3; ++next) {
+            auto other = std::make_unique<QProcess>();
+            other->start(QStringLiteral("pacat"),
+                         {QStringLiteral("--property=%1=%2.%3").arg(StreamTag, pid).arg(next),
+                          QStringLiteral("/dev/zero")});
+            QVERIFY2(other->waitForStarted(WaitBound::ms()), "pacat did not start");
+            others.push_back(std::move(other));
+        }
+        QVERIFY(serverAgrees([&] {
+            for (const auto &other : others) {
+                if (streamsOf(m_server, other->processId()).isEmpty())
+                    return false;
+            }
+            return true;
+        }));
+    }
+    const auto othersEnd = qScopeGuard([&others] {
+        for (const auto &other : others) {
+            other->kill();
+            other->waitForFinished(WaitBound::ms());
+        }
+    });
     m_server.pause();
     for (int opening = 0; opening < openings; ++opening) {
         opensSilentInTime();
@@ -263,6 +304,9 @@ void TestHungSoundServer::previewsClosedWhileTheServerHangsLeaveNoStream()
     QVERIFY2(serverAgrees([&] { return (left = streamsOf(m_server)).isEmpty(); }),
              qPrintable(QStringLiteral("streams left: ")
                         + QString::fromUtf8(QJsonDocument(left).toJson(QJsonDocument::Compact))));
+    for (const auto &other : others)
+        QVERIFY2(!streamsOf(m_server, other->processId()).isEmpty(),
+                 "another client's stream ended");
 }
 
 void TestHungSoundServer::serverStartedAfterTheFirstPreview_data()

@@ -9,10 +9,14 @@
 #include <QtTest>
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
@@ -64,6 +68,75 @@ int sinkIndex(PrivateSoundServer &server, const QString &name)
     return -1;
 }
 
+// The program's preview level, saved as it saves it.
+constexpr double SavedLevel = 0.37;
+constexpr int SavedVolume = 24248; // SavedLevel in the server's steps
+
+// The program in a process of its own (tests/previewquitprobe), with
+// settings of its own in a temporary home, as a user starts it: the named
+// dialog open on the clip, in the state named.
+class ProgramRun
+{
+public:
+    bool start(const QStringList &arguments, double savedLevel)
+    {
+        if (!m_home.isValid())
+            return false;
+        const QString config = m_home.filePath(QStringLiteral(".config"));
+        const QString settings = config
+                + QStringLiteral("/Corvina/Corvina Reelmorph/reelforge.ini");
+        QDir().mkpath(QFileInfo(settings).absolutePath());
+        QSettings(settings, QSettings::IniFormat).setValue(QStringLiteral("lastVolume"), savedLevel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"),
+                           m_home.filePath(QStringLiteral("cache")));
+        m_settings = settings;
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(REEL_BIN_DIR "/tests/previewquitprobe"), arguments);
+        return m_process.waitForStarted(WaitBound::ms()) && waitForLine("ready");
+    }
+
+    // Waits for the line the program prints.
+    bool waitForLine(const QByteArray &line)
+    {
+        const QDeadlineTimer deadline(WaitBound::ms());
+        for (;;) {
+            while (m_process.canReadLine()) {
+                if (m_process.readLine().trimmed() == line)
+                    return true;
+            }
+            if (m_process.state() != QProcess::Running || deadline.hasExpired())
+                return false;
+            m_process.waitForReadyRead(int(deadline.remainingTime()));
+        }
+    }
+
+    // Ends it as a logout does: true when it ended with status 0.
+    bool end()
+    {
+        m_process.terminate();
+        return m_process.waitForFinished(WaitBound::ms())
+                && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
+    qint64 processId() const { return m_process.processId(); }
+    double savedLevel() const
+    {
+        return QSettings(m_settings, QSettings::IniFormat)
+                .value(QStringLiteral("lastVolume"))
+                .toDouble();
+    }
+
+private:
+    QTemporaryDir m_home;
+    QString m_settings;
+    QProcess m_process;
+};
+
 int loudestChannel(const QJsonObject &stream)
 {
     int loudest = -1;
@@ -101,6 +174,8 @@ private slots:
     void followsTheServer_data();
     void followsTheServer();
     void serverThatComesBackServesTheNextPreview();
+    void firstPreviewPlaysAtTheSavedLevel();
+    void mixersLevelIsFollowedAndSaved();
     void processEndsCleanly_data();
     void processEndsCleanly();
     void cleanup();
@@ -181,7 +256,7 @@ void TestSoundServer::followsTheServer()
     const auto mixer = [this, &sinceMixer](const QStringList &arguments) {
         sinceMixer.start();
         const QByteArray output = arguments.first() == QLatin1String("kill-sink-input")
-                ? m_server.pacmd(arguments)
+                ? (m_server.killSinkInput(arguments.at(1).toInt()) ? QByteArray("") : QByteArray())
                 : m_server.pactl(arguments);
         if (arguments.first() == QLatin1String("load-module") && !output.isNull())
             m_loadedModules << QString::fromLatin1(output.trimmed());
@@ -297,6 +372,50 @@ void TestSoundServer::serverThatComesBackServesTheNextPreview()
     QTRY_VERIFY(!ourStream(m_server).isEmpty());
     player.volumeManager()->setVolume(0.5f);
     QTRY_COMPARE(loudestChannel(ourStream(m_server)), FullVolume / 2);
+}
+
+// The server, or its session manager, gives a new stream a level of its
+// own while it makes it (PipeWire's leaves it full): each run's first
+// preview plays at the level the user left all the same, and the level
+// stays saved. Ten fresh processes, each the first preview of its own.
+void TestSoundServer::firstPreviewPlaysAtTheSavedLevel()
+{
+    QStringList wrong;
+    for (int run = 1; run <= 10; ++run) {
+        ProgramRun program;
+        QVERIFY2(program.start({"trim", "played", m_clip}, SavedLevel), "the program never played");
+        const QJsonObject stream = ourStream(m_server, program.processId());
+        const int volume = loudestChannel(stream);
+        const bool muted = stream.value("mute").toBool();
+        QVERIFY(program.end());
+        const double saved = program.savedLevel();
+        if (volume != SavedVolume || muted || !qFuzzyCompare(saved, SavedLevel)) {
+            wrong << QStringLiteral("run %1: played at %2 of %3%4, saved %5")
+                             .arg(run)
+                             .arg(volume)
+                             .arg(FullVolume)
+                             .arg(muted ? QStringLiteral(" muted") : QString())
+                             .arg(saved);
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+// A level set in the mixer once the preview plays is the user's: the
+// dialog takes it, and it is saved.
+void TestSoundServer::mixersLevelIsFollowedAndSaved()
+{
+    ProgramRun program;
+    QVERIFY2(program.start({"trim", "playing", m_longClip}, SavedLevel), "the program never played");
+    QJsonObject stream;
+    QTRY_VERIFY(loudestChannel(stream = ourStream(m_server, program.processId())) == SavedVolume
+                && !stream.value("corked").toBool());
+    const QString input = QString::number(stream.value("index").toInt());
+    QVERIFY2(!m_server.pactl({"set-sink-input-volume", input, "50%"}).isNull(),
+             qPrintable(m_server.error()));
+    QVERIFY(program.waitForLine("saved volume 0.5"));
+    QVERIFY(program.end());
+    QCOMPARE(program.savedLevel(), 0.5);
 }
 
 void TestSoundServer::processEndsCleanly_data()
