@@ -389,7 +389,10 @@ int decoderprivate::seek(qint64 position, int flags)
 
 int decoderprivate::seekToPictureAt(qint64 position)
 {
-    if (!d->streamContext(d->videoStreamIndex))
+    // An input read from its start again lands before every position:
+    // checking where it landed would decode the span up to it twice.
+    if (!d->streamContext(d->videoStreamIndex) || !d->input
+        || !MediaInput::seeksInPlace(d->input.get()))
         return seek(position, AVSEEK_FLAG_BACKWARD);
     const qint64 earliest = startTime();
     qint64 from = position;

@@ -69,8 +69,9 @@ public:
     // by searching their times rather than an index of key frames (MPEG-TS,
     // MPEG-PS) land after the key frame before the position, and nothing up
     // to the next key frame can be decoded: the seek then goes further back
-    // until the first picture decoded lies at or before the position.
-    // Without a video stream selected it is seek() with the backward flag.
+    // until the first picture decoded lies at or before the position. An
+    // input that is read from its start again anyway is, once. Without a
+    // video stream selected it is seek() with the backward flag.
     int seekToPictureAt(qint64 position);
     // Decoded video frames that start before the position are dropped before
     // they are filtered; the lowest qint64 keeps them all (the default).
