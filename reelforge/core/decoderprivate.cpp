@@ -41,26 +41,45 @@ constexpr qint64 MaxInterleaveLag = MediaTime::ticksFromSeconds(5);
 // How far a seek that landed too late first goes back; it doubles each time.
 constexpr qint64 FirstSeekStepBack = MediaTime::ticksFromSeconds(1);
 
-// Where the first picture decoded from the read position lies against a position.
-enum class FirstPicture { AtOrBefore, After, Unknown };
+// A stream that the landing of a seek is not judged by.
+constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
+// A stream's start and its first frame's time, each rounded on its own way
+// into ticks, may be this far apart.
+constexpr qint64 StartRounding = MediaTime::ticksFromMilliseconds(1);
 
-FirstPicture firstPictureAgainst(decoderprivate &decoder, qint64 position)
+// Where the first frames decoded from the read position lie: the first
+// picture against the time it must start by, and so the first sound.
+enum class Landing { AtOrBefore, After, Unknown };
+
+Landing landingAgainst(decoderprivate &decoder, qint64 pictureBy, qint64 soundBy)
 {
-    for (;;) {
+    bool pictureSeen = pictureBy == NoTime;
+    bool soundSeen = soundBy == NoTime;
+    while (!pictureSeen || !soundSeen) {
         AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
         qint64 pts = -1;
         // Asked for no frame, the decoder keeps each one spare at once.
         const int ret = decoder.decode(&type, nullptr, &pts, nullptr);
         if (ret == AVERROR_EOF)
-            return FirstPicture::After;
+            return Landing::After;
         if (ret < 0)
-            return FirstPicture::Unknown;
-        if (type == AVMEDIA_TYPE_VIDEO)
-            return pts <= position ? FirstPicture::AtOrBefore : FirstPicture::After;
-        // Sound this far on means the picture before it was never decoded.
-        if (pts > position + MaxInterleaveLag)
-            return FirstPicture::After;
+            return Landing::Unknown;
+        if (type == AVMEDIA_TYPE_VIDEO && !pictureSeen) {
+            if (pts > pictureBy)
+                return Landing::After;
+            pictureSeen = true;
+        } else if (type == AVMEDIA_TYPE_AUDIO && !soundSeen) {
+            if (pts > soundBy)
+                return Landing::After;
+            soundSeen = true;
+        }
+        // Frames this far on mean that the other stream's first frame
+        // before them was never decoded.
+        const qint64 awaited = pictureSeen ? soundBy : pictureBy;
+        if (awaited != NoTime && pts > awaited + MaxInterleaveLag)
+            return Landing::After;
     }
+    return Landing::AtOrBefore;
 }
 
 bool isValidRate(AVRational rate)
@@ -185,6 +204,7 @@ public:
     bool keepsGraphAcrossSeek(const StreamContext &context) const;
     void emptyGraph(StreamContext &context);
     bool isDroppedBeforeFiltering(const StreamContext &context) const;
+    qint64 firstFrameBy(int selected, qint64 position) const;
     void resetInputState();
 
     // Settings
@@ -384,26 +404,41 @@ int decoderprivate::seek(qint64 position, int flags)
     d->forgetReading(true);
     if (!d->input)
         return AVERROR(EINVAL);
+    // The input no longer stands at its start, even where nothing is read.
+    d->unread = false;
     return av_seek_frame(d->input.get(), -1, MediaTime::microsecondsFromTicks(position), flags);
 }
 
 int decoderprivate::seekToPictureAt(qint64 position)
 {
-    if (!d->streamContext(d->videoStreamIndex))
+    const StreamContext *picture = d->streamContext(d->videoStreamIndex);
+    const StreamContext *sound = d->streamContext(d->audioStreamIndex);
+    // An input read from its start again lands before every position:
+    // checking where it landed would decode the span up to it twice.
+    if ((!picture && !sound) || !d->input || !MediaInput::seeksInPlace(d->input.get()))
         return seek(position, AVSEEK_FLAG_BACKWARD);
+    const qint64 pictureBy = picture ? d->firstFrameBy(d->videoStreamIndex, position) : NoTime;
+    const qint64 soundBy = sound ? d->firstFrameBy(d->audioStreamIndex, position) : NoTime;
     const qint64 earliest = startTime();
     qint64 from = position;
-    for (qint64 stepBack = FirstSeekStepBack;; stepBack *= 2) {
+    for (qint64 stepBack = FirstSeekStepBack; from > earliest; stepBack *= 2) {
         const int ret = seek(from, AVSEEK_FLAG_BACKWARD);
-        if (ret < 0 || from <= earliest)
+        if (ret < 0)
             return ret;
         // A failure to read is left for the reading that follows to meet.
-        if (firstPictureAgainst(*this, position) != FirstPicture::After)
+        if (landingAgainst(*this, pictureBy, soundBy) != Landing::After)
             return seek(from, AVSEEK_FLAG_BACKWARD);
-        qCInfo(lcDecoder).nospace() << "The seek to " << from << " landed past the key frame "
-                                    << "before " << position << "; seeking further back";
+        qCInfo(lcDecoder).nospace() << "The seek to " << from << " landed past the picture or "
+                                    << "the sound at " << position << "; seeking further back";
         from = stepBack >= position - earliest ? earliest : position - stepBack;
     }
+    // FFmpeg resolves a seek to the start on one stream, the video stream
+    // by preference, and lands at its first packet, past what the other
+    // streams have before it: the input is read from its start instead, as
+    // an untrimmed reading is.
+    if (d->unread || reopen() >= 0)
+        return 0;
+    return seek(earliest, AVSEEK_FLAG_BACKWARD);
 }
 
 int decoderprivate::reopen()
@@ -1238,6 +1273,25 @@ bool decoderprivate::Private::isDroppedBeforeFiltering(const StreamContext &cont
     const int64_t pts = context.frame->best_effort_timestamp;
     return pts != AV_NOPTS_VALUE
             && av_rescale_q(pts, context.packetTimeBase, TickTimeBase) < dropVideoBefore;
+}
+
+// The time by which a stream's first frame after a seek must start for the
+// stream to be read from the position: the position itself, or the
+// stream's first frame where the stream starts after it (a picture that
+// starts after the sound), taken into the frames' own time base as its
+// packets are.
+qint64 decoderprivate::Private::firstFrameBy(int selected, qint64 position) const
+{
+    const StreamContext *context = streamContext(selected);
+    if (!context)
+        return position;
+    const AVStream *stream = input->streams[inputIndexOf(selected)];
+    if (stream->start_time == AV_NOPTS_VALUE)
+        return position;
+    const int64_t start = av_rescale_q(stream->start_time, stream->time_base,
+                                       context->packetTimeBase);
+    const qint64 first = av_rescale_q(start, context->packetTimeBase, TickTimeBase);
+    return first > position ? first + StartRounding : position;
 }
 
 void decoderprivate::Private::resetInputState()

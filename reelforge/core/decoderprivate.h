@@ -65,12 +65,17 @@ public:
     // input FFmpeg cannot seek in (MediaInput::seeksInPlace) is read from
     // its start again: what lies before the position comes as well.
     int seek(qint64 position, int flags);
-    // Seeks so that the picture at the position is decoded. Inputs that seek
-    // by searching their times rather than an index of key frames (MPEG-TS,
-    // MPEG-PS) land after the key frame before the position, and nothing up
-    // to the next key frame can be decoded: the seek then goes further back
-    // until the first picture decoded lies at or before the position.
-    // Without a video stream selected it is seek() with the backward flag.
+    // Seeks so that the picture at the position is decoded, and the sound
+    // from it. FFmpeg seeks on the video stream and reads the others from
+    // where it lands; inputs that seek by searching their times rather than
+    // an index of key frames (MPEG-TS, MPEG-PS) land after the key frame
+    // before the position, and nothing up to the next key frame can be
+    // decoded. The seek then goes further back until the first picture and
+    // the first sound decoded lie at or before the position (or at their
+    // stream's first frame, where that lies after it), and last of all
+    // reads the input from its start. An input read from its start again
+    // anyway is so once. Without a stream selected it is seek() with the
+    // backward flag.
     int seekToPictureAt(qint64 position);
     // Decoded video frames that start before the position are dropped before
     // they are filtered; the lowest qint64 keeps them all (the default).

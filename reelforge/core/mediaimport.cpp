@@ -52,7 +52,7 @@ int clampedBitrate(int64_t bitrate)
 
 qint64 videoDuration(AVFormatContext *input, const AVStream *stream, const QString &path)
 {
-    qint64 duration = statedDuration(input);
+    qint64 duration = statedDuration(input, path);
     if (duration > 0)
         return duration;
     duration = streamDuration(stream);
@@ -63,9 +63,9 @@ qint64 videoDuration(AVFormatContext *input, const AVStream *stream, const QStri
     return duration;
 }
 
-qint64 audioDuration(AVFormatContext *input, const AVStream *stream)
+qint64 audioDuration(AVFormatContext *input, const AVStream *stream, const QString &path)
 {
-    const qint64 stated = statedDuration(input);
+    const qint64 stated = statedDuration(input, path);
     if (stated > 0)
         return stated;
     const qint64 duration = streamDuration(stream);
@@ -98,7 +98,8 @@ void readVideoFacts(AVMediaFileInfo &info, AVFormatContext *input, const AVStrea
     info.duration = videoDuration(input, stream, path);
 }
 
-void readAudioFacts(AVMediaFileInfo &info, AVFormatContext *input, const AVStream *stream)
+void readAudioFacts(AVMediaFileInfo &info, AVFormatContext *input, const AVStream *stream,
+                    const QString &path)
 {
     const AVCodecParameters *parameters = stream->codecpar;
     info.hasAudio = true;
@@ -109,7 +110,7 @@ void readAudioFacts(AVMediaFileInfo &info, AVFormatContext *input, const AVStrea
     if (info.hasVideo)
         return;
     info.bitrate = clampedBitrate(parameters->bit_rate);
-    info.duration = audioDuration(input, stream);
+    info.duration = audioDuration(input, stream, path);
 }
 
 void readFormatNames(AVMediaFileInfo &info, const AVInputFormat *format, const QString &path)
@@ -588,7 +589,7 @@ AVMediaFileInfo mediaimport::probeInput(AVFormatContext *input, const QString &p
 
     const int audio = bestStream(input, AVMEDIA_TYPE_AUDIO);
     if (audio >= 0)
-        readAudioFacts(info, input, input->streams[audio]);
+        readAudioFacts(info, input, input->streams[audio], path);
     info.audioDecoderMissing = info.hasAudio && !hasDecoder(input->streams[audio]);
 
     readFormatNames(info, input->iformat, path);

@@ -19,14 +19,34 @@ constexpr int SwscaleRowAlignment = 64;          // bytes: 16 pixels of 4 bytes
 // of a longer one, or its writer started its clock late.
 constexpr qint64 LateStart = MediaTime::ticksFromSeconds(1);
 
-// Whether the stated duration is where the input ends on a time line from
-// 0 rather than how long it lasts. Matroska's segment times run from 0 and
-// its streams state no duration of their own; an MP4's edits begin at 0,
-// while its tracks state their own length, which tells the two apart.
-bool statesItsEnd(const AVFormatContext *input, qint64 stated, qint64 start)
+bool seekToFarEnd(AVFormatContext *input)
 {
-    if (qstrncmp(input->iformat->name, "matroska", 8) == 0)
-        return true;
+    return avformat_seek_file(input, -1, 0, FarTimestamp, FarTimestamp, 0) >= 0;
+}
+
+// The latest end of the packets read from the input's read position on, in
+// ticks, at least `from`. With reordered frames or interleaved streams the
+// last packet read is not always the one that ends last.
+qint64 packetsEnd(AVFormatContext *input, AVPacket *packet, qint64 from)
+{
+    qint64 end = from;
+    while (av_read_frame(input, packet) >= 0) {
+        const int64_t time = packetTime(packet);
+        if (time != AV_NOPTS_VALUE) {
+            const AVStream *stream = input->streams[packet->stream_index];
+            end = std::max<qint64>(end,
+                                   av_rescale_q(time + packet->duration, stream->time_base,
+                                                TickTimeBase));
+        }
+        av_packet_unref(packet);
+    }
+    return end;
+}
+
+// Where the input's streams state that they end, on its own time line; 0
+// when none states its length.
+qint64 streamsEnd(const AVFormatContext *input)
+{
     qint64 end = 0;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream *stream = input->streams[i];
@@ -35,6 +55,28 @@ bool statesItsEnd(const AVFormatContext *input, qint64 stated, qint64 start)
                                    av_rescale_q(stream->start_time + stream->duration,
                                                 stream->time_base, TickTimeBase));
     }
+    return end;
+}
+
+// Where the input's last packets end, on its own time line: as its streams
+// state it, else as read at its far end on an input beside it. 0 when
+// neither tells; an input whose seek loses its place is not read for it.
+qint64 sourceEnd(const AVFormatContext *input, const QString &path)
+{
+    const qint64 stated = streamsEnd(input);
+    if (stated > 0 || !MediaInput::seeksInPlace(input))
+        return stated;
+    return lastPacketsEnd(
+            MediaInput::openBeside(input, path, MediaInput::StreamInfo::Skip).input.get());
+}
+
+// Whether the stated duration is where the input ends on a time line from
+// 0 (the Duration FFmpeg's Matroska writer fills in, an MP4's edits) rather
+// than how long it lasts, as other writers state it. Told by where the
+// source's last packets end: the reading nearer to that is taken.
+bool statesItsEnd(const AVFormatContext *input, const QString &path, qint64 stated, qint64 start)
+{
+    const qint64 end = sourceEnd(input, path);
     return end > 0 && std::abs(end - stated) < std::abs(end - start - stated);
 }
 
@@ -230,8 +272,7 @@ qint64 startTime(const AVFormatContext *input)
 qint64 durationFromEndSeek(AVFormatContext *input, qint64 start)
 {
     PacketPtr packet(av_packet_alloc());
-    if (!input || !packet || avformat_seek_file(input, -1, 0, FarTimestamp, FarTimestamp, 0) < 0
-        || av_read_frame(input, packet.get()) < 0)
+    if (!input || !packet || !seekToFarEnd(input) || av_read_frame(input, packet.get()) < 0)
         return 0;
     const int64_t time = packetTime(packet.get());
     if (time == AV_NOPTS_VALUE)
@@ -240,40 +281,33 @@ qint64 durationFromEndSeek(AVFormatContext *input, qint64 start)
     return std::max<qint64>(0, av_rescale_q(time, timeBase, TickTimeBase) - start);
 }
 
+qint64 lastPacketsEnd(AVFormatContext *input)
+{
+    PacketPtr packet(av_packet_alloc());
+    if (!input || !packet || !seekToFarEnd(input))
+        return 0;
+    return packetsEnd(input, packet.get(), 0);
+}
+
 qint64 durationFromScan(const AVFormatContext *input, const QString &path, qint64 start)
 {
     const MediaInput::Opened opened = MediaInput::openBeside(input, path,
                                                              MediaInput::StreamInfo::Skip);
     if (!opened.input)
         return opened.error;
-    AVFormatContext *scan = opened.input.get();
     PacketPtr packet(av_packet_alloc());
     if (!packet)
         return AVERROR(ENOMEM);
-
-    // With reordered frames or interleaved streams the last packet read is
-    // not always the one that ends last.
-    qint64 end = start;
-    while (av_read_frame(scan, packet.get()) >= 0) {
-        const int64_t time = packetTime(packet.get());
-        if (time != AV_NOPTS_VALUE) {
-            const AVStream *stream = scan->streams[packet->stream_index];
-            end = std::max<qint64>(end,
-                                   av_rescale_q(time + packet->duration, stream->time_base,
-                                                TickTimeBase));
-        }
-        av_packet_unref(packet.get());
-    }
-    return end - start;
+    return packetsEnd(opened.input.get(), packet.get(), start) - start;
 }
 
-qint64 statedDuration(const AVFormatContext *input)
+qint64 statedDuration(const AVFormatContext *input, const QString &path)
 {
     if (!input || input->duration <= 0)
         return 0;
     const qint64 stated = MediaTime::ticksFromMicroseconds(input->duration);
     const qint64 start = startTime(input);
-    if (start >= LateStart && stated > start && statesItsEnd(input, stated, start))
+    if (start >= LateStart && stated > start && statesItsEnd(input, path, stated, start))
         return stated - start;
     return stated;
 }
@@ -282,7 +316,7 @@ qint64 inputDuration(const AVFormatContext *input, const QString &path)
 {
     if (!input || input->nb_streams == 0)
         return -1;
-    qint64 result = statedDuration(input);
+    qint64 result = statedDuration(input, path);
     if (result <= 0) {
         const AVStream *longest = nullptr;
         for (unsigned i = 0; i < input->nb_streams; ++i) {

@@ -83,14 +83,22 @@ OpenedDecoder openDecoder(const AVStream *stream,
 qint64 startTime(const AVFormatContext *input);
 
 // The duration the input states, counted from its start, in ticks; 0 when it
-// states none. Matroska and MP4 state where a source ends on a time line
-// from 0: of one whose times start late, the wait before its start is no
-// part of its length.
-qint64 statedDuration(const AVFormatContext *input);
+// states none. Some sources state where they end on a time line from 0
+// instead (FFmpeg's Matroska writer, an MP4's edits): of one whose times
+// start late, the wait before its start is no part of its length. Which
+// one a source states is told by where its last packets end (its streams'
+// stated lengths, else lastPacketsEnd() on an input beside it, opened from
+// path); one whose end is not found keeps what it states.
+qint64 statedDuration(const AVFormatContext *input, const QString &path);
 
 // The time from start (ticks) to the packet found at the far end of the
 // input; 0 when none is found. Moves the input's read position.
 qint64 durationFromEndSeek(AVFormatContext *input, qint64 start);
+
+// Where the packets from the one found at the far end of the input on end
+// at the latest, on the input's own time line, in ticks; 0 when the seek
+// there fails. Reads the input to its end.
+qint64 lastPacketsEnd(AVFormatContext *input);
 
 // The time from start (ticks) to the latest end of any packet of the file,
 // read on an input beside the given one; 0 when no packet has a time, an

@@ -27,12 +27,14 @@ extern "C" {
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QUrl>
+#include <QtEndian>
 #include <QtTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -42,6 +44,24 @@ namespace {
 
 constexpr qint64 Second = 10000000; // 100-ns units
 constexpr qint64 Frame = Second / 25;
+
+// Writes milliseconds into the Duration of a Matroska file FFmpeg wrote,
+// which stores it as an 8-byte float: its element's id and size, then the
+// number, big-endian.
+bool setMatroskaDuration(const QString &path, double milliseconds)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const int at = file.readAll().indexOf(QByteArray("\x44\x89\x88", 3));
+    if (at < 0)
+        return false;
+    quint64 bits = 0;
+    std::memcpy(&bits, &milliseconds, sizeof bits);
+    const quint64 stored = qToBigEndian(bits);
+    return file.seek(at + 3)
+            && file.write(reinterpret_cast<const char *>(&stored), sizeof stored) == sizeof stored;
+}
 
 VideoItemPtr newItem(const QString &path)
 {
@@ -337,6 +357,19 @@ void tst_mediaimport::initTestCase()
                                    QStringLiteral("-output_ts_offset"), QStringLiteral("600")})
                          .isEmpty());
     }
+    // Four seconds whose times start two seconds in, and whose Duration says
+    // how long they last, as some writers fill it in: FFmpeg's writes where
+    // they end, and is set right after it.
+    const QString stating
+            = m_media.makeWith(QStringLiteral("stateslength.mkv"),
+                               {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                QStringLiteral("testsrc2=size=320x240:rate=25:duration=4"),
+                                QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                                QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                                QStringLiteral("-g"), QStringLiteral("25"),
+                                QStringLiteral("-output_ts_offset"), QStringLiteral("2")});
+    QVERIFY(!stating.isEmpty());
+    QVERIFY(setMatroskaDuration(stating, 4000.0));
 
     MediaFixtures::Clip turned;
     turned.size = QSize(1280, 720);
@@ -397,21 +430,26 @@ void tst_mediaimport::probedItems_data()
 void tst_mediaimport::lengthCountsFromTheStart_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("mkv") << "late.mkv";
-    QTest::newRow("mp4") << "late.mp4";
+    QTest::addColumn<qint64>("length");
+    // Two seconds copied out of a recording ten minutes in.
+    QTest::newRow("mkv") << "late.mkv" << 2 * Second;
+    QTest::newRow("mp4") << "late.mp4" << 2 * Second;
+    QTest::newRow("mkv stating its length, from 2 s") << "stateslength.mkv" << 4 * Second;
 }
 
-// The length of two seconds copied out of a recording ten minutes in, as
-// the conversion and the preview count it.
+// The length of a source whose times start late, as the conversion and the
+// preview count it: from its start, whether it states where it ends or how
+// long it lasts.
 void tst_mediaimport::lengthCountsFromTheStart()
 {
     QFETCH(QString, file);
+    QFETCH(qint64, length);
     const VideoItemPtr item = newItem(fixture(file));
     mediaimport import;
     import.loadMetaInfo(item);
     QTRY_VERIFY(settled(item));
     QCOMPARE(item->state(), VideoItem::Imported);
-    QVERIFY2(qAbs(item->duration() - 2 * Second) <= Frame,
+    QVERIFY2(qAbs(item->duration() - length) <= Frame,
              qPrintable(QString::number(item->duration())));
 }
 

@@ -116,6 +116,7 @@ struct Probe
 
     int videoFrames() const { return video.value("nb_read_frames").toString().toInt(); }
     double startTime() const { return format.value("start_time").toString().toDouble(); }
+    double videoStartTime() const { return video.value("start_time").toString().toDouble(); }
 };
 
 Probe probe(const QString &path)
@@ -124,7 +125,7 @@ Probe probe(const QString &path)
     process.start("ffprobe",
                   {"-v", "error", "-of", "json", "-count_frames", "-show_entries",
                    "stream=codec_type,codec_name,pix_fmt,width,height,r_frame_rate,channels,"
-                   "nb_read_frames,duration:format=duration,start_time",
+                   "nb_read_frames,duration,start_time:format=duration,start_time",
                    path});
     Probe result;
     if (!process.waitForFinished(WaitBound::ms()) || process.exitCode() != 0)
@@ -277,6 +278,8 @@ private slots:
     void trim();
     void trimBetweenKeyFrames_data();
     void trimBetweenKeyFrames();
+    void trimBeforeFirstPicture_data();
+    void trimBeforeFirstPicture();
     void nothingKeptLeavesNoFile_data();
     void nothingKeptLeavesNoFile();
     void videoSettings_data();
@@ -541,6 +544,109 @@ void tst_Transcoder::trimBetweenKeyFrames()
     QVERIFY2(std::abs(start) < 0.03, qPrintable(QString::number(start)));
     const double sound = decodedAudioSeconds(task.target);
     QVERIFY2(std::abs(sound - 1.8) < 0.05, qPrintable(QString::number(sound)));
+}
+
+void tst_Transcoder::trimBeforeFirstPicture_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<double>("pictureDelay");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("end");
+    QTest::addColumn<bool>("picture");
+
+    // FFmpeg seeks such inputs on their video stream, so that a seek to a
+    // time before the first picture lands at it, past the sound before it.
+    QTest::newRow("MPEG-TS, 2.2 s to 6 s")
+            << "late3.ts" << 3.0 << 22 * Second / 10 << 6 * Second << true;
+    QTest::newRow("MPEG-TS, 1 s to 6 s") << "late3.ts" << 3.0 << 1 * Second << 6 * Second << true;
+    // The first step back already goes to the start.
+    QTest::newRow("MPEG-TS, picture 0.54 s late, 0.2 s to 4 s")
+            << "late05.ts" << 0.5 << 2 * Second / 10 << 4 * Second << true;
+    QTest::newRow("Matroska, 2.2 s to 6 s")
+            << "late3.mkv" << 3.0 << 22 * Second / 10 << 6 * Second << true;
+    QTest::newRow("Matroska, 1 s to 6 s") << "late3.mkv" << 3.0 << 1 * Second << 6 * Second << true;
+    // The video stream is not read, but FFmpeg still seeks on it.
+    QTest::newRow("Matroska to sound only, 1 s to 6 s")
+            << "late3.mkv" << 3.0 << 1 * Second << 6 * Second << false;
+}
+
+// A recording whose picture starts after its sound, trimmed from before the
+// first picture: the sound is kept from the trim's start, the picture from
+// its own first time, as an untrimmed conversion keeps both.
+void tst_Transcoder::trimBeforeFirstPicture()
+{
+    QFETCH(QString, fileName);
+    QFETCH(double, pictureDelay);
+    QFETCH(qint64, start);
+    QFETCH(qint64, end);
+    QFETCH(bool, picture);
+
+    constexpr double Seconds = 7;
+    const QString source = m_media.makeWith(fileName,
+                                            {"-f",
+                                             "lavfi",
+                                             "-i",
+                                             QStringLiteral("sine=duration=%1").arg(Seconds),
+                                             "-itsoffset",
+                                             QString::number(pictureDelay),
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             numberedPictures(Seconds - pictureDelay),
+                                             "-map",
+                                             "1:v",
+                                             "-map",
+                                             "0:a",
+                                             "-c:v",
+                                             "libx264",
+                                             "-preset",
+                                             "ultrafast",
+                                             "-g",
+                                             "25",
+                                             "-sc_threshold",
+                                             "0",
+                                             "-c:a",
+                                             "aac"});
+    QVERIFY(!source.isEmpty());
+    // A little more than asked: the encoder's priming delays the picture.
+    const Probe in = probe(source);
+    const double pictureLate = in.videoStartTime() - in.startTime();
+    QVERIFY2(pictureLate >= pictureDelay, qPrintable(QString::number(pictureLate)));
+
+    Task task;
+    task.source = source;
+    task.target = target(
+            fileName + QStringLiteral(".%1.trimmed.%2").arg(start).arg(picture ? "mp4" : "wav"));
+    if (picture) {
+        task.video = videoInfo("h264_mf", NumberedSize);
+        task.audio = audioInfo("aac_mf", 128);
+    } else {
+        task.audio = audioInfo("pcm_s16le", 0);
+        task.useVideo = false;
+    }
+    task.trimStart = start;
+    task.trimEnd = end;
+    QCOMPARE(convert(task).result, 0);
+
+    const double startSeconds = double(start) / Second;
+    const double endSeconds = double(end) / Second;
+    const double sound = decodedAudioSeconds(task.target);
+    QVERIFY2(std::abs(sound - (endSeconds - startSeconds)) < 0.05,
+             qPrintable(QString::number(sound)));
+    if (!picture)
+        return;
+    // Every picture from the source's first on, where it lies in the source;
+    // its time is taken to whole frames.
+    const QVector<int> numbers = numbersShown(task.target);
+    QVERIFY(!numbers.isEmpty());
+    QCOMPARE(numbers.first(), 0);
+    for (int i = 1; i < numbers.size(); ++i)
+        QCOMPARE(numbers.at(i), i);
+    QVERIFY2(std::abs(numbers.size() - (endSeconds - pictureLate) * 25) <= 1,
+             qPrintable(QString::number(numbers.size())));
+    const double pictureAt = probe(task.target).videoStartTime();
+    QVERIFY2(std::abs(pictureAt - (pictureLate - startSeconds)) <= 0.04,
+             qPrintable(QString::number(pictureAt)));
 }
 
 void tst_Transcoder::nothingKeptLeavesNoFile_data()
