@@ -114,6 +114,8 @@ public:
     void idle();
     void wake();
     void loopFinished();
+    static qint64 takeRequest(std::atomic<qint64> &request, std::atomic<bool> &atEnd,
+                              std::atomic<qint64> &readEnd);
     void recycleSpentVideoFrames();
     void applyAudioFormat();
     void clearVideoCache();
@@ -127,6 +129,10 @@ public:
     std::atomic<bool> audioAtEnd{false};
     std::atomic<qint64> videoSeekRequest{NoRequest};
     std::atomic<qint64> audioSeekRequest{NoRequest};
+    // The end of the last picture and of the last sound cached since the
+    // last seek; NoRequest while none was.
+    std::atomic<qint64> videoEnd{NoRequest};
+    std::atomic<qint64> audioEnd{NoRequest};
     std::atomic<bool> stopRequest{false};
     std::atomic<bool> videoLoopRunning{false};
     std::atomic<bool> audioLoopRunning{false};
@@ -304,6 +310,9 @@ bool coredecoder::hasAudio() const
 
 bool coredecoder::isAtEnd() const
 {
+    // The requests first: a loop clears its end flag before it takes one.
+    if (d->videoSeekRequest != NoRequest || d->audioSeekRequest != NoRequest)
+        return false;
     if (!d->videoAtEnd || !d->audioAtEnd)
         return false;
     {
@@ -313,6 +322,15 @@ bool coredecoder::isAtEnd() const
     }
     QMutexLocker locker(&d->audioCacheLock);
     return d->audioCache.empty();
+}
+
+qint64 coredecoder::endPosition() const
+{
+    constexpr qint64 Unknown = std::numeric_limits<qint64>::max();
+    if (d->videoSeekRequest != NoRequest || d->audioSeekRequest != NoRequest)
+        return Unknown;
+    const qint64 end = std::max(d->videoEnd.load(), d->audioEnd.load());
+    return end == NoRequest ? Unknown : end;
 }
 
 // ---------------------------------------------------------------------------
@@ -334,6 +352,19 @@ void coredecoder::Private::wake()
 void coredecoder::Private::loopFinished()
 {
     --loopsPending;
+}
+
+// Takes a pending seek request, if any. What was known of the end is
+// forgotten before the request leaves: no one who finds no request pending
+// sees the end of what was read for the old position.
+qint64 coredecoder::Private::takeRequest(std::atomic<qint64> &request, std::atomic<bool> &atEnd,
+                                         std::atomic<qint64> &readEnd)
+{
+    if (request == NoRequest)
+        return NoRequest;
+    atEnd = false;
+    readEnd = NoRequest;
+    return request.exchange(NoRequest);
 }
 
 void coredecoder::Private::recycleSpentVideoFrames()
@@ -423,10 +454,9 @@ void coredecoder::Private::videoLoop()
 
     while (!stopRequest) {
         recycleSpentVideoFrames();
-        const qint64 request = videoSeekRequest.exchange(NoRequest);
+        const qint64 request = takeRequest(videoSeekRequest, videoAtEnd, videoEnd);
         if (request != NoRequest) {
             lastSeekTarget = request;
-            videoAtEnd = false;
             qCDebug(lcDecoder) << "clear video for " << request;
             videoCacheReady = false;
             // Emptied at once; the seek runs without the cache's lock.
@@ -476,6 +506,8 @@ void coredecoder::Private::videoLoop()
             video.recycleFrame(entry.frame);
             continue;
         }
+        // Before the picture can be shown: no position shown lies past it.
+        videoEnd = std::max(videoEnd.load(), entry.position + std::max<qint64>(entry.duration, 0));
         QMutexLocker cacheLocker(&videoCacheLock);
         videoCache.push_back(entry);
         cacheLocker.unlock();
@@ -502,12 +534,11 @@ void coredecoder::Private::audioLoop()
     bool audioRead = false;
 
     while (!stopRequest) {
-        const qint64 request = audioSeekRequest.exchange(NoRequest);
+        const qint64 request = takeRequest(audioSeekRequest, audioAtEnd, audioEnd);
         // After the request: a format set before a seek applies to it.
         applyAudioFormat();
         if (request != NoRequest) {
             qCDebug(lcDecoder) << "seek audio to:" << request;
-            audioAtEnd = false;
             target = request;
             QMutexLocker decoderLocker(&audioDecoderLock);
             QMutexLocker cacheLocker(&audioCacheLock);
@@ -553,6 +584,7 @@ void coredecoder::Private::audioLoop()
             audio.recycleFrame(audioCache.back().frame);
             audioCache.pop_back();
         }
+        audioEnd = std::max(audioEnd.load(), entry.position + std::max<qint64>(entry.duration, 0));
         audioCache.push_back(entry);
         qCDebug(lcDecoder) << "stored audio" << entry.position;
     }

@@ -23,9 +23,10 @@ struct AudioSample;
 // the source carries: a preview runs from 0 to the source's length.
 //
 // Threads: the loops run on pool threads; seek(), imageAt(), currentImage(),
-// isAtEnd() and setAudioFormat() are called on the GUI thread, which never
-// waits for a decode, seek or scale; nextAudioSample() on the audio render
-// thread. Lock order, everywhere: a decoder's lock before its cache's.
+// isAtEnd(), endPosition() and setAudioFormat() are called on the GUI thread,
+// which never waits for a decode, seek or scale; nextAudioSample() on the
+// audio render thread. Lock order, everywhere: a decoder's lock before its
+// cache's.
 class coredecoder : public QObject
 {
     Q_OBJECT
@@ -57,7 +58,13 @@ public:
     void discardAudioBefore(qint64 position);
 
     bool hasAudio() const;
+    // Both inputs read to their end and both caches drained; never while a
+    // seek is pending.
     bool isAtEnd() const;
+    // The end of what was read since the last seek: the later of the last
+    // cached picture's end and the last cached sound's end, and so the
+    // source's end once isAtEnd(). INT64_MAX while nothing is read.
+    qint64 endPosition() const;
 
 signals:
     void ready();

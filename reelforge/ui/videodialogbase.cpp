@@ -390,8 +390,15 @@ void VideoDialogBase::PlayerControls::onPositionChanged(qint64 pos)
     // The user is seeking: only the label follows.
     if (!m_slider->isSliderDown() && !m_slider->positionHandle()->isPressed()) {
         const QPair<qint64, qint64> range = activeRange();
-        if (m_slider->sliderTime() > range.second - 1 && m_playButton->isChecked())
-            m_playButton->setChecked(false);
+        if (m_playButton->isChecked()) {
+            // Playback ends at the range's end, which the clock and the
+            // handle show as reached however far past it the tick came.
+            const bool reachedEnd = pos >= range.second;
+            if (reachedEnd)
+                pos = range.second;
+            if (reachedEnd || m_slider->sliderTime() > range.second - 1)
+                m_playButton->setChecked(false);
+        }
         const bool trimEnabled = m_slider->isTrimEnabled();
         m_slider->setTrimEnabled(false);
         m_slider->setTimeQuiet(pos);

@@ -15,7 +15,8 @@
 // A sound device for tests, behind the audio platform interfaces. Its output
 // "plays" in wall time: the clock runs from startClock, and write() waits
 // while more than 200 ms of sound is ahead of the clock, like a device buffer.
-// With a manual clock the test sets the time instead. A held output takes no
+// With a manual clock the test sets the time instead. The sound written has
+// been played once the clock reaches its end. A held output takes no
 // sound at all: write() waits until wakeWriter() (or the tests' wait bound).
 struct FakeOutputLog
 {
@@ -180,6 +181,14 @@ public:
         else
             *time = m_anchor + (m_running ? m_wall.nsecsElapsed() / 100 : 0);
         return true;
+    }
+    // The clock is the played position.
+    bool hasPlayedAll() const override
+    {
+        qint64 now;
+        clockTime(&now);
+        QMutexLocker locker(&m_log->lock);
+        return now >= m_queuedEnd;
     }
 
 private:

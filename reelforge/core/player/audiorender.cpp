@@ -135,6 +135,9 @@ public:
     std::atomic<int> writerWanted{0};
     // Mirrors !paused for the render thread, which reads it under writerLock.
     std::atomic<bool> playing{false};
+    // Set while a sample is between the engine and the output, which may be
+    // all that is left of the sound once the engine's cache is empty.
+    std::atomic<bool> sampleInFlight{false};
 
     qint64 clockPosition = 0;
     bool paused = true;
@@ -339,6 +342,14 @@ bool audiorender::isPlaying()
     return !d->paused;
 }
 
+bool audiorender::hasPlayedAll()
+{
+    QReadLocker locker(&d->rwLock);
+    if (!d->hasSoundLocked())
+        return true;
+    return !d->sampleInFlight && d->output->hasPlayedAll();
+}
+
 void audiorender::stop()
 {
     if (!d->thread)
@@ -476,7 +487,9 @@ void audiorender::Private::renderPass()
         if (writerWanted > 0 || !playing || renderSignals->stopRequest)
             return;
         AudioSample sample;
+        sampleInFlight = true;
         written = engine->nextAudioSample(&sample) >= 0 && output && output->write(sample);
+        sampleInFlight = false;
     }
     if (!written)
         QThread::msleep(WaitMs);

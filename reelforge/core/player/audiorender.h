@@ -65,6 +65,10 @@ public:
     qint64 currentTime() override;
     void setPosition(qint64 position) override;
     bool isPlaying() override;
+    // Whether the sound taken from the engine has been played: none is on its
+    // way to the output and the output has played all it was given. True
+    // without sound, where the clock alone tells the time.
+    bool hasPlayedAll();
 
     void stop();
     void shutdown();

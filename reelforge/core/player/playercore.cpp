@@ -10,6 +10,7 @@
 #include <QMetaEnum>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <utility>
@@ -282,14 +283,22 @@ void playercore::Private::frameTick()
     takePicture(frame);
     if (framePosition != NoPosition)
         position = framePosition;
-    if (!engine.isAtEnd()) {
-        emit q->currentPosChanged(now);
+    // The clock may pass the end before the tick that finds it: no position
+    // reported lies past what the source has.
+    const qint64 end = engine.endPosition();
+    // The last sound leaves the engine while the output still holds what was
+    // written before it: the end comes once that has been played too.
+    if (!engine.isAtEnd() || !render->hasPlayedAll()) {
+        emit q->currentPosChanged(std::min(now, end));
         emit q->hasNewFrame();
         return;
     }
     paused = true;
     frameTimer.stop();
     render->pause();
+    // The clock and slider show the end reached, not the tick before it.
+    if (end != std::numeric_limits<qint64>::max())
+        emit q->currentPosChanged(end);
     emit q->stopped();
 }
 

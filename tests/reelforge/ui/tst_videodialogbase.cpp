@@ -61,7 +61,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
-    void playAdvancesAndStopsAtTheTrimEnd();
+    void playStopsAtTheRangesEnd_data();
+    void playStopsAtTheRangesEnd();
     void playNearTheEndRestarts_data();
     void playNearTheEndRestarts();
     void positionWhileSeekingMovesOnlyTheLabel();
@@ -124,37 +125,74 @@ std::unique_ptr<Dialog> tst_VideoDialogBase::shownDialog(int mode, const VideoIt
     return dialog;
 }
 
-void tst_VideoDialogBase::playAdvancesAndStopsAtTheTrimEnd()
+void tst_VideoDialogBase::playStopsAtTheRangesEnd_data()
 {
-    // Far longer than the wait, so only the trim end can stop it in time,
-    // however late a loaded machine reports the position.
-    constexpr int LongClipSeconds = 40;
-    MediaFixtures::Clip shape;
-    shape.frames = 25 * LongClipSeconds;
-    shape.gop = 25;
-    shape.audioChannels = 2;
-    const QString longClip = m_fixtures.make(QStringLiteral("long.mp4"), shape);
-    QVERIFY(!longClip.isEmpty());
-    VideoItemPtr item = clipItem(longClip);
-    item->setDuration(LongClipSeconds * Second);
+    QTest::addColumn<bool>("trimmed");
+    QTest::addColumn<bool>("withSound");
+    QTest::newRow("the trim range's end") << true << false;
+    QTest::newRow("the source's end, on the output's clock") << false << true;
+    QTest::newRow("the source's end, on the software clock") << false << false;
+}
+
+// Playback stops at the end of the trim range or of the source, and the
+// clock and the handle show that end, not the tick before or after it.
+// Space then plays again from the range's start.
+void tst_VideoDialogBase::playStopsAtTheRangesEnd()
+{
+    QFETCH(bool, trimmed);
+    QFETCH(bool, withSound);
+    const auto noDevice = qScopeGuard([this] {
+        QMutexLocker locker(&m_audio->lock);
+        m_audio->endpoints.clear();
+        m_audio->defaultId.clear();
+    });
+    if (withSound)
+        m_audio->add(QStringLiteral("speakers"));
+    VideoItemPtr item = clipItem();
+    if (trimmed) {
+        // Far longer than the wait, so only the trim end can stop it in
+        // time, however late a loaded machine reports the position.
+        constexpr int LongClipSeconds = 40;
+        MediaFixtures::Clip shape;
+        shape.frames = 25 * LongClipSeconds;
+        shape.gop = 25;
+        shape.audioChannels = 2;
+        const QString longClip = m_fixtures.make(QStringLiteral("long.mp4"), shape);
+        QVERIFY(!longClip.isEmpty());
+        item = clipItem(longClip);
+        item->setDuration(LongClipSeconds * Second);
+    }
     auto dialog = shownDialog(VideoDialogBase::TrimMode, item);
     QVERIFY(dialog);
     VideoDialogBase::PlayerControls *controls = dialog->controls();
     TimeSlider *slider = controls->slider();
-    slider->setTrimRange(0, Second);
-    slider->setTrimVisible(true);
+    if (trimmed) {
+        slider->setTrimRange(0, Second);
+        slider->setTrimVisible(true);
+    }
+    const qint64 end = trimmed ? Second : item->duration();
     const QString startText = controls->currentLabel()->text();
 
     WindowInput::click(controls->playButton());
     QTRY_VERIFY(controls->playButton()->isChecked());
     QTRY_VERIFY(controls->currentLabel()->text() != startText);
     QTRY_VERIFY(!controls->playButton()->isChecked());
-    QVERIFY(slider->sliderTime() >= Second);
-    QVERIFY(slider->sliderTime() < LongClipSeconds * Second);
+    QCOMPARE(slider->sliderTime(), end);
+    QCOMPARE(controls->currentLabel()->text(), formatDuration(end));
     // Paused at the end: the position stays.
     const qint64 stoppedAt = dialog->mediaPlayer()->position();
     QTest::qWait(200);
     QCOMPARE(dialog->mediaPlayer()->position(), stoppedAt);
+    QCOMPARE(slider->sliderTime(), end);
+
+    QSignalSpy seeks(slider, &TimeSlider::timeValueChanged);
+    dialog->activateWindow();
+    slider->setFocus();
+    QTRY_VERIFY(slider->hasFocus());
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
+    QTRY_VERIFY(controls->playButton()->isChecked());
+    QCOMPARE(seeks.count(), 1);
+    QCOMPARE(seeks.first().first().toLongLong(), 0);
 }
 
 void tst_VideoDialogBase::playNearTheEndRestarts_data()

@@ -70,6 +70,10 @@ public:
     virtual bool startClock(qint64 position) = 0;
     virtual bool pauseClock() = 0;
     virtual bool clockTime(qint64 *time) const = 0;
+    // Whether the sound written since the last flush has been played: the
+    // played position has reached the end of the sound written. A write
+    // returns once its sample is queued, not once it is heard.
+    virtual bool hasPlayedAll() const = 0;
 
     // Called, on any thread, when the stream has failed for good.
     void setLostHandler(std::function<void()> handler) { m_lostHandler = std::move(handler); }

@@ -43,6 +43,13 @@ QImage referenceImage(const QString &path, qint64 position)
     return QImage();
 }
 
+// The end of the sound written so far.
+qint64 writtenEnd(const FakeOutputLog &log)
+{
+    QMutexLocker locker(&log.lock);
+    return log.written.isEmpty() ? 0 : log.written.last().time + log.written.last().duration;
+}
+
 } // namespace
 
 class TestPlayerCore : public QObject
@@ -65,6 +72,9 @@ private slots:
     void failedOutputPlaysSilentlyAndTellsTheUserLater();
     void volumeAndMuteReachTheSession();
     void lateSourcePlaysFromItsFirstPictureAndSound();
+    void soundOnlyEndsOnceItsSoundIsPlayed();
+    void lastPositionIsTheSourcesEnd_data();
+    void lastPositionIsTheSourcesEnd();
 
 private:
     bool waitForFirstPicture(playercore &player);
@@ -406,6 +416,111 @@ void TestPlayerCore::lateSourcePlaysFromItsFirstPictureAndSound()
     QVERIFY(positions.wait(WaitBound::ms()));
     QCOMPARE(positions.last().at(0).toLongLong(), Second / 2);
     QTRY_COMPARE(player.currentImage(), referenceImage(path, Second / 2));
+}
+
+// The engine gives its last sound while the output still holds what came
+// before it: the preview ends once the output has played it all, and shows
+// the end reached. Play then starts it again from the start.
+void TestPlayerCore::soundOnlyEndsOnceItsSoundIsPlayed()
+{
+    const QString path = m_fixtures.makeWith(
+            QStringLiteral("tone.mp3"),
+            QStringLiteral("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 "
+                           "-c:a libmp3lame")
+                    .split(QLatin1Char(' ')));
+    QVERIFY(!path.isEmpty());
+    auto endpoint = FakeAudioDevices::install()->add(QStringLiteral("speakers"));
+    FakeOutputLog &log = *endpoint->log();
+    log.manualClock = true;
+    log.setManualTime(9 * Second / 10);
+    playercore player;
+    QSignalSpy stopped(&player, &playercore::stopped);
+    QSignalSpy positions(&player, &playercore::currentPosChanged);
+    QSignalSpy cacheReady(&player, &playercore::hasNewFrame);
+    QCOMPARE(player.init(path), 0);
+    QVERIFY(cacheReady.wait(WaitBound::ms()));
+    player.onPlay();
+
+    // All the sound written, the ticks go on while the output plays it, up
+    // to a unit short of its end.
+    QTRY_VERIFY(writtenEnd(log) >= Second - Second / 100);
+    const qint64 end = writtenEnd(log);
+    log.setManualTime(end - 1);
+    QTRY_VERIFY((!positions.isEmpty() && positions.last().at(0).toLongLong() == end - 1)
+                || !stopped.isEmpty());
+    const int ticks = positions.count() + 2;
+    QTRY_VERIFY(positions.count() >= ticks || !stopped.isEmpty());
+    QVERIFY(stopped.isEmpty());
+    QCOMPARE(writtenEnd(log), end);
+
+    log.setManualTime(end);
+    QVERIFY(stopped.wait(WaitBound::ms()));
+    QCOMPARE(positions.last().at(0).toLongLong(), end);
+    for (const QList<QVariant> &position : qAsConst(positions))
+        QVERIFY(position.at(0).toLongLong() <= end);
+
+    const int written = log.writtenCount();
+    player.setCurrentPosition(0);
+    player.onPlay();
+    QTRY_VERIFY(log.writtenCount() > written);
+    {
+        QMutexLocker locker(&log.lock);
+        QVERIFY(qAbs(log.written.at(written).time) < Second / 10);
+    }
+    QTRY_COMPARE(stopped.count(), 2);
+}
+
+void TestPlayerCore::lastPositionIsTheSourcesEnd_data()
+{
+    QTest::addColumn<qint64>("pictureEnd");
+    QTest::addColumn<qint64>("soundEnd");
+    QTest::newRow("picture and sound end at 10 s") << 10 * Second << 10 * Second;
+    QTest::newRow("sound ends after the picture") << 96 * Second / 10 << 10 * Second;
+    QTest::newRow("picture ends after the sound") << 10 * Second << 96 * Second / 10;
+}
+
+// Picture and sound each end at their own time; the source ends at the later
+// of them, which is the last position reported, however late the tick that
+// finds it. The sound's rate makes whole coded frames of it.
+void TestPlayerCore::lastPositionIsTheSourcesEnd()
+{
+    QFETCH(qint64, pictureEnd);
+    QFETCH(qint64, soundEnd);
+    const auto seconds = [](qint64 time) { return QString::number(double(time) / Second); };
+    const QString path = m_fixtures.makeWith(
+            QStringLiteral("ends-%1-%2.mp4").arg(seconds(pictureEnd), seconds(soundEnd)),
+            QStringLiteral("-f lavfi -i testsrc2=size=64x48:rate=25:duration=%1 "
+                           "-f lavfi -i sine=frequency=440:sample_rate=64000:duration=%2 "
+                           "-c:v libx264 -bf 0 -g 25 -c:a aac")
+                    .arg(seconds(pictureEnd), seconds(soundEnd))
+                    .split(QLatin1Char(' ')));
+    QVERIFY(!path.isEmpty());
+    const qint64 end = std::max(pictureEnd, soundEnd);
+    auto endpoint = FakeAudioDevices::install()->add(QStringLiteral("speakers"));
+    FakeOutputLog &log = *endpoint->log();
+    log.manualClock = true;
+    const qint64 beforeEnd = end - Second / 10;
+    log.setManualTime(beforeEnd);
+    playercore player;
+    QSignalSpy stopped(&player, &playercore::stopped);
+    QSignalSpy positions(&player, &playercore::currentPosChanged);
+    QCOMPARE(player.init(path), 0);
+    QVERIFY(waitForFirstPicture(player));
+    player.onPlay();
+
+    // The sound all written and the clock short of the end: playing on.
+    QTRY_VERIFY(writtenEnd(log) >= soundEnd - Second / 1000);
+    QTRY_VERIFY((!positions.isEmpty() && positions.last().at(0).toLongLong() == beforeEnd)
+                || !stopped.isEmpty());
+    const int ticks = positions.count() + 2;
+    QTRY_VERIFY(positions.count() >= ticks || !stopped.isEmpty());
+    QVERIFY(stopped.isEmpty());
+
+    log.setManualTime(end + Second / 50);
+    QVERIFY(stopped.wait(WaitBound::ms()));
+    QCOMPARE(positions.last().at(0).toLongLong(), end);
+    for (const QList<QVariant> &position : qAsConst(positions))
+        QVERIFY(position.at(0).toLongLong() <= end);
 }
 
 QTEST_GUILESS_MAIN(TestPlayerCore)

@@ -165,6 +165,16 @@ bool BufferedAudioOutput::clockTime(qint64 *time) const
     return true;
 }
 
+// The clock is the played position: it follows the device's play head and,
+// between its reports, wall time.
+bool BufferedAudioOutput::hasPlayedAll() const
+{
+    QMutexLocker locker(&d->lock);
+    if (!d->queue.empty())
+        return false;
+    return !d->deviceFed || d->clockLocked() >= d->pushedEnd;
+}
+
 void BufferedAudioOutput::feed(qint64 room, const std::function<qint64(const char *, qint64)> &push)
 {
     QMutexLocker locker(&d->lock);

@@ -24,6 +24,7 @@ public:
     bool startClock(qint64 position) override;
     bool pauseClock() override;
     bool clockTime(qint64 *time) const override;
+    bool hasPlayedAll() const override;
 
 protected:
     BufferedAudioOutput();
