@@ -5,7 +5,9 @@
 # switch brings the sound back at 30%. With Trim closed, SIGTERM, as a
 # logout sends, ends the program with 0, and 30% is kept as its last
 # volume, with which the next start's preview begins; SIGTERM ends that
-# start while Trim plays, with 0 too, and with the whole teardown.
+# start while Trim plays, with 0 too, and with the whole teardown. The
+# server is PulseAudio, or PipeWire with WirePlumber when X11_SOUND_SERVER
+# is "pipewire".
 #   soundmixer.sh REELFORGE
 set -euo pipefail
 DEMO=$1

@@ -19,20 +19,10 @@ namespace PrivateSessionBus {
 
 QByteArray configuration(const QByteArray &listen)
 {
-    return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-           "<busconfig>\n"
-           "  <type>session</type>\n"
-           "  <listen>"
-            + listen
-            + "</listen>\n"
-              "  <auth>EXTERNAL</auth>\n"
-              "  <policy context=\"default\">\n"
-              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-              "    <allow eavesdrop=\"true\"/>\n"
-              "    <allow own=\"*\"/>\n"
-              "  </policy>\n"
-              "</busconfig>\n";
+    QFile file(QStringLiteral(REEL_TEST_SUPPORT_DIR "/privatebus.conf.in"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll().replace("@LISTEN@", listen);
 }
 
 bool isInside()
@@ -51,7 +41,8 @@ int rerunInside(int argc, char **argv)
                       .filePath(QStringLiteral("reel-private-bus-%1.conf").arg(::getpid()))
                       .toLocal8Bit();
     QFile file(QString::fromLocal8Bit(config));
-    if (!file.open(QIODevice::WriteOnly) || file.write(configuration("unix:tmpdir=/tmp")) < 0) {
+    const QByteArray contents = configuration("unix:tmpdir=/tmp");
+    if (contents.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(contents) < 0) {
         std::fprintf(stderr, "FAIL: cannot write %s\n", config.constData());
         return 1;
     }

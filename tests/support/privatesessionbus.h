@@ -15,7 +15,8 @@
 namespace PrivateSessionBus {
 
 // A session bus's configuration that knows no services it could start,
-// listening at the address given (dbus-daemon's <listen>).
+// listening at the address given (dbus-daemon's <listen>); empty when its
+// template (privatebus.conf.in) cannot be read.
 QByteArray configuration(const QByteArray &listen);
 
 // True in the run that the bus started; removes the bus's configuration

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,22 +20,6 @@
 namespace {
 
 const QByteArray StartupComplete = "Daemon startup complete.";
-
-// One null sink beside PipeWire's own drivers.
-const char PipeWireSinks[] = "context.objects = [\n"
-                             "  { factory = adapter\n"
-                             "    args = { factory.name = support.null-audio-sink\n"
-                             "             node.name = \"out\" node.description = \"Out\"\n"
-                             "             media.class = \"Audio/Sink\"\n"
-                             "             audio.position = \"FL,FR\" } }\n"
-                             "]\n";
-
-// WirePlumber looks at no device of the machine: the sink above is its only
-// output. Read after its own settings and before it starts the monitors.
-const char WirePlumberMain[] = "alsa_monitor.enabled = false\n"
-                               "v4l2_monitor.enabled = false\n"
-                               "libcamera_monitor.enabled = false\n";
-const char WirePlumberBluetooth[] = "bluez_monitor.enabled = false\n";
 
 bool writeFile(const QString &path, const QByteArray &contents)
 {
@@ -194,21 +179,24 @@ bool PrivateSoundServer::Private::startPulseAudio()
     return true;
 }
 
+// The configuration the scenarios' servers share (pipewireconfig/:
+// PipeWire's null sink, WirePlumber without device monitors), and the bus.
 bool PrivateSoundServer::Private::writePipeWireConfiguration()
 {
     if (configured)
         return true;
-    const QString config = folder("config");
-    const QString busConfig = folder("bus.conf");
-    const bool written = writeFile(busConfig,
-                                   PrivateSessionBus::configuration(
-                                           "unix:path=" + QFile::encodeName(folder("bus"))))
-            && writeFile(config + QStringLiteral("/pipewire/pipewire.conf.d/50-reel-test.conf"),
-                         PipeWireSinks)
-            && writeFile(config + QStringLiteral("/wireplumber/main.lua.d/55-reel-test.lua"),
-                         WirePlumberMain)
-            && writeFile(config + QStringLiteral("/wireplumber/bluetooth.lua.d/55-reel-test.lua"),
-                         WirePlumberBluetooth);
+    const QDir source(QStringLiteral(REEL_TEST_SUPPORT_DIR "/pipewireconfig"));
+    QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
+    const QByteArray bus = PrivateSessionBus::configuration("unix:path="
+                                                            + QFile::encodeName(folder("bus")));
+    bool written = !bus.isEmpty() && writeFile(folder("bus.conf"), bus);
+    while (written && files.hasNext()) {
+        const QString file = files.next();
+        QFile in(file);
+        written = in.open(QIODevice::ReadOnly)
+                && writeFile(folder("config") + QLatin1Char('/') + source.relativeFilePath(file),
+                             in.readAll());
+    }
     if (!written)
         return fail(QStringLiteral("cannot write the configuration in %1").arg(dir.path()));
     configured = true;

@@ -2,7 +2,8 @@
 # polls for its condition and fails after a deadline; none sleeps a fixed
 # time to let something happen.
 
-source "$(dirname "${BASH_SOURCE[0]}")/../../support/waitbound.sh"
+X11_SUPPORT_DIR="$(dirname "${BASH_SOURCE[0]}")/../../support"
+source "$X11_SUPPORT_DIR/waitbound.sh"
 
 # Seconds a wait gives its condition on a loaded machine.
 X11_TIMEOUT=$WAIT_BOUND_SECONDS
@@ -279,7 +280,8 @@ drag_until_geometry() {
 # The program's scenarios run it as a desktop does, under a sound server:
 # X11_SOUND_SERVER=private starts a PulseAudio server of the scenario's own
 # and points what the scenario starts after it (the program, pactl) at it
-# alone; "none" points them at a server that is not there, so that the
+# alone; "pipewire" does the same with PipeWire, WirePlumber and its pulse
+# server; "none" points them at a server that is not there, so that the
 # program's sound goes to ALSA. Either way a program still running when the
 # scenario passes is ended as a logout ends it (terminate_demo). Unset, the
 # caller's environment is kept and the demo is ended by the clean-up.
@@ -319,6 +321,56 @@ sound_server_started() {
     grep -q "Daemon startup complete." "$SOUND_DIR/server.log"
 }
 
+# A PipeWire like the sound tests' (tests/support/privatesoundserver.cpp):
+# PipeWire, WirePlumber and its pulse server with the configuration of
+# tests/support/pipewireconfig (one null sink "out", no device monitors),
+# their runtime, state, home and a session bus of their own in the work
+# folder, no autospawn; ready once its pulse server makes a stream, which
+# it does only once WirePlumber serves. Each ends with the scenario's
+# shell, however that ends, and the clean-up stops them.
+start_pipewire_server() {
+    SOUND_DIR=$WORK_DIR/sound
+    local folder
+    for folder in home xdg-runtime runtime state; do
+        mkdir -p "$SOUND_DIR/$folder" && chmod 700 "$SOUND_DIR/$folder"
+    done
+    cp -r "$X11_SUPPORT_DIR/pipewireconfig" "$SOUND_DIR/config"
+    sed "s|@LISTEN@|unix:path=$SOUND_DIR/bus|" "$X11_SUPPORT_DIR/privatebus.conf.in" \
+        >"$SOUND_DIR/bus.conf"
+    echo "autospawn = no" >"$SOUND_DIR/client.conf"
+    local daemon=(env -u DISPLAY -u PULSE_SERVER -u PULSE_CLIENTCONFIG -u PULSE_RUNTIME_PATH
+        -u PULSE_STATE_PATH -u PULSE_COOKIE HOME="$SOUND_DIR/home"
+        XDG_RUNTIME_DIR="$SOUND_DIR/xdg-runtime" XDG_CONFIG_HOME="$SOUND_DIR/config"
+        XDG_STATE_HOME="$SOUND_DIR/state" DBUS_SESSION_BUS_ADDRESS="unix:path=$SOUND_DIR/bus"
+        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$SOUND_DIR/no-system-bus" PIPEWIRE_LOG_SYSTEMD=false
+        setpriv --pdeathsig TERM)
+    "${daemon[@]}" dbus-daemon --nofork --nopidfile --config-file="$SOUND_DIR/bus.conf" \
+        >"$SOUND_DIR/bus.log" 2>&1 &
+    SOUND_SERVER_PIDS=($!)
+    wait_until "the sound server's session bus" test -S "$SOUND_DIR/bus"
+    "${daemon[@]}" pipewire >"$SOUND_DIR/pipewire.log" 2>&1 &
+    SOUND_SERVER_PIDS+=($!)
+    wait_until "PipeWire" test -S "$SOUND_DIR/xdg-runtime/pipewire-0"
+    "${daemon[@]}" wireplumber >"$SOUND_DIR/wireplumber.log" 2>&1 &
+    SOUND_SERVER_PIDS+=($!)
+    "${daemon[@]}" pipewire-pulse >"$SOUND_DIR/server.log" 2>&1 &
+    SOUND_SERVER_PIDS+=($!)
+    export PULSE_SERVER=unix:$SOUND_DIR/xdg-runtime/pulse/native
+    export PULSE_CLIENTCONFIG=$SOUND_DIR/client.conf
+    export PULSE_RUNTIME_PATH=$SOUND_DIR/runtime PULSE_STATE_PATH=$SOUND_DIR/state
+    export PULSE_COOKIE=$SOUND_DIR/cookie
+    wait_until "the sound server to make a stream" pipewire_makes_a_stream
+}
+
+pipewire_makes_a_stream() {
+    local pid
+    for pid in "${SOUND_SERVER_PIDS[@]}"; do
+        kill -0 "$pid" 2>/dev/null \
+            || fail "the sound server ended: $(tail -n 20 "$SOUND_DIR"/*.log)"
+    done
+    timeout 5 pacat --playback /dev/null >/dev/null 2>&1
+}
+
 no_sound_server() {
     SOUND_DIR=$WORK_DIR/sound
     mkdir -p "$SOUND_DIR"
@@ -326,14 +378,20 @@ no_sound_server() {
     export PULSE_SERVER=unix:$SOUND_DIR/none PULSE_CLIENTCONFIG=$SOUND_DIR/client.conf
 }
 
+# PipeWire's pulse server first, its session bus last.
 stop_sound_server() {
-    [ -n "${SOUND_SERVER_PID:-}" ] || return 0
-    kill "$SOUND_SERVER_PID" 2>/dev/null || true
-    local deadline=$((SECONDS + X11_TIMEOUT))
-    while kill -0 "$SOUND_SERVER_PID" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-        sleep 0.05
+    [ -n "${SOUND_SERVER_PID:-}" ] && SOUND_SERVER_PIDS=("$SOUND_SERVER_PID")
+    [ -n "${SOUND_SERVER_PIDS[*]:-}" ] || return 0
+    local index pid deadline=$((SECONDS + X11_TIMEOUT))
+    for ((index = ${#SOUND_SERVER_PIDS[@]} - 1; index >= 0; index--)); do
+        pid=${SOUND_SERVER_PIDS[$index]}
+        kill "$pid" 2>/dev/null || true
+        while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+            sleep 0.05
+        done
     done
     SOUND_SERVER_PID=
+    SOUND_SERVER_PIDS=()
 }
 
 # The process's stream in the private server, as a mixer lists it: "INDEX
@@ -359,6 +417,8 @@ for stream in json.load(sys.stdin):
 run_scenario() {
     require_tools xvfb-run Xvfb xauth openbox xdotool xprop timeout
     [ "${X11_SOUND_SERVER:-}" != private ] || require_tools pulseaudio pactl setpriv python3
+    [ "${X11_SOUND_SERVER:-}" != pipewire ] \
+        || require_tools pipewire pipewire-pulse wireplumber dbus-daemon pactl pacat setpriv python3
     if [ -z "${X11_SCENARIO_INNER:-}" ]; then
         # xvfb-run -a guesses a free display number; on a machine where
         # other X servers come and go, the display it hands over can be gone
@@ -391,6 +451,7 @@ run_scenario() {
     "${X11_START_DESKTOP:-start_wm}"
     case "${X11_SOUND_SERVER:-}" in
     private) start_sound_server ;;
+    pipewire) start_pipewire_server ;;
     none) no_sound_server ;;
     esac
     "$1"
