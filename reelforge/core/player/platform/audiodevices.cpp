@@ -99,9 +99,9 @@ public:
         return m_mute;
     }
 
-    // The audio system has the new state before the endpoint does: a report
-    // of the state before it, still on its way, then finds the endpoint
-    // unchanged, and one after it waits for the server's answer.
+    // The audio system takes the new state first: a report of the old one
+    // that comes meanwhile finds the endpoint still at it, so is no change,
+    // and the system passes on none after it until the server has answered.
     void setVolume(float volume, const QUuid &context) override
     {
         volume = std::clamp(volume, 0.0f, 1.0f);
