@@ -184,6 +184,8 @@ private:
     PrivateSoundServer m_server;
     MediaFixtures m_fixtures;
     QString m_clip;
+    // A second long, for the runs that play to the end.
+    QString m_shortClip;
     // Plays for twice a wait's bound, so a preview a row started still plays
     // whenever the row looks at it.
     QString m_longClip;
@@ -199,6 +201,10 @@ void TestSoundServer::initTestCase()
     clip.audioChannels = 2;
     m_clip = m_fixtures.make(QStringLiteral("clip.mp4"), clip);
     QVERIFY(!m_clip.isEmpty());
+    MediaFixtures::Clip shortClip = clip;
+    shortClip.frames = 25;
+    m_shortClip = m_fixtures.make(QStringLiteral("short.mp4"), shortClip);
+    QVERIFY(!m_shortClip.isEmpty());
 
     MediaFixtures::Clip longClip = clip;
     longClip.size = QSize(64, 48);
@@ -383,7 +389,8 @@ void TestSoundServer::firstPreviewPlaysAtTheSavedLevel()
     QStringList wrong;
     for (int run = 1; run <= 10; ++run) {
         ProgramRun program;
-        QVERIFY2(program.start({"trim", "played", m_clip}, SavedLevel), "the program never played");
+        QVERIFY2(program.start({"trim", "played", m_shortClip}, SavedLevel),
+                 "the program never played");
         const QJsonObject stream = ourStream(m_server, program.processId());
         const int volume = loudestChannel(stream);
         const bool muted = stream.value("mute").toBool();
