@@ -427,12 +427,12 @@ void coredecoder::Private::seekVideo(qint64 target, bool *read)
     *read = false;
 }
 
-// Called with the audio decoder's lock held.
+// Called with the audio decoder's lock held. Sought as the conversion seeks
+// a trim's start, so that the sound before a late first picture is played.
 void coredecoder::Private::seekAudio(qint64 target, bool *read)
 {
     if (!isAtStart(target)) {
-        audio.seek(origin + (target >= AudioPreroll ? target - AudioPreroll : 0),
-                   AVSEEK_FLAG_BACKWARD);
+        audio.seekToSoundAt(origin + (target >= AudioPreroll ? target - AudioPreroll : 0));
         return;
     }
     if (*read && audio.reopen() < 0)

@@ -15,7 +15,9 @@ extern "C" {
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -23,6 +25,13 @@ namespace {
 using MediaUtils::errorText;
 
 constexpr int MaxReadyFrames = 100;
+// Streams are interleaved loosely in a file, but never this far apart.
+constexpr qint64 MaxInterleaveLag = MediaTime::ticksFromSeconds(5);
+// How far a seek that landed too late first goes back; it doubles each time.
+constexpr qint64 FirstSeekStepBack = MediaTime::ticksFromSeconds(1);
+constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
+
+enum class Landing { AtOrBefore, After, Unknown };
 
 QByteArray layoutDescription(const AVChannelLayout &layout)
 {
@@ -60,6 +69,7 @@ public:
     int drain();
     FramePtr takeSpareFrame();
     int handOut(AVMediaType *type, AVFrame **frame, qint64 *position, qint64 *duration);
+    Landing landingAgainst(qint64 soundBy);
     qint64 ticks(int64_t samples) const;
     StreamContext *audioContext() const;
 
@@ -240,7 +250,35 @@ int decoderaudio::seek(qint64 position, int flags)
         return AVERROR(EINVAL);
     if (!MediaInput::seeksInPlace(d->input.get()))
         return d->unread || d->readFrom < 0 ? 0 : reopen();
+    // The input no longer stands at its start, even where nothing is read.
+    d->unread = false;
     return av_seek_frame(d->input.get(), -1, MediaTime::microsecondsFromTicks(position), flags);
+}
+
+int decoderaudio::seekToSoundAt(qint64 position)
+{
+    // An input read from its start again lands before every position.
+    if (!d->audioContext() || !d->input || !MediaInput::seeksInPlace(d->input.get()))
+        return seek(position, AVSEEK_FLAG_BACKWARD);
+    const qint64 soundBy = std::max(position, startTime());
+    const qint64 earliest = MediaUtils::startTime(d->input.get());
+    qint64 from = position;
+    for (qint64 stepBack = FirstSeekStepBack; from > earliest; stepBack *= 2) {
+        const int ret = seek(from, AVSEEK_FLAG_BACKWARD);
+        if (ret < 0)
+            return ret;
+        // A failure to read is left for the reading that follows to meet.
+        if (d->landingAgainst(soundBy) != Landing::After)
+            return seek(from, AVSEEK_FLAG_BACKWARD);
+        qCInfo(lcDecoder).nospace() << "The seek to " << from << " landed past the sound at "
+                                    << position << "; seeking further back";
+        from = stepBack >= position - earliest ? earliest : position - stepBack;
+    }
+    // A seek to the start lands at the first video packet too: the input is
+    // read from its start instead.
+    if (d->unread || reopen() >= 0)
+        return 0;
+    return seek(earliest, AVSEEK_FLAG_BACKWARD);
 }
 
 int decoderaudio::reopen()
@@ -458,6 +496,40 @@ int decoderaudio::Private::drain()
             return ret;
     }
     return 0;
+}
+
+// Where the first sound read from the read position lies against the time
+// it must start by. Where no sound comes near, the sound ends before the
+// read position, and the first packet of any stream tells whether the seek
+// landed past the position, over sound that lies before it. Packets are read
+// without decoding: each sound packet decodes by itself.
+Landing decoderaudio::Private::landingAgainst(qint64 soundBy)
+{
+    PacketPtr read(av_packet_alloc());
+    if (!read)
+        return Landing::Unknown;
+    qint64 first = NoTime;
+    for (;;) {
+        const int ret = av_read_frame(input.get(), read.get());
+        if (ret == AVERROR_EOF)
+            break;
+        if (ret < 0)
+            return Landing::Unknown;
+        const int64_t time = MediaUtils::packetTime(read.get());
+        const AVStream *stream = input->streams[read->stream_index];
+        const bool isSound = read->stream_index == readFrom;
+        av_packet_unref(read.get());
+        if (time == AV_NOPTS_VALUE)
+            continue;
+        const qint64 ticks = av_rescale_q(time, stream->time_base, MediaUtils::TickTimeBase);
+        if (isSound)
+            return ticks > soundBy ? Landing::After : Landing::AtOrBefore;
+        if (first == NoTime)
+            first = ticks;
+        if (ticks > soundBy + MaxInterleaveLag)
+            break;
+    }
+    return first != NoTime && first > soundBy ? Landing::After : Landing::AtOrBefore;
 }
 
 // New frames stop once enough wait to be handed out; a spare one still serves.

@@ -50,6 +50,14 @@ public:
     // input FFmpeg cannot seek in (MediaInput::seeksInPlace) is read from
     // its start again: what lies before the position comes as well.
     int seek(qint64 position, int flags);
+    // Seeks so that the sound from the position is decoded. FFmpeg seeks on
+    // the video stream where there is one and reads the sound from where it
+    // lands: at a position before a late first picture, at the picture,
+    // past the sound before it. The seek then goes back until the first
+    // sound read lies at or before the position (or at the sound's start,
+    // where that lies after it), and last of all reads the input from its
+    // start. An input read from its start again anyway is so once.
+    int seekToSoundAt(qint64 position);
     // The time of the selected stream's first sample (0 when unknown).
     qint64 startTime() const;
     // Reads from the beginning again, for inputs that cannot seek there. The

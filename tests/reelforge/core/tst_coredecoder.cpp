@@ -165,6 +165,8 @@ private slots:
     void previewCountsFromTheSourcesStart();
     void masterPreviewsTheVariantConverted_data();
     void masterPreviewsTheVariantConverted();
+    void soundComesFromTheTarget_data();
+    void soundComesFromTheTarget();
 
 private:
     MediaFixtures m_fixtures;
@@ -633,6 +635,72 @@ void TestCoreDecoder::masterPreviewsTheVariantConverted()
     }
     const double tone = toneOf(sound, 2, 48000);
     QVERIFY2(qAbs(tone - 200 * (variant + 1)) < 20, qPrintable(QString::number(tone)));
+}
+
+void TestCoreDecoder::soundComesFromTheTarget_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<qint64>("target");
+
+    // Seven seconds of sound; pictures from 3 s on, or none.
+    const QString sound = QStringLiteral("-f lavfi -i sine=sample_rate=48000:duration=7 ");
+    const QString latePicture = sound
+            + QStringLiteral("-itsoffset 3 -f lavfi -i testsrc2=size=160x90:rate=25:duration=4 "
+                             "-map 1:v -map 0:a -c:v libx264 -g 25 -c:a aac");
+    const QString soundOnly = sound + QStringLiteral("-c:a aac");
+    // FFmpeg seeks such sources on their video stream: a seek to a time
+    // before the first picture lands at it, past the sound before it.
+    QTest::newRow("TS, picture 3 s late, from 1 s")
+            << QStringLiteral("late.ts") << latePicture << Second;
+    QTest::newRow("Matroska, picture 3 s late, from 1 s")
+            << QStringLiteral("late.mkv") << latePicture << Second;
+    QTest::newRow("TS, picture 3 s late, from 4 s")
+            << QStringLiteral("late.ts") << latePicture << 4 * Second;
+    QTest::newRow("Matroska, picture 3 s late, from the start")
+            << QStringLiteral("late.mkv") << latePicture << qint64(0);
+    QTest::newRow("Matroska sound only, from 1 s")
+            << QStringLiteral("sound.mka") << soundOnly << Second;
+}
+
+// After a seek the preview plays the sound from the target on, without a
+// gap, as a trim of the conversion from there keeps it.
+void TestCoreDecoder::soundComesFromTheTarget()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, arguments);
+    QFETCH(qint64, target);
+
+    const QString path = m_fixtures.makeWith(name, arguments.split(QLatin1Char(' ')));
+    QVERIFY(!path.isEmpty());
+    RunningEngine run(path, target);
+    QVERIFY(run.engine.hasAudio());
+
+    const qint64 until = target + 2 * Second;
+    qint64 first = -1;
+    qint64 firstEnd = -1;
+    qint64 end = -1;
+    qint64 sound = 0;
+    QVERIFY(waitFor([&] {
+        AudioSample sample;
+        while (end < until && run.engine.nextAudioSample(&sample) == 0) {
+            if (first < 0) {
+                first = sample.time;
+                firstEnd = sample.time + sample.duration;
+            }
+            end = sample.time + sample.duration;
+            sound += sample.duration;
+        }
+        return end >= until;
+    }));
+    const QString figures = QStringLiteral("%1 s of sound from %2 s to %3 s")
+                                    .arg(double(sound) / Second)
+                                    .arg(double(first) / Second)
+                                    .arg(double(end) / Second);
+    QVERIFY2(first <= target && firstEnd >= target, qPrintable(figures));
+    // No gap: Matroska's times are whole milliseconds, a gap at least a
+    // frame of 1024 samples.
+    QVERIFY2(qAbs(sound - (end - first)) < Second / 100, qPrintable(figures));
 }
 
 QTEST_GUILESS_MAIN(TestCoreDecoder)
