@@ -23,12 +23,10 @@ extern "C" {
 namespace {
 
 using MediaUtils::errorText;
+using MediaUtils::FirstSeekStepBack;
+using MediaUtils::MaxInterleaveLag;
 
 constexpr int MaxReadyFrames = 100;
-// Streams are interleaved loosely in a file, but never this far apart.
-constexpr qint64 MaxInterleaveLag = MediaTime::ticksFromSeconds(5);
-// How far a seek that landed too late first goes back; it doubles each time.
-constexpr qint64 FirstSeekStepBack = MediaTime::ticksFromSeconds(1);
 constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
 
 enum class Landing { AtOrBefore, After, Unknown };

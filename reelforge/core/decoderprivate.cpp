@@ -26,6 +26,8 @@ extern "C" {
 namespace {
 
 using MediaUtils::errorText;
+using MediaUtils::FirstSeekStepBack;
+using MediaUtils::MaxInterleaveLag;
 using MediaUtils::TickTimeBase;
 
 // Frames pulled from the graphs ahead of the caller; what lies beyond waits
@@ -36,10 +38,6 @@ constexpr int MaxReadyFrames = 100;
 constexpr int MaxDamagedRun = 100;
 // Larger jumps of an input's times are taken for a restart of its clock.
 constexpr int64_t MaxTimestampJump = 10 * AV_TIME_BASE;
-// Streams are interleaved loosely in a file, but never this far apart.
-constexpr qint64 MaxInterleaveLag = MediaTime::ticksFromSeconds(5);
-// How far a seek that landed too late first goes back; it doubles each time.
-constexpr qint64 FirstSeekStepBack = MediaTime::ticksFromSeconds(1);
 
 // A stream that the landing of a seek is not judged by.
 constexpr qint64 NoTime = std::numeric_limits<qint64>::min();

@@ -17,6 +17,10 @@
 namespace MediaUtils {
 
 constexpr AVRational TickTimeBase = {1, MediaTime::TicksPerSecond};
+// Streams are interleaved loosely in a file, but never this far apart.
+constexpr qint64 MaxInterleaveLag = MediaTime::ticksFromSeconds(5);
+// How far a seek that landed too late first goes back; it doubles each time.
+constexpr qint64 FirstSeekStepBack = MediaTime::ticksFromSeconds(1);
 
 // A filter graph fed through one buffer source and read through one buffer
 // sink; both filter contexts belong to the graph.
