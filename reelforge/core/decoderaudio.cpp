@@ -23,13 +23,10 @@ extern "C" {
 namespace {
 
 using MediaUtils::errorText;
-using MediaUtils::FirstSeekStepBack;
 using MediaUtils::MaxInterleaveLag;
 
 constexpr int MaxReadyFrames = 100;
 constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
-
-enum class Landing { AtOrBefore, After, Unknown };
 
 QByteArray layoutDescription(const AVChannelLayout &layout)
 {
@@ -67,7 +64,7 @@ public:
     int drain();
     FramePtr takeSpareFrame();
     int handOut(AVMediaType *type, AVFrame **frame, qint64 *position, qint64 *duration);
-    Landing landingAgainst(qint64 soundBy);
+    bool landedPast(qint64 soundBy);
     qint64 ticks(int64_t samples) const;
     StreamContext *audioContext() const;
 
@@ -260,23 +257,10 @@ int decoderaudio::seekToSoundAt(qint64 position)
         return seek(position, AVSEEK_FLAG_BACKWARD);
     const qint64 soundBy = std::max(position, startTime());
     const qint64 earliest = MediaUtils::startTime(d->input.get());
-    qint64 from = position;
-    for (qint64 stepBack = FirstSeekStepBack; from > earliest; stepBack *= 2) {
-        const int ret = seek(from, AVSEEK_FLAG_BACKWARD);
-        if (ret < 0)
-            return ret;
-        // A failure to read is left for the reading that follows to meet.
-        if (d->landingAgainst(soundBy) != Landing::After)
-            return seek(from, AVSEEK_FLAG_BACKWARD);
-        qCInfo(lcDecoder).nospace() << "The seek to " << from << " landed past the sound at "
-                                    << position << "; seeking further back";
-        from = stepBack >= position - earliest ? earliest : position - stepBack;
-    }
-    // A seek to the start lands at the first video packet too: the input is
-    // read from its start instead.
-    if (d->unread || reopen() >= 0)
-        return 0;
-    return seek(earliest, AVSEEK_FLAG_BACKWARD);
+    return MediaUtils::seekBackUntilLanded(
+            position, earliest, [this](qint64 from) { return seek(from, AVSEEK_FLAG_BACKWARD); },
+            [&] { return d->landedPast(soundBy); },
+            [&] { return d->unread || reopen() >= 0 ? 0 : seek(earliest, AVSEEK_FLAG_BACKWARD); });
 }
 
 int decoderaudio::reopen()
@@ -496,23 +480,24 @@ int decoderaudio::Private::drain()
     return 0;
 }
 
-// Where the first sound read from the read position lies against the time
+// Whether the first sound read from the read position lies past the time
 // it must start by. Where no sound comes near, the sound ends before the
 // read position, and the first packet of any stream tells whether the seek
 // landed past the position, over sound that lies before it. Packets are read
-// without decoding: each sound packet decodes by itself.
-Landing decoderaudio::Private::landingAgainst(qint64 soundBy)
+// without decoding: each sound packet decodes by itself. A failure to read
+// is left for the reading that follows to meet.
+bool decoderaudio::Private::landedPast(qint64 soundBy)
 {
     PacketPtr read(av_packet_alloc());
     if (!read)
-        return Landing::Unknown;
+        return false;
     qint64 first = NoTime;
     for (;;) {
         const int ret = av_read_frame(input.get(), read.get());
         if (ret == AVERROR_EOF)
             break;
         if (ret < 0)
-            return Landing::Unknown;
+            return false;
         const int64_t time = MediaUtils::packetTime(read.get());
         const AVStream *stream = input->streams[read->stream_index];
         const bool isSound = read->stream_index == readFrom;
@@ -521,13 +506,13 @@ Landing decoderaudio::Private::landingAgainst(qint64 soundBy)
             continue;
         const qint64 ticks = av_rescale_q(time, stream->time_base, MediaUtils::TickTimeBase);
         if (isSound)
-            return ticks > soundBy ? Landing::After : Landing::AtOrBefore;
+            return ticks > soundBy;
         if (first == NoTime)
             first = ticks;
         if (ticks > soundBy + MaxInterleaveLag)
             break;
     }
-    return first != NoTime && first > soundBy ? Landing::After : Landing::AtOrBefore;
+    return first != NoTime && first > soundBy;
 }
 
 // New frames stop once enough wait to be handed out; a spare one still serves.

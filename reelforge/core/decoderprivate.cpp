@@ -26,7 +26,6 @@ extern "C" {
 namespace {
 
 using MediaUtils::errorText;
-using MediaUtils::FirstSeekStepBack;
 using MediaUtils::MaxInterleaveLag;
 using MediaUtils::TickTimeBase;
 
@@ -45,11 +44,10 @@ constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
 // into ticks, may be this far apart.
 constexpr qint64 StartRounding = MediaTime::ticksFromMilliseconds(1);
 
-// Where the first frames decoded from the read position lie: the first
-// picture against the time it must start by, and so the first sound.
-enum class Landing { AtOrBefore, After, Unknown };
-
-Landing landingAgainst(decoderprivate &decoder, qint64 pictureBy, qint64 soundBy)
+// Whether the first picture or the first sound decoded from the read
+// position lies past the time it must start by. A failure to read is left
+// for the reading that follows to meet.
+bool landedPast(decoderprivate &decoder, qint64 pictureBy, qint64 soundBy)
 {
     bool pictureSeen = pictureBy == NoTime;
     bool soundSeen = soundBy == NoTime;
@@ -59,25 +57,25 @@ Landing landingAgainst(decoderprivate &decoder, qint64 pictureBy, qint64 soundBy
         // Asked for no frame, the decoder keeps each one spare at once.
         const int ret = decoder.decode(&type, nullptr, &pts, nullptr);
         if (ret == AVERROR_EOF)
-            return Landing::After;
+            return true;
         if (ret < 0)
-            return Landing::Unknown;
+            return false;
         if (type == AVMEDIA_TYPE_VIDEO && !pictureSeen) {
             if (pts > pictureBy)
-                return Landing::After;
+                return true;
             pictureSeen = true;
         } else if (type == AVMEDIA_TYPE_AUDIO && !soundSeen) {
             if (pts > soundBy)
-                return Landing::After;
+                return true;
             soundSeen = true;
         }
         // Frames this far on mean that the other stream's first frame
         // before them was never decoded.
         const qint64 awaited = pictureSeen ? soundBy : pictureBy;
         if (awaited != NoTime && pts > awaited + MaxInterleaveLag)
-            return Landing::After;
+            return true;
     }
-    return Landing::AtOrBefore;
+    return false;
 }
 
 bool isValidRate(AVRational rate)
@@ -418,25 +416,11 @@ int decoderprivate::seekToPictureAt(qint64 position)
     const qint64 pictureBy = picture ? d->firstFrameBy(d->videoStreamIndex, position) : NoTime;
     const qint64 soundBy = sound ? d->firstFrameBy(d->audioStreamIndex, position) : NoTime;
     const qint64 earliest = startTime();
-    qint64 from = position;
-    for (qint64 stepBack = FirstSeekStepBack; from > earliest; stepBack *= 2) {
-        const int ret = seek(from, AVSEEK_FLAG_BACKWARD);
-        if (ret < 0)
-            return ret;
-        // A failure to read is left for the reading that follows to meet.
-        if (landingAgainst(*this, pictureBy, soundBy) != Landing::After)
-            return seek(from, AVSEEK_FLAG_BACKWARD);
-        qCInfo(lcDecoder).nospace() << "The seek to " << from << " landed past the picture or "
-                                    << "the sound at " << position << "; seeking further back";
-        from = stepBack >= position - earliest ? earliest : position - stepBack;
-    }
-    // FFmpeg resolves a seek to the start on one stream, the video stream
-    // by preference, and lands at its first packet, past what the other
-    // streams have before it: the input is read from its start instead, as
-    // an untrimmed reading is.
-    if (d->unread || reopen() >= 0)
-        return 0;
-    return seek(earliest, AVSEEK_FLAG_BACKWARD);
+    return MediaUtils::seekBackUntilLanded(
+            position, earliest, [this](qint64 from) { return seek(from, AVSEEK_FLAG_BACKWARD); },
+            [&] { return landedPast(*this, pictureBy, soundBy); },
+            // As an untrimmed reading reads it.
+            [&] { return d->unread || reopen() >= 0 ? 0 : seek(earliest, AVSEEK_FLAG_BACKWARD); });
 }
 
 int decoderprivate::reopen()

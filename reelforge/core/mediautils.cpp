@@ -18,6 +18,8 @@ constexpr int SwscaleRowAlignment = 64;          // bytes: 16 pixels of 4 bytes
 // Times that start this late are no encoder's delay: the source was cut out
 // of a longer one, or its writer started its clock late.
 constexpr qint64 LateStart = MediaTime::ticksFromSeconds(1);
+// How far a seek that landed too late first goes back; it doubles each time.
+constexpr qint64 FirstSeekStepBack = MediaTime::ticksFromSeconds(1);
 
 bool seekToFarEnd(AVFormatContext *input)
 {
@@ -269,6 +271,25 @@ qint64 startTime(const AVFormatContext *input)
 
 // The packet's own stream gives the time base: it need not be the stream
 // being measured.
+int seekBackUntilLanded(qint64 position, qint64 earliest,
+                        const std::function<int(qint64 from)> &seek,
+                        const std::function<bool()> &landedPast,
+                        const std::function<int()> &readFromStart)
+{
+    qint64 from = position;
+    for (qint64 stepBack = FirstSeekStepBack; from > earliest; stepBack *= 2) {
+        const int ret = seek(from);
+        if (ret < 0)
+            return ret;
+        if (!landedPast())
+            return seek(from);
+        qCInfo(lcDecoder).nospace() << "The seek to " << from << " landed past what lies at "
+                                    << position << "; seeking further back";
+        from = stepBack >= position - earliest ? earliest : position - stepBack;
+    }
+    return readFromStart();
+}
+
 qint64 durationFromEndSeek(AVFormatContext *input, qint64 start)
 {
     PacketPtr packet(av_packet_alloc());

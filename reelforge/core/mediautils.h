@@ -19,8 +19,6 @@ namespace MediaUtils {
 constexpr AVRational TickTimeBase = {1, MediaTime::TicksPerSecond};
 // Streams are interleaved loosely in a file, but never this far apart.
 constexpr qint64 MaxInterleaveLag = MediaTime::ticksFromSeconds(5);
-// How far a seek that landed too late first goes back; it doubles each time.
-constexpr qint64 FirstSeekStepBack = MediaTime::ticksFromSeconds(1);
 
 // A filter graph fed through one buffer source and read through one buffer
 // sink; both filter contexts belong to the graph.
@@ -85,6 +83,19 @@ OpenedDecoder openDecoder(const AVStream *stream,
 // Where the input starts, in ticks: its earliest stream's start, 0 when
 // unknown. Durations are measured from there.
 qint64 startTime(const AVFormatContext *input);
+
+// Seeks, through seek(), so that reading starts at or before what lies at
+// the position (ticks). landedPast() reads on from each landing and says
+// whether it lay past that; the seek then goes a second back, twice as far
+// each time, and once landed seeks there again, for the reading to start
+// there. Where only the input's start (earliest) is left to try,
+// readFromStart() is returned instead: FFmpeg resolves a seek to the start
+// on one stream, the video stream by preference, and lands at its first
+// packet, past what the other streams have before it.
+int seekBackUntilLanded(qint64 position, qint64 earliest,
+                        const std::function<int(qint64 from)> &seek,
+                        const std::function<bool()> &landedPast,
+                        const std::function<int()> &readFromStart);
 
 // The duration the input states, counted from its start, in ticks; 0 when it
 // states none. Some sources state where they end on a time line from 0
