@@ -491,9 +491,10 @@ qint64 decoderprivate::startTime() const
             : 0;
 }
 
-qint64 decoderprivate::duration()
+// Found when the input is opened, which may read it at its far end or
+// through: not again.
+qint64 decoderprivate::duration() const
 {
-    d->inputDuration = d->computeDuration();
     return d->inputDuration;
 }
 

@@ -95,7 +95,7 @@ public:
     // position that stands for the start of the input.
     qint64 startTime() const;
 
-    qint64 duration();
+    qint64 duration() const;
     QSize sourceSize() const;
     int rotation() const;
 
