@@ -79,7 +79,7 @@ public:
     bool waitForAStream();
     bool removeStaleSocket(const QString &name);
     bool fail(const QString &why);
-    void endPipeWire(int signal);
+    void end(int signal);
 
     Kind kind;
     QTemporaryDir dir;
@@ -312,10 +312,15 @@ bool PrivateSoundServer::Private::startPipeWire()
             && waitForAStream();
 }
 
-void PrivateSoundServer::Private::endPipeWire(int signal)
+void PrivateSoundServer::Private::end(int signal)
 {
-    for (Daemon *daemon : {&pulse, &sessionManager, &pipewire, &bus})
-        endProcess(daemon->process, signal);
+    if (kind == Kind::PipeWire) {
+        for (Daemon *daemon : {&pulse, &sessionManager, &pipewire, &bus})
+            endProcess(daemon->process, signal);
+        return;
+    }
+    endProcess(server, signal);
+    serverLog.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -351,22 +356,12 @@ bool PrivateSoundServer::start()
 
 void PrivateSoundServer::stop()
 {
-    if (d->kind == Kind::PipeWire) {
-        d->endPipeWire(SIGTERM);
-        return;
-    }
-    endProcess(d->server, SIGTERM);
-    d->serverLog.clear();
+    d->end(SIGTERM);
 }
 
 void PrivateSoundServer::crash()
 {
-    if (d->kind == Kind::PipeWire) {
-        d->endPipeWire(SIGKILL);
-        return;
-    }
-    endProcess(d->server, SIGKILL);
-    d->serverLog.clear();
+    d->end(SIGKILL);
 }
 
 QString PrivateSoundServer::error() const

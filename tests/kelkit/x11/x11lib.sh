@@ -287,17 +287,23 @@ drag_until_geometry() {
 # caller's environment is kept and the demo is ended by the clean-up.
 SOUND_DIR=
 
-# A server like the sound tests' (tests/support/privatesoundserver.cpp): one
-# null sink "out", its socket, runtime, state, home and configuration in the
-# work folder, no D-Bus, no autospawn. It ends with the scenario's shell,
-# however that ends, and the clean-up stops it.
-start_sound_server() {
+# The server's folders in the work folder, its own user's alone, and a
+# client configuration that starts no server of its own.
+make_sound_folders() {
     SOUND_DIR=$WORK_DIR/sound
     local folder
     for folder in home xdg-runtime runtime state; do
         mkdir -p "$SOUND_DIR/$folder" && chmod 700 "$SOUND_DIR/$folder"
     done
     echo "autospawn = no" >"$SOUND_DIR/client.conf"
+}
+
+# A server like the sound tests' (tests/support/privatesoundserver.cpp): one
+# null sink "out", its socket, runtime, state, home and configuration in the
+# work folder, no D-Bus, no autospawn. It ends with the scenario's shell,
+# however that ends, and the clean-up stops it.
+start_sound_server() {
+    make_sound_folders
     export PULSE_SERVER=unix:$SOUND_DIR/native PULSE_CLIENTCONFIG=$SOUND_DIR/client.conf
     export PULSE_RUNTIME_PATH=$SOUND_DIR/runtime PULSE_STATE_PATH=$SOUND_DIR/state
     export PULSE_COOKIE=$SOUND_DIR/cookie
@@ -329,15 +335,10 @@ sound_server_started() {
 # it does only once WirePlumber serves. Each ends with the scenario's
 # shell, however that ends, and the clean-up stops them.
 start_pipewire_server() {
-    SOUND_DIR=$WORK_DIR/sound
-    local folder
-    for folder in home xdg-runtime runtime state; do
-        mkdir -p "$SOUND_DIR/$folder" && chmod 700 "$SOUND_DIR/$folder"
-    done
+    make_sound_folders
     cp -r "$X11_SUPPORT_DIR/pipewireconfig" "$SOUND_DIR/config"
     sed "s|@LISTEN@|unix:path=$SOUND_DIR/bus|" "$X11_SUPPORT_DIR/privatebus.conf.in" \
         >"$SOUND_DIR/bus.conf"
-    echo "autospawn = no" >"$SOUND_DIR/client.conf"
     local daemon=(env -u DISPLAY -u PULSE_SERVER -u PULSE_CLIENTCONFIG -u PULSE_RUNTIME_PATH
         -u PULSE_STATE_PATH -u PULSE_COOKIE HOME="$SOUND_DIR/home"
         XDG_RUNTIME_DIR="$SOUND_DIR/xdg-runtime" XDG_CONFIG_HOME="$SOUND_DIR/config"
