@@ -59,6 +59,7 @@ class tst_VideoDialogBase : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void cleanupTestCase();
 
     void playStopsAtTheRangesEnd_data();
@@ -102,6 +103,15 @@ void tst_VideoDialogBase::initTestCase()
     QVERIFY(!m_clip.isEmpty());
 }
 
+// A test's sound devices go with it: the next runs on the player's own
+// clock unless it adds one.
+void tst_VideoDialogBase::cleanup()
+{
+    QMutexLocker locker(&m_audio->lock);
+    m_audio->endpoints.clear();
+    m_audio->defaultId.clear();
+}
+
 void tst_VideoDialogBase::cleanupTestCase()
 {
     FakeAudioDevices::uninstall();
@@ -141,11 +151,6 @@ void tst_VideoDialogBase::playStopsAtTheRangesEnd()
 {
     QFETCH(bool, trimmed);
     QFETCH(bool, withSound);
-    const auto noDevice = qScopeGuard([this] {
-        QMutexLocker locker(&m_audio->lock);
-        m_audio->endpoints.clear();
-        m_audio->defaultId.clear();
-    });
     if (withSound)
         m_audio->add(QStringLiteral("speakers"));
     VideoItemPtr item = clipItem();
@@ -387,11 +392,6 @@ void tst_VideoDialogBase::volumeFollowsTheSetting()
 // the output already had when the dialog opened.
 void tst_VideoDialogBase::mixerChangesShowInTheVolumeButton()
 {
-    const auto noDevice = qScopeGuard([this] {
-        QMutexLocker locker(&m_audio->lock);
-        m_audio->endpoints.clear();
-        m_audio->defaultId.clear();
-    });
     std::shared_ptr<FakeAudioEndpoint> speakers = m_audio->add(QStringLiteral("speakers"));
     speakers->setMute(true, QUuid());
     SettingsProvider *settings = SettingsProvider::instance();
@@ -452,11 +452,6 @@ void tst_VideoDialogBase::soundOnLeavesAMixersZero()
     QFETCH(double, lastVolume);
     QFETCH(float, mixerLevel);
     QFETCH(float, soundOnLevel);
-    const auto noDevice = qScopeGuard([this] {
-        QMutexLocker locker(&m_audio->lock);
-        m_audio->endpoints.clear();
-        m_audio->defaultId.clear();
-    });
     std::shared_ptr<FakeAudioEndpoint> speakers = m_audio->add(QStringLiteral("speakers"));
     SettingsProvider *settings = SettingsProvider::instance();
     settings->setLastVolume(lastVolume);
