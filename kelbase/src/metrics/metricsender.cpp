@@ -39,6 +39,8 @@ public:
     void sendNext();
     void onReplyFinished(QNetworkReply *reply);
     bool hasPendingReply();
+    // The last request was answered and more events wait.
+    bool hasMoreToSend();
     // Starts the timer on its own thread, whichever thread asks.
     void startTimer(int msec);
 
@@ -211,6 +213,12 @@ bool MetricSender::Private::hasPendingReply()
     return pendingReply != nullptr;
 }
 
+bool MetricSender::Private::hasMoreToSend()
+{
+    QMutexLocker locker(&lock);
+    return acceptsEvents() && currentAddress.isEmpty() && !queue.isEmpty();
+}
+
 void MetricSender::Private::startTimer(int msec)
 {
     QMetaObject::invokeMethod(&timer, [this, msec] { timer.start(msec); });
@@ -304,9 +312,13 @@ void MetricSender::flush(int maxRounds)
         qCWarning(lcMetrics) << "MetricSender::flush needs the main thread, nothing flushed";
         return;
     }
+    // A request already on its way is waited for first; what waits behind
+    // it goes once that is answered, within the same bound.
     d->sendNext();
     for (int round = 0; round < maxRounds && d->hasPendingReply(); ++round) {
         QCoreApplication::processEvents();
         QThread::msleep(FlushRoundMs);
+        if (!d->hasPendingReply() && d->hasMoreToSend())
+            d->sendNext();
     }
 }

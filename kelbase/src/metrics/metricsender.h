@@ -29,8 +29,9 @@ public:
     static bool isEnabled();
     static QString settingsKey();
 
-    // Sends what is pending now, then waits for the reply for at most
-    // maxRounds rounds of 50 ms. Call it on the main thread.
+    // Sends what is pending now, after a request already on its way, and
+    // waits for the replies for at most maxRounds rounds of 50 ms in all.
+    // Call it on the main thread.
     static void flush(int maxRounds = 100);
 
     class Private;

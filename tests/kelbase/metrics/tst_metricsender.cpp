@@ -53,6 +53,7 @@ private slots:
     void disabledConsentDropsEvents();
     void noServerSendsNothing();
     void flushReturnsWithinBound();
+    void flushSendsWhatWaitsBehindARequestOnItsWay();
     void eventsFromSeveralThreads();
 
 private:
@@ -248,6 +249,19 @@ void TestMetricSender::flushReturnsWithinBound()
     MetricSender::flush(4);
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QTRY_COMPARE(m_stub->requests(), QStringList{Query + "&m1=k:v"});
+}
+
+// A session's last events, queued while an earlier request is on its way,
+// go out with the flush that ends it.
+void TestMetricSender::flushSendsWhatWaitsBehindARequestOnItsWay()
+{
+    QSignalSpy received(m_stub.get(), &HttpStubServer::requestReceived);
+    MetricSender::send(QStringLiteral("k"), QStringLiteral("first"));
+    // Its reply is read on a later turn of the event loop.
+    QVERIFY(received.wait(WaitBound::ms()));
+    MetricSender::send(QStringLiteral("k"), QStringLiteral("behind"));
+    MetricSender::flush();
+    QCOMPARE(m_stub->requests(), (QStringList{Query + "&m1=k:first", Query + "&m1=k:behind"}));
 }
 
 void TestMetricSender::eventsFromSeveralThreads()
