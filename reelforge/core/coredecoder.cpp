@@ -38,9 +38,6 @@ constexpr qint64 VideoKeepBefore = MediaTime::ticksFromMilliseconds(200);
 // The audio decoder starts this far before the target, so the first sound at
 // the target is complete.
 constexpr qint64 AudioPreroll = MediaTime::ticksFromMilliseconds(10);
-// imageAt() keeps waiting for a cached picture that starts less than this
-// after the position.
-constexpr qint64 AheadTolerance = MediaTime::ticksFromSeconds(1);
 
 struct CacheEntry
 {
@@ -163,6 +160,9 @@ public:
     // Guarded by videoCacheLock.
     FrameImage pictures;
     std::vector<AVFrame *> spentVideoFrames;
+    // Whether imageAt() gave a picture at its time since the last seek;
+    // until it has, the first cached picture is held.
+    bool pictureShownSinceSeek = false;
 
     // A format for the audio decoder, which the audio loop applies on its
     // next pass. A lock of its own, held for nothing else.
@@ -253,21 +253,26 @@ void coredecoder::currentImage(QImage *image)
 
 void coredecoder::imageAt(qint64 position, QImage *image, qint64 *framePosition)
 {
-    if (!d->videoCacheReady)
+    // The request first: the video loop marks the cache unready before it
+    // takes one, and what a pending seek leaves cached is for the old position.
+    if (d->videoSeekRequest != NoRequest || !d->videoCacheReady)
         return;
     QMutexLocker cacheLocker(&d->videoCacheLock);
     std::deque<CacheEntry> &cache = d->videoCache;
-    if (!cache.empty()) {
-        const qint64 ahead = cache.front().position - position;
-        if (ahead > 0 && ahead < AheadTolerance)
-            return;
-    }
     while (!cache.empty()) {
         const CacheEntry &entry = cache.front();
+        if (position < entry.position) {
+            // Not due yet. A source's picture may start seconds after its
+            // sound: its first picture shows until then, as the card shows it.
+            if (!d->pictureShownSinceSeek)
+                *image = d->pictures.convert(entry.frame);
+            return;
+        }
         const qint64 end = cache.size() > 1 ? cache[1].position : entry.position + entry.duration;
-        if (position >= entry.position && position < end) {
+        if (position < end) {
             *framePosition = entry.position;
             *image = d->pictures.convert(entry.frame);
+            d->pictureShownSinceSeek = true;
             return;
         }
         d->spentVideoFrames.push_back(entry.frame);
@@ -279,7 +284,9 @@ int coredecoder::nextAudioSample(AudioSample *sample)
 {
     QMutexLocker decoderLocker(&d->audioDecoderLock);
     QMutexLocker cacheLocker(&d->audioCacheLock);
-    if (d->audioCache.empty())
+    // What a pending seek leaves cached is for the old position; the audio
+    // loop takes a request under these locks.
+    if (d->audioSeekRequest != NoRequest || d->audioCache.empty())
         return AVERROR(EAGAIN);
     const CacheEntry entry = d->audioCache.front();
     const int ret = d->audio.frameToSample(entry.frame, sample);
@@ -306,6 +313,14 @@ void coredecoder::discardAudioBefore(qint64 position)
 bool coredecoder::hasAudio() const
 {
     return d->hasAudio;
+}
+
+bool coredecoder::isAudioAtEnd() const
+{
+    if (d->audioSeekRequest != NoRequest || !d->audioAtEnd)
+        return false;
+    QMutexLocker locker(&d->audioCacheLock);
+    return d->audioCache.empty();
 }
 
 bool coredecoder::isAtEnd() const
@@ -454,16 +469,20 @@ void coredecoder::Private::videoLoop()
 
     while (!stopRequest) {
         recycleSpentVideoFrames();
+        // Unready before the request leaves: imageAt() never finds the old
+        // cache ready with no request pending.
+        if (videoSeekRequest != NoRequest)
+            videoCacheReady = false;
         const qint64 request = takeRequest(videoSeekRequest, videoAtEnd, videoEnd);
         if (request != NoRequest) {
             lastSeekTarget = request;
             qCDebug(lcDecoder) << "clear video for " << request;
-            videoCacheReady = false;
             // Emptied at once; the seek runs without the cache's lock.
             std::deque<CacheEntry> stale;
             {
                 QMutexLocker cacheLocker(&videoCacheLock);
                 stale.swap(videoCache);
+                pictureShownSinceSeek = false;
             }
             QMutexLocker decoderLocker(&videoDecoderLock);
             for (const CacheEntry &entry : stale)
@@ -534,14 +553,17 @@ void coredecoder::Private::audioLoop()
     bool audioRead = false;
 
     while (!stopRequest) {
-        const qint64 request = takeRequest(audioSeekRequest, audioAtEnd, audioEnd);
-        // After the request: a format set before a seek applies to it.
+        const bool requested = audioSeekRequest != NoRequest;
+        // After the request is seen: a format set before a seek applies to it.
         applyAudioFormat();
-        if (request != NoRequest) {
-            qCDebug(lcDecoder) << "seek audio to:" << request;
-            target = request;
+        if (requested) {
+            // Taken under the locks under which nextAudioSample() looks at
+            // the request, so that no sound cached for the old position
+            // leaves once it is gone.
             QMutexLocker decoderLocker(&audioDecoderLock);
             QMutexLocker cacheLocker(&audioCacheLock);
+            target = takeRequest(audioSeekRequest, audioAtEnd, audioEnd);
+            qCDebug(lcDecoder) << "seek audio to:" << target;
             seekAudio(target, &audioRead);
             for (const CacheEntry &entry : audioCache)
                 audio.recycleFrame(entry.frame);

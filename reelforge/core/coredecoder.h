@@ -49,15 +49,21 @@ public:
     // The oldest cached picture; the image is left alone while the cache is empty.
     void currentImage(QImage *image);
     // The picture for a playback position, and that frame's position; both are
-    // left alone when the cache has none for it.
+    // left alone when the cache has none for it. Before the first picture
+    // since the last seek is due, that picture is given, without a position.
+    // Pictures behind the position are dropped, none ahead of it.
     void imageAt(qint64 position, QImage *image, qint64 *framePosition);
-    // Takes the oldest cached sound; a negative code when there is none.
+    // Takes the oldest cached sound; a negative code when there is none, or
+    // while a seek is pending.
     int nextAudioSample(AudioSample *sample);
     // Drops cached sound that ends before the position: without an output the
     // sound is consumed as its time passes.
     void discardAudioBefore(qint64 position);
 
     bool hasAudio() const;
+    // No sound is left from the position last sought: the sound read to its
+    // end and all of it taken.
+    bool isAudioAtEnd() const;
     // Both inputs read to their end and both caches drained; never while a
     // seek is pending.
     bool isAtEnd() const;

@@ -155,8 +155,8 @@ private slots:
     void seekDropsWhatLiesBeforeTheTarget();
     void laterSeekWins();
     void pictureAtTargetComesBeforeTheCacheIsFull();
-    void imageAtWaitsForNearFramesAndDropsFarOnes_data();
-    void imageAtWaitsForNearFramesAndDropsFarOnes();
+    void firstPictureIsHeldUntilItsTime_data();
+    void firstPictureIsHeldUntilItsTime();
     void endComesAfterBothCachesAreDrained();
     void clipsWithoutVideoOrSound();
     void destructionWaitsForLoopsNotYetStarted();
@@ -295,29 +295,73 @@ void TestCoreDecoder::pictureAtTargetComesBeforeTheCacheIsFull()
     QCOMPARE(laterPosition, -1); // not decoded yet
 }
 
-void TestCoreDecoder::imageAtWaitsForNearFramesAndDropsFarOnes_data()
+void TestCoreDecoder::firstPictureIsHeldUntilItsTime_data()
 {
-    QTest::addColumn<qint64>("asked");
-    QTest::addColumn<bool>("kept");
-    // After a seek to 2.4 s the cache starts at 2.2 s.
-    QTest::newRow("0.5 s ahead: wait") << 17000000LL << true;
-    QTest::newRow("2 s ahead: drop") << 2000000LL << false;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("firstPicture");
+
+    // Five seconds of sound, its pictures from 3 s on.
+    const QString latePicture = QStringLiteral(
+            "-f lavfi -i sine=sample_rate=48000:duration=5 "
+            "-itsoffset 3 -f lavfi -i testsrc2=size=160x90:rate=25:duration=2 "
+            "-map 1:v -map 0:a -c:v libx264 -bf 0 -g 25 -c:a aac");
+    QTest::newRow("Matroska, picture 3 s late, from the start")
+            << QStringLiteral("latepicture.mkv") << latePicture << qint64(0) << 3 * Second;
+    // The cache starts 0.2 s before a seek's target, at a key frame's picture.
+    QTest::newRow("after a seek to 2.4 s, asked for earlier")
+            << QString() << QString() << 24 * Second / 10 << 22 * Second / 10;
 }
 
-void TestCoreDecoder::imageAtWaitsForNearFramesAndDropsFarOnes()
+// Until the first picture since a seek is due, that picture shows, however
+// far ahead it lies; from its time on each picture shows at its own time,
+// none of them dropped for lying ahead.
+void TestCoreDecoder::firstPictureIsHeldUntilItsTime()
 {
-    QFETCH(qint64, asked);
-    QFETCH(bool, kept);
+    QFETCH(QString, name);
+    QFETCH(QString, arguments);
+    QFETCH(qint64, from);
+    QFETCH(qint64, firstPicture);
 
-    RunningEngine run(m_clip, 24000000);
+    const QString path = name.isEmpty()
+            ? m_clip
+            : m_fixtures.makeWith(name, arguments.split(QLatin1Char(' ')));
+    QVERIFY(!path.isEmpty());
+    RunningEngine run(path, from);
     QVERIFY(run.waitReady());
-    QImage image;
-    qint64 framePosition = -1;
-    run.engine.imageAt(asked, &image, &framePosition);
-    QVERIFY(image.isNull());
-    QCOMPARE(framePosition, -1);
-    run.engine.imageAt(22000000, &image, &framePosition);
-    QCOMPARE(framePosition == 22000000, kept);
+    QImage first;
+    run.engine.currentImage(&first);
+    QVERIFY(!first.isNull());
+
+    for (const qint64 asked : {qint64(0), Second, firstPicture - Second / 10}) {
+        QImage image;
+        qint64 framePosition = -1;
+        run.engine.imageAt(asked, &image, &framePosition);
+        QCOMPARE(framePosition, qint64(-1));
+        QCOMPARE(image, first);
+    }
+    // The first picture's own time, within a sound frame of the one made.
+    qint64 shown = -1;
+    for (qint64 at = firstPicture - Second / 10; at < firstPicture + Second / 10 && shown < 0;
+         at += Second / 100) {
+        QImage image;
+        run.engine.imageAt(at, &image, &shown);
+        QCOMPARE(image, first);
+    }
+    QVERIFY2(qAbs(shown - firstPicture) < Second / 20, qPrintable(QString::number(shown)));
+    const qint64 frameTime = Second / 25;
+    for (qint64 at = shown + frameTime; at < shown + Second / 2; at += frameTime) {
+        QImage image;
+        qint64 framePosition = -1;
+        QVERIFY2(waitFor([&] {
+                     run.engine.imageAt(at, &image, &framePosition);
+                     return framePosition >= 0;
+                 }),
+                 qPrintable(QStringLiteral("no picture at %1").arg(at)));
+        QVERIFY2(at - framePosition >= 0 && at - framePosition < frameTime,
+                 qPrintable(QStringLiteral("the picture at %1 for %2").arg(framePosition).arg(at)));
+    }
 }
 
 void TestCoreDecoder::endComesAfterBothCachesAreDrained()
