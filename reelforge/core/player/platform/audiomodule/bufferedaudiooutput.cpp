@@ -22,17 +22,23 @@ constexpr int MaxWriteWaitMs = 200;
 // several feeds so the picture does not jitter, large ones are taken at once.
 constexpr qint64 SnapDrift = MediaTime::ticksFromMilliseconds(100);
 constexpr qint64 SlewDivisor = 8;
+// Sound that starts this much after the end of what went before it has a
+// gap before it, which is played as silence; less is a time's rounding
+// (Matroska's whole milliseconds), not missing sound.
+constexpr qint64 MinSilence = MediaTime::ticksFromMilliseconds(10);
 
 } // namespace
 
 class BufferedAudioOutput::Private
 {
 public:
+    explicit Private(const BufferedAudioOutput *q) : q(q) { }
+
     qint64 clockLocked() const
     {
         if (!running)
             return anchor;
-        const qint64 now = anchor + MediaTime::ticksFromNanoseconds(anchorWall.nsecsElapsed());
+        const qint64 now = anchor + (q->wallClock() - anchorWall);
         // Never step back while running: a repeated picture is better than a jump.
         lastTime = std::max(lastTime, now);
         return lastTime;
@@ -44,6 +50,15 @@ public:
         return bytesPerSecond > 0 ? bytes * MediaTime::TicksPerSecond / bytesPerSecond : 0;
     }
 
+    // Whole frames, rounded down.
+    qint64 ticksToBytes(qint64 ticks) const
+    {
+        return ticks * sampleRate / MediaTime::TicksPerSecond * bytesPerFrame;
+    }
+
+    void startAnchorWall() { anchorWall = q->wallClock(); }
+
+    const BufferedAudioOutput *const q;
     mutable QMutex lock;
     QWaitCondition drained;
     int bytesPerFrame = 0;
@@ -57,13 +72,17 @@ public:
     // Sound went into the device since the last flush.
     bool deviceFed = false;
     bool pushedSinceStart = false;
+    // The time at the end of what went into the device; before anything has
+    // since the clock's start, where the clock was started. What is queued
+    // plays on from there.
     qint64 pushedEnd = 0;
     qint64 anchor = 0;
-    QElapsedTimer anchorWall;
+    // wallClock() when the anchor was set.
+    qint64 anchorWall = 0;
     mutable qint64 lastTime = 0;
 };
 
-BufferedAudioOutput::BufferedAudioOutput() : d(std::make_unique<Private>()) { }
+BufferedAudioOutput::BufferedAudioOutput() : d(std::make_unique<Private>(this)) { }
 
 BufferedAudioOutput::~BufferedAudioOutput() = default;
 
@@ -137,8 +156,10 @@ bool BufferedAudioOutput::startClock(qint64 position)
             d->lastTime = position;
             d->pushedSinceStart = false;
         }
+        if (!d->pushedSinceStart)
+            d->pushedEnd = d->anchor;
         d->running = true;
-        d->anchorWall.start();
+        d->startAnchorWall();
     }
     followRunning();
     return true;
@@ -181,24 +202,66 @@ void BufferedAudioOutput::feed(qint64 room, const std::function<qint64(const cha
     if (!d->running || d->lost || d->bytesPerFrame <= 0)
         return;
     const int alignment = d->bytesPerFrame;
+    // Sound from `from` to `end` went into the device. The first since the
+    // clock's start begins to play now: the clock reads its time from here
+    // on, however long it ran without sound before it.
+    auto pushed = [this](qint64 from, qint64 end) {
+        if (!d->pushedSinceStart) {
+            d->anchor = from;
+            d->lastTime = from;
+            d->startAnchorWall();
+        }
+        d->pushedEnd = end;
+        d->pushedSinceStart = true;
+        d->deviceFed = true;
+    };
     while (room >= alignment && !d->queue.empty()) {
         const AudioSample &sample = d->queue.front();
-        if (d->headOffset == 0 && sample.time + sample.duration < d->clockLocked()) {
-            // Too late to be heard in time: keeping it would delay all that follows.
-            d->queuedTicks -= sample.duration;
-            d->queue.pop_front();
-            continue;
+        if (d->headOffset == 0) {
+            // What goes in now plays on from the end of what went before, or
+            // at once when the device has played all that.
+            const qint64 playsFrom = d->pushedSinceStart ? std::max(d->pushedEnd, d->clockLocked())
+                                                         : d->pushedEnd;
+            // Sound that starts later, as a source's sound that starts after
+            // its picture, is played at its time: silence fills the gap, and
+            // the clock runs through it.
+            const qint64 gap = sample.time - playsFrom;
+            if (gap >= MinSilence) {
+                const qint64 silence = std::min(d->ticksToBytes(gap), room / alignment * alignment);
+                const qint64 written = push(QByteArray(int(silence), '\0').constData(), silence);
+                if (written <= 0)
+                    break;
+                room -= written;
+                pushed(playsFrom, playsFrom + d->bytesToTicks(written));
+                continue;
+            }
+            if (!d->pushedSinceStart) {
+                // The first sound since the clock's start plays from where the
+                // clock was started, none of it late; what lies before that
+                // is not played.
+                const qint64 before = d->ticksToBytes(d->pushedEnd - sample.time);
+                if (before >= sample.data.size()) {
+                    d->queuedTicks -= sample.duration;
+                    d->queue.pop_front();
+                    continue;
+                }
+                d->headOffset = int(std::max<qint64>(before, 0));
+            } else if (sample.time + sample.duration < d->clockLocked()) {
+                // Too late to be heard in time: keeping it would delay all that follows.
+                d->queuedTicks -= sample.duration;
+                d->queue.pop_front();
+                continue;
+            }
         }
         const qint64 left = sample.data.size() - d->headOffset;
         const qint64 chunk = std::min(left, room / alignment * alignment);
         const qint64 written = push(sample.data.constData() + d->headOffset, chunk);
         if (written <= 0)
             break;
+        const qint64 from = sample.time + d->bytesToTicks(d->headOffset);
         d->headOffset += int(written);
         room -= written;
-        d->pushedEnd = sample.time + d->bytesToTicks(d->headOffset);
-        d->pushedSinceStart = true;
-        d->deviceFed = true;
+        pushed(from, sample.time + d->bytesToTicks(d->headOffset));
         if (d->headOffset >= sample.data.size()) {
             d->queuedTicks -= sample.duration;
             d->queue.pop_front();
@@ -223,7 +286,7 @@ void BufferedAudioOutput::followPlayHead(qint64 heldTicks)
         d->anchor = playHead;
     else
         d->anchor = now + drift / SlewDivisor;
-    d->anchorWall.start();
+    d->startAnchorWall();
     if (drift <= -SnapDrift)
         d->lastTime = playHead;
 }
@@ -232,6 +295,16 @@ qint64 BufferedAudioOutput::bytesToTicks(qint64 bytes) const
 {
     QMutexLocker locker(&d->lock);
     return d->bytesToTicks(bytes);
+}
+
+qint64 BufferedAudioOutput::wallClock() const
+{
+    static const QElapsedTimer since = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return MediaTime::ticksFromNanoseconds(since.nsecsElapsed());
 }
 
 void BufferedAudioOutput::markLost()

@@ -34,7 +34,9 @@ protected:
     bool isRunning() const;
     // Moves queued sound into the device while the clock runs: at most room
     // bytes, whole frames, through push, which returns the bytes it took.
-    // Samples too late to be heard in time are dropped.
+    // Each sample plays at its time: silence fills a gap before it, and the
+    // first sound since the clock's start plays from where the clock was
+    // started. After that, samples too late to be heard in time are dropped.
     void feed(qint64 room, const std::function<qint64(const char *data, qint64 size)> &push);
     // Takes the clock towards the sound being played: the device holds
     // heldTicks of what was fed.
@@ -50,6 +52,9 @@ protected:
     virtual void followRunning() = 0;
     // A sample was queued; called by write() before it waits for room.
     virtual void sampleQueued() { }
+    // A monotonic time in 100-ns units, which the clock runs by between the
+    // device's reports; any thread.
+    virtual qint64 wallClock() const;
 
 private:
     class Private;
