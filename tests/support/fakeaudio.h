@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -35,9 +36,13 @@ struct FakeOutputLog
 
     std::optional<AudioMediaType> currentType;
     QVector<AudioSample> written;
+    // What a flush has not dropped of it: the sound played.
+    QVector<AudioSample> kept;
     QVector<qint64> clockStarts;
     int flushes = 0;
     int outputsCreated = 0;
+    // Makes the endpoint's outputs instead, when set.
+    std::function<std::unique_ptr<AudioOutput>()> makeOutput;
 
     int writtenCount() const
     {
@@ -53,6 +58,11 @@ struct FakeOutputLog
     {
         QMutexLocker locker(&lock);
         return clockStarts;
+    }
+    QVector<AudioSample> keptSound() const
+    {
+        QMutexLocker locker(&lock);
+        return kept;
     }
     void setManualTime(qint64 time)
     {
@@ -116,6 +126,7 @@ public:
         {
             QMutexLocker locker(&m_log->lock);
             m_log->written.append(sample);
+            m_log->kept.append(sample);
             m_queuedEnd = sample.time + sample.duration;
         }
         // Paces the writer like a device buffer of 200 ms would.
@@ -149,6 +160,7 @@ public:
     {
         QMutexLocker locker(&m_log->lock);
         ++m_log->flushes;
+        m_log->kept.clear();
         m_queuedEnd = 0;
     }
     bool startClock(qint64 position) override
@@ -225,6 +237,8 @@ public:
         if (m_log->failAt == FakeOutputLog::Create)
             return nullptr;
         ++m_log->outputsCreated;
+        if (m_log->makeOutput)
+            return m_log->makeOutput();
         return std::make_unique<FakeAudioOutput>(m_log);
     }
 

@@ -19,6 +19,11 @@ namespace {
 
 constexpr int WaitMs = 100;
 constexpr int StopTimeoutMs = 1000;
+// While the clock waits for the first sound, the engine is asked this often.
+constexpr int AwaitPollMs = 5;
+// The clock waits no longer than this for a sound that does not come (a
+// stream the decoder keeps failing on): the picture plays on.
+constexpr int FirstSoundBoundMs = 2000;
 
 class AutoResetEvent
 {
@@ -122,6 +127,7 @@ public:
     void unregisterListener();
     void renderLoop();
     void renderPass();
+    void startAwaitedClock(quint64 generation);
 
     audiorender *const q;
 
@@ -142,6 +148,16 @@ public:
     qint64 clockPosition = 0;
     bool paused = true;
     QElapsedTimer elapsed;
+    // Started at a position with sound, the output's clock stands at it
+    // until the engine's first sound from there is written, or the engine
+    // has none left: the render thread starts it then, so that none of
+    // that sound comes too late to be played. Meanwhile clockPosition is
+    // the time.
+    bool awaitingSound = false;
+    QElapsedTimer awaitingSince;
+    // Counts the calls that change the clock, so that the render thread
+    // starts it only for the start it waited for.
+    quint64 clockGeneration = 0;
     coredecoder *decoder = nullptr;
     std::atomic<qint64> lastClockTime{0};
     QString deviceId;
@@ -254,13 +270,19 @@ void audiorender::start(qint64 position)
 {
     {
         QWriteLocker locker(&d->rwLock);
+        ++d->clockGeneration;
         if (d->hasSoundLocked()) {
             if (position != ResumePosition) {
                 Private::WriterLocker writerLocker(d.get());
                 d->output->flush();
+                d->clockPosition = position;
+                d->awaitingSound = true;
             }
             d->paused = false;
-            d->output->startClock(position);
+            if (d->awaitingSound)
+                d->awaitingSince.start();
+            else
+                d->output->startClock(ResumePosition);
         } else {
             if (position != ResumePosition) {
                 d->clockPosition = position;
@@ -280,6 +302,7 @@ void audiorender::pause()
     QWriteLocker locker(&d->rwLock);
     if (d->paused)
         return;
+    ++d->clockGeneration;
     d->playing = false;
     {
         // Waits out a write under way: nothing is written once this returns.
@@ -290,7 +313,8 @@ void audiorender::pause()
         d->renderSignals->event.set();
         d->output->pauseClock();
         qint64 time;
-        if (d->output->clockTime(&time)) {
+        // A clock still waiting for its sound stands where it was started.
+        if (!d->awaitingSound && d->output->clockTime(&time)) {
             d->lastClockTime = time;
             d->clockPosition = time;
         }
@@ -309,7 +333,7 @@ qint64 audiorender::currentTime()
 {
     QReadLocker locker(&d->rwLock);
     if (d->hasSoundLocked()) {
-        if (d->paused)
+        if (d->paused || d->awaitingSound)
             return d->clockPosition;
         qint64 time;
         if (d->output->clockTime(&time)) {
@@ -325,8 +349,9 @@ qint64 audiorender::currentTime()
 void audiorender::setPosition(qint64 position)
 {
     QWriteLocker locker(&d->rwLock);
+    ++d->clockGeneration;
     if (d->hasSoundLocked()) {
-        if (d->paused)
+        if (d->paused || d->awaitingSound)
             d->clockPosition = position;
         Private::WriterLocker writerLocker(d.get());
         d->output->flush();
@@ -423,6 +448,7 @@ void audiorender::Private::releaseLocked()
         output->flush();
     output.reset();
     clockReady = false;
+    awaitingSound = false;
     device.reset();
 }
 
@@ -463,10 +489,16 @@ void audiorender::Private::renderPass()
 {
     coredecoder *engine;
     bool sound;
+    bool awaiting;
+    bool waitedLong;
+    quint64 generation;
     {
         QReadLocker locker(&rwLock);
         engine = decoder;
         sound = hasSoundLocked();
+        awaiting = awaitingSound;
+        waitedLong = awaiting && awaitingSince.hasExpired(FirstSoundBoundMs);
+        generation = clockGeneration;
     }
     if (!engine) {
         QThread::msleep(WaitMs);
@@ -491,8 +523,22 @@ void audiorender::Private::renderPass()
         written = engine->nextAudioSample(&sample) >= 0 && output && output->write(sample);
         sampleInFlight = false;
     }
+    // The first sound is queued, or the engine has none from here on: the
+    // clock runs, without waiting for a sound that will not come.
+    if (awaiting && (written || engine->isAudioAtEnd() || waitedLong))
+        startAwaitedClock(generation);
     if (!written)
-        QThread::msleep(WaitMs);
+        QThread::msleep(awaiting ? AwaitPollMs : WaitMs);
+}
+
+void audiorender::Private::startAwaitedClock(quint64 generation)
+{
+    QWriteLocker locker(&rwLock);
+    if (!awaitingSound || paused || generation != clockGeneration || !hasSoundLocked())
+        return;
+    awaitingSound = false;
+    output->startClock(clockPosition);
+    qCInfo(lcPlayer) << "Clock started at" << clockPosition;
 }
 
 #include "moc_audiorender.cpp"

@@ -60,6 +60,7 @@ public:
     qint64 trimStart = -1;
     qint64 trimEnd = -1;
     bool paused = true;
+    // A seek's pictures are not cached yet: play starts the clock once they are.
     bool waitingForCache = false;
     qint64 position = 0;
     bool positionChanged = false;
@@ -122,7 +123,11 @@ int playercore::init(const QString &path, qint64 trimStart, qint64 trimEnd)
             &d->engine, &coredecoder::cacheReady, this, [this] { d->onCacheReady(); },
             Qt::QueuedConnection);
     d->configureEngineSound();
+    // A seek like any other: the first play waits for its pictures and
+    // starts the clock at 0, where its first sound is.
     d->engine.seek(0);
+    d->waitingForCache = true;
+    d->positionChanged = true;
     d->engine.run();
     d->engineRunning = true;
     d->render->setDecoder(&d->engine);
@@ -191,11 +196,14 @@ void playercore::onPlay()
         return;
     d->paused = false;
     d->frameTimer.start();
+    qCInfo(lcPlayer) << "play at" << d->position;
+    // As after a seek while playing: the cache-ready step starts the clock.
+    if (d->waitingForCache)
+        return;
     if (std::exchange(d->positionChanged, false))
         d->render->start(d->position);
     else
         d->render->start(audiorender::ResumePosition);
-    qCInfo(lcPlayer) << "play at" << d->position;
 }
 
 void playercore::onPause()
@@ -210,8 +218,7 @@ void playercore::onPause()
 void playercore::setCurrentPosition(qlonglong position)
 {
     d->position = position;
-    if (!d->paused)
-        d->waitingForCache = true;
+    d->waitingForCache = true;
     d->render->pause();
     d->render->setPosition(position);
     d->engine.seek(position);
@@ -281,6 +288,8 @@ void playercore::Private::frameTick()
     QImage frame;
     engine.imageAt(now, &frame, &framePosition);
     takePicture(frame);
+    if (framePosition != NoPosition && framePosition != position)
+        qCDebug(lcPlayer) << "Picture" << framePosition << "shown at" << now;
     if (framePosition != NoPosition)
         position = framePosition;
     // The clock may pass the end before the tick that finds it: no position
@@ -304,7 +313,9 @@ void playercore::Private::frameTick()
 
 void playercore::Private::onCacheReady()
 {
-    waitingForCache = false;
+    // Once per seek: a fill that comes again, or late for an earlier seek,
+    // does not start the clock again, which would drop the sound on its way.
+    const bool seekReady = std::exchange(waitingForCache, false);
     if (paused) {
         render->setPosition(position);
         // The oldest cached frame may lie before the position; show the one
@@ -317,8 +328,9 @@ void playercore::Private::onCacheReady()
         takePicture(frame);
         qCDebug(lcPlayer) << "Cache ready: refresh player picture at" << position;
         emit q->hasNewFrame();
-    } else {
+    } else if (seekReady) {
         qCDebug(lcPlayer) << "Cache ready: resume playing at" << position;
+        positionChanged = false;
         render->start(position);
     }
 }

@@ -183,10 +183,13 @@ void TestAudioRender::clockAndSamplesFollowTheOutput()
     render.startThread();
 
     // Far ahead of the sound, the output takes it without pacing the writer.
+    // Its clock starts once the first sound is on its way, so that none of
+    // it comes late.
     log->setManualTime(100 * Second);
     render.start(0);
-    QCOMPARE(log->starts(), QVector<qint64>{0});
     QCOMPARE(log->flushCount(), 1);
+    QTRY_COMPARE(log->starts(), QVector<qint64>{0});
+    QVERIFY(log->writtenCount() > 0);
 
     // The render thread writes the engine's sound in order, without gaps.
     QTRY_VERIFY(log->writtenCount() >= 20);
@@ -218,7 +221,7 @@ void TestAudioRender::clockAndSamplesFollowTheOutput()
     QCOMPARE(render.currentTime(), 2 * Second);
     render.start(Second);
     QCOMPARE(log->flushCount(), 2);
-    QCOMPARE(log->starts(), (QVector<qint64>{0, audiorender::ResumePosition, Second}));
+    QTRY_COMPARE(log->starts(), (QVector<qint64>{0, audiorender::ResumePosition, Second}));
     render.shutdown();
 }
 

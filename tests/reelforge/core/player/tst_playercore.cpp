@@ -4,6 +4,7 @@
 #include "core/player/volumemanager.h"
 #include "waitbound.h"
 
+#include "drivenaudiooutput.h"
 #include "fakeaudio.h"
 #include "mediafixtures.h"
 
@@ -50,6 +51,41 @@ qint64 writtenEnd(const FakeOutputLog &log)
     return log.written.isEmpty() ? 0 : log.written.last().time + log.written.last().duration;
 }
 
+qint64 soundLength(const QVector<AudioSample> &samples)
+{
+    qint64 length = 0;
+    for (const AudioSample &sample : samples)
+        length += sample.duration;
+    return length;
+}
+
+// Sources whose picture or sound starts 3 s after the other (FFmpeg's
+// -itsoffset), five seconds long.
+const QString LateSound = QStringLiteral(
+        "-f lavfi -i testsrc2=size=160x120:rate=25:duration=5 "
+        "-itsoffset 3 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 "
+        "-map 0:v -map 1:a -c:v libx264 -bf 0 -g 25 -c:a aac");
+const QString LatePicture = QStringLiteral(
+        "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=5 "
+        "-itsoffset 3 -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 "
+        "-map 1:v -map 0:a -c:v libx264 -bf 0 -g 25 -c:a aac");
+
+// The default endpoint's outputs play on the device, which the test drives.
+void installDrivenDevice(const std::shared_ptr<DrivenDevice> &device)
+{
+    auto endpoint = FakeAudioDevices::install()->add(QStringLiteral("speakers"));
+    endpoint->log()->makeOutput = [device] { return std::make_unique<DrivenAudioOutput>(device); };
+}
+
+// Plays the device for the time, a fiftieth of a second at a time, after it
+// took what it holds at first.
+void playDevice(DrivenDevice &device, qint64 ticks)
+{
+    device.play(0);
+    for (qint64 played = 0; played < ticks; played += Second / 50)
+        device.play(Second / 50);
+}
+
 } // namespace
 
 class TestPlayerCore : public QObject
@@ -75,6 +111,9 @@ private slots:
     void soundOnlyEndsOnceItsSoundIsPlayed();
     void lastPositionIsTheSourcesEnd_data();
     void lastPositionIsTheSourcesEnd();
+    void latePictureShowsFromTheOpening();
+    void lateSoundPlaysAtItsTime();
+    void firstPlayWaitsForItsFirstSound();
 
 private:
     bool waitForFirstPicture(playercore &player);
@@ -459,15 +498,24 @@ void TestPlayerCore::soundOnlyEndsOnceItsSoundIsPlayed()
     for (const QList<QVariant> &position : qAsConst(positions))
         QVERIFY(position.at(0).toLongLong() <= end);
 
-    const int written = log.writtenCount();
+    // Played again, the clock starts once, at 0, and the output keeps the
+    // sound from its first sample: a second start would drop what was on
+    // its way.
+    const int starts = log.starts().size();
+    log.setManualTime(Second / 2);
+    positions.clear();
     player.setCurrentPosition(0);
     player.onPlay();
-    QTRY_VERIFY(log.writtenCount() > written);
-    {
-        QMutexLocker locker(&log.lock);
-        QVERIFY(qAbs(log.written.at(written).time) < Second / 10);
-    }
+    // Halfway, long after the engine had its pictures and sound ready.
+    QTRY_VERIFY(soundLength(log.keptSound()) >= Second / 2 && positions.count() >= 2);
+    log.setManualTime(end);
     QTRY_COMPARE(stopped.count(), 2);
+    QCOMPARE(log.starts().mid(starts), QVector<qint64>{0});
+    const QVector<AudioSample> kept = log.keptSound();
+    QVERIFY(!kept.isEmpty());
+    QVERIFY2(qAbs(kept.first().time) < Second / 100, qPrintable(QString::number(kept.first().time)));
+    QVERIFY2(qAbs(soundLength(kept) - end) < Second / 20,
+             qPrintable(QString::number(soundLength(kept))));
 }
 
 void TestPlayerCore::lastPositionIsTheSourcesEnd_data()
@@ -521,6 +569,104 @@ void TestPlayerCore::lastPositionIsTheSourcesEnd()
     QCOMPARE(positions.last().at(0).toLongLong(), end);
     for (const QList<QVariant> &position : qAsConst(positions))
         QVERIFY(position.at(0).toLongLong() <= end);
+}
+
+// A source whose picture starts 3 s after its sound shows its first picture
+// from the opening until that picture is due, then each at its time.
+void TestPlayerCore::latePictureShowsFromTheOpening()
+{
+    const QString path = m_fixtures.makeWith(QStringLiteral("latepicture.mkv"),
+                                             LatePicture.split(' '));
+    QVERIFY(!path.isEmpty());
+    const QImage first = referenceImage(path, 0);
+    QVERIFY(!first.isNull());
+    auto endpoint = FakeAudioDevices::install()->add(QStringLiteral("speakers"));
+    FakeOutputLog &log = *endpoint->log();
+    log.manualClock = true;
+    log.setManualTime(Second);
+    playercore player;
+    QSignalSpy positions(&player, &playercore::currentPosChanged);
+    QCOMPARE(player.init(path), 0);
+    QVERIFY(waitForFirstPicture(player));
+    QCOMPARE(player.currentImage(), first);
+
+    player.onPlay();
+    QTRY_VERIFY(!positions.isEmpty() && positions.last().at(0).toLongLong() == Second);
+    QCOMPARE(player.currentImage(), first);
+    const qint64 later = 35 * Second / 10;
+    log.setManualTime(later);
+    QTRY_COMPARE(player.currentImage(), referenceImage(path, later));
+}
+
+// A source whose sound starts 3 s after its picture, played from 0: the
+// clock runs from 0 through silence, the pictures before the sound show at
+// their times, and the sound plays from its own.
+void TestPlayerCore::lateSoundPlaysAtItsTime()
+{
+    const QString path = m_fixtures.makeWith(QStringLiteral("latesound.mkv"), LateSound.split(' '));
+    QVERIFY(!path.isEmpty());
+    auto device = std::make_shared<DrivenDevice>();
+    installDrivenDevice(device);
+    playercore player;
+    QSignalSpy positions(&player, &playercore::currentPosChanged);
+    QCOMPARE(player.init(path), 0);
+    QVERIFY(waitForFirstPicture(player));
+
+    player.onPlay();
+    QTRY_VERIFY(!device->written().isEmpty() && !device->clockStarts().isEmpty());
+    playDevice(*device, Second);
+    QTRY_VERIFY(!positions.isEmpty() && positions.last().at(0).toLongLong() >= Second - Second / 50);
+    QVERIFY2(positions.last().at(0).toLongLong() <= Second + Second / 50,
+             qPrintable(QString::number(positions.last().at(0).toLongLong())));
+    QTRY_COMPARE(player.currentImage(), referenceImage(path, Second));
+    const QByteArray played = device->played();
+    QCOMPARE(played.size(), DrivenDevice::ticksToBytes(Second));
+    QCOMPARE(played.count('\0'), played.size());
+
+    // The sound's first frame, heard at its time.
+    const AudioSample firstSound = device->written().first();
+    playDevice(*device, 22 * Second / 10);
+    const QByteArray heard = device->played();
+    const int silence = int(std::find_if(heard.begin(), heard.end(), [](char c) { return c != 0; })
+                            - heard.begin());
+    const qint64 soundAt = DrivenDevice::bytesToTicks(silence);
+    QVERIFY2(qAbs(soundAt - firstSound.time) < Second / 100
+                     && qAbs(soundAt - 3 * Second) < Second / 20,
+             qPrintable(
+                     QStringLiteral("sound at %1, its time %2").arg(soundAt).arg(firstSound.time)));
+}
+
+// The output is started before the engine's first sound has come: the clock
+// stands at the play position meanwhile, and that sound plays from its
+// first sample, none of it dropped as late.
+void TestPlayerCore::firstPlayWaitsForItsFirstSound()
+{
+    auto device = std::make_shared<DrivenDevice>();
+    installDrivenDevice(device);
+    device->holdWrites(true);
+    playercore player;
+    QSignalSpy positions(&player, &playercore::currentPosChanged);
+    QCOMPARE(player.init(m_clip), 0);
+    QVERIFY(waitForFirstPicture(player));
+
+    player.onPlay();
+    QTRY_VERIFY(device->isWriteHeld());
+    playDevice(*device, 3 * Second / 10);
+    const int ticks = positions.count();
+    QTRY_VERIFY(positions.count() > ticks);
+    QCOMPARE(positions.last().at(0).toLongLong(), 0);
+
+    device->holdWrites(false);
+    QTRY_VERIFY(device->clockStarts() == QVector<qint64>{0} && device->written().size() >= 9);
+    playDevice(*device, Second / 5);
+    QByteArray written;
+    for (const AudioSample &sample : device->written())
+        written += sample.data;
+    const QByteArray played = device->played();
+    QCOMPARE(played.size(), DrivenDevice::ticksToBytes(Second / 5));
+    QVERIFY2(qAbs(device->written().first().time) < Second / 100,
+             qPrintable(QString::number(device->written().first().time)));
+    QVERIFY(written.startsWith(played));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerCore)
