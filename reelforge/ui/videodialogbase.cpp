@@ -159,6 +159,7 @@ VideoDialogBase::VideoDialogBase(int mode, VideoItemPtr item, QWidget *parent,
                 KelButton *play = d->controls->playButton();
                 if (play->isChecked())
                     play->setCheckedState(false);
+                d->controls->showEndReached();
             },
             Qt::DirectConnection);
     connect(d->playerWidget, &PlayerWidget::clicked, d->controls, &PlayerControls::togglePlay,
@@ -399,12 +400,27 @@ void VideoDialogBase::PlayerControls::onPositionChanged(qint64 pos)
             if (reachedEnd || m_slider->sliderTime() > range.second - 1)
                 m_playButton->setChecked(false);
         }
-        const bool trimEnabled = m_slider->isTrimEnabled();
-        m_slider->setTrimEnabled(false);
-        m_slider->setTimeQuiet(pos);
-        m_slider->setTrimEnabled(trimEnabled);
+        setTimeQuietly(pos);
     }
     updateCurrentTimeLabel();
+}
+
+// A source's stated length, which the slider's range shows, may run past
+// where its streams end (an MP3's padding): its end is reached all the same,
+// and the next play starts again at the range's start.
+void VideoDialogBase::PlayerControls::showEndReached()
+{
+    if (!m_slider->isSliderDown() && !m_slider->positionHandle()->isPressed())
+        setTimeQuietly(activeRange().second);
+    updateCurrentTimeLabel();
+}
+
+void VideoDialogBase::PlayerControls::setTimeQuietly(qint64 time)
+{
+    const bool trimEnabled = m_slider->isTrimEnabled();
+    m_slider->setTrimEnabled(false);
+    m_slider->setTimeQuiet(time);
+    m_slider->setTrimEnabled(trimEnabled);
 }
 
 void VideoDialogBase::PlayerControls::updateCurrentTimeLabel()

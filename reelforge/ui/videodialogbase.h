@@ -94,11 +94,17 @@ public:
     QPair<qint64, qint64> activeRange() const;
 
     void onPositionChanged(qint64 pos);
+    // The player stopped at the source's end: the handle and the current
+    // time show the active range's end.
+    void showEndReached();
     void updateCurrentTimeLabel();
     void updateTrimTexts();
     void togglePlay();
 
 private:
+    // Moves the handle without a seek, past the trim handles too.
+    void setTimeQuietly(qint64 time);
+
     KelButton *m_playButton = nullptr;
     KelLabel *m_currentLabel = nullptr;
     TimeSlider *m_slider = nullptr;

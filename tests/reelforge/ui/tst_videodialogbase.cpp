@@ -1,3 +1,4 @@
+#include "core/mediaimport.h"
 #include "core/player/playercore.h"
 #include "datamodel/codecinfo.h"
 #include "datamodel/pip/pipobject.h"
@@ -66,6 +67,8 @@ private slots:
     void playStopsAtTheRangesEnd();
     void playNearTheEndRestarts_data();
     void playNearTheEndRestarts();
+    void endShortOfTheStatedLengthIsTheRangesEnd_data();
+    void endShortOfTheStatedLengthIsTheRangesEnd();
     void positionWhileSeekingMovesOnlyTheLabel();
     void frameViewClicks_data();
     void frameViewClicks();
@@ -233,6 +236,62 @@ void tst_VideoDialogBase::playNearTheEndRestarts()
         QVERIFY(seeks.isEmpty());
         QVERIFY(slider->sliderTime() >= from);
     }
+}
+
+void tst_VideoDialogBase::endShortOfTheStatedLengthIsTheRangesEnd_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<qint64>("streamsEnd");
+    QTest::addColumn<qint64>("statedPastStreams"); // 0: the length FFmpeg states
+    QTest::newRow("10-s MP3 at 44.1 kHz, its padding stated")
+            << QStringLiteral("tone10.mp3") << 10 * Second << qint64(0);
+    QTest::newRow("stated a second past the streams") << QString() << 3 * Second << Second;
+}
+
+// The card's length may run past where the streams end: the end reached,
+// on a clock driven past it, is shown as that length, at the slider's end,
+// and Space plays again from the start.
+void tst_VideoDialogBase::endShortOfTheStatedLengthIsTheRangesEnd()
+{
+    QFETCH(QString, fixture);
+    QFETCH(qint64, streamsEnd);
+    QFETCH(qint64, statedPastStreams);
+    QString path = m_clip;
+    if (!fixture.isEmpty()) {
+        path = m_fixtures.makeWith(
+                fixture,
+                QStringLiteral("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=10 "
+                               "-c:a libmp3lame")
+                        .split(QLatin1Char(' ')));
+        QVERIFY(!path.isEmpty());
+    }
+    VideoItemPtr item = clipItem(path);
+    item->setDuration(statedPastStreams > 0 ? streamsEnd + statedPastStreams
+                                            : mediaimport::probe(path).duration);
+    QVERIFY2(item->duration() > streamsEnd, qPrintable(QString::number(item->duration())));
+    std::shared_ptr<FakeAudioEndpoint> speakers = m_audio->add(QStringLiteral("speakers"));
+    speakers->log()->manualClock = true;
+    auto dialog = shownDialog(VideoDialogBase::TrimMode, item);
+    QVERIFY(dialog);
+    VideoDialogBase::PlayerControls *controls = dialog->controls();
+    TimeSlider *slider = controls->slider();
+    const qint64 end = slider->timeRange().second;
+    QSignalSpy positions(dialog->mediaPlayer().data(), &playercore::currentPosChanged);
+
+    WindowInput::click(controls->playButton());
+    QTRY_VERIFY(controls->playButton()->isChecked());
+    speakers->log()->setManualTime(item->duration() + Second / 2);
+    QTRY_VERIFY(!controls->playButton()->isChecked());
+    QCOMPARE(slider->sliderTime(), end);
+    QCOMPARE(controls->currentLabel()->text(), controls->durationLabel()->text());
+    for (const QList<QVariant> &position : qAsConst(positions))
+        QVERIFY(position.at(0).toLongLong() <= end);
+
+    QSignalSpy seeks(slider, &TimeSlider::timeValueChanged);
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
+    QTRY_VERIFY(controls->playButton()->isChecked());
+    QCOMPARE(seeks.count(), 1);
+    QCOMPARE(seeks.first().first().toLongLong(), 0);
 }
 
 void tst_VideoDialogBase::positionWhileSeekingMovesOnlyTheLabel()
