@@ -127,7 +127,7 @@ public:
     void unregisterListener();
     void renderLoop();
     void renderPass();
-    void startAwaitedClock(quint64 generation);
+    void startAwaitedClock(quint64 generation, bool withoutSound);
 
     audiorender *const q;
 
@@ -525,19 +525,25 @@ void audiorender::Private::renderPass()
     }
     // The first sound is queued, or the engine has none from here on: the
     // clock runs, without waiting for a sound that will not come.
-    if (awaiting && (written || engine->isAudioAtEnd() || waitedLong))
-        startAwaitedClock(generation);
+    if (awaiting) {
+        const bool noneLeft = !written && engine->isAudioAtEnd();
+        if (written || noneLeft || waitedLong)
+            startAwaitedClock(generation, !written && !noneLeft);
+    }
     if (!written)
         QThread::msleep(awaiting ? AwaitPollMs : WaitMs);
 }
 
-void audiorender::Private::startAwaitedClock(quint64 generation)
+void audiorender::Private::startAwaitedClock(quint64 generation, bool withoutSound)
 {
     QWriteLocker locker(&rwLock);
     if (!awaitingSound || paused || generation != clockGeneration || !hasSoundLocked())
         return;
     awaitingSound = false;
     output->startClock(clockPosition);
+    if (withoutSound)
+        qCWarning(lcPlayer) << "No sound came within" << FirstSoundBoundMs
+                            << "ms; the clock runs without it";
     qCInfo(lcPlayer) << "Clock started at" << clockPosition;
 }
 

@@ -7,6 +7,7 @@
 #include "drivenaudiooutput.h"
 #include "fakeaudio.h"
 #include "mediafixtures.h"
+#include "messagelog.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -114,6 +115,7 @@ private slots:
     void latePictureShowsFromTheOpening();
     void lateSoundPlaysAtItsTime();
     void firstPlayWaitsForItsFirstSound();
+    void soundEndedBeforeThePositionHoldsNoClock();
 
 private:
     bool waitForFirstPicture(playercore &player);
@@ -667,6 +669,36 @@ void TestPlayerCore::firstPlayWaitsForItsFirstSound()
     QVERIFY2(qAbs(device->written().first().time) < Second / 100,
              qPrintable(QString::number(device->written().first().time)));
     QVERIFY(written.startsWith(played));
+}
+
+// Played from after its sound's end, a source has no first sound to wait
+// for: the clock runs at once, and the pictures play to their end.
+void TestPlayerCore::soundEndedBeforeThePositionHoldsNoClock()
+{
+    const QString path = m_fixtures.makeWith(
+            QStringLiteral("shortsound.mp4"),
+            QStringLiteral("-f lavfi -i testsrc2=size=160x120:rate=25:duration=3 "
+                           "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 "
+                           "-c:v libx264 -bf 0 -g 25 -c:a aac")
+                    .split(QLatin1Char(' ')));
+    QVERIFY(!path.isEmpty());
+    auto endpoint = FakeAudioDevices::install()->add(QStringLiteral("speakers"));
+    FakeOutputLog &log = *endpoint->log();
+    log.manualClock = true;
+    log.setManualTime(2 * Second);
+    playercore player;
+    QSignalSpy stopped(&player, &playercore::stopped);
+    QCOMPARE(player.init(path), 0);
+    QVERIFY(waitForFirstPicture(player));
+
+    MessageLog messages;
+    player.setCurrentPosition(2 * Second);
+    player.onPlay();
+    QTRY_VERIFY(log.starts().contains(2 * Second));
+    QCOMPARE(log.writtenCount(), 0);
+    log.setManualTime(3 * Second + Second / 10);
+    QVERIFY(stopped.wait(WaitBound::ms()));
+    QVERIFY(!messages.contains(QtWarningMsg, QStringLiteral("No sound came")));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerCore)
