@@ -285,7 +285,7 @@ void tst_VideoDialogBase::endShortOfTheStatedLengthIsTheRangesEnd()
     QCOMPARE(slider->sliderTime(), end);
     QCOMPARE(controls->currentLabel()->text(), controls->durationLabel()->text());
     for (const QList<QVariant> &position : qAsConst(positions))
-        QVERIFY(position.at(0).toLongLong() <= end);
+        QVERIFY2(position.at(0).toLongLong() <= end, qPrintable(position.at(0).toString()));
 
     QSignalSpy seeks(slider, &TimeSlider::timeValueChanged);
     QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
