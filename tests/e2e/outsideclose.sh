@@ -31,7 +31,8 @@ SETTINGS_BUTTON="-160 20"
 CARD_SUBTITLES="358 303"
 CARD_WATERMARK="593 303"
 
-# The editor's window, by its title; its id is left in EDITOR.
+# The program's window of that title, an editor or Settings; its id is left
+# in EDITOR.
 editor_found() { # title
     EDITOR=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
     [ -n "$EDITOR" ]
@@ -105,6 +106,7 @@ close_case() { # editor:how
 }
 
 scenario() {
+    [ ${#CASES[@]} -gt 0 ] || fail "no case given"
     use_private_home
     CLIP=$WORK_DIR/clip.mp4
     # Longer than two waits, so that the preview still plays when the close
