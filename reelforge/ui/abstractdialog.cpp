@@ -1,10 +1,12 @@
 #include "ui/abstractdialog.h"
 
 #include "styles/kelstyle.h"
+#include "ui/uilogging.h"
 #include "ui/widgets/badgedbutton.h"
 #include "widgets/kelbutton.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 
 namespace {
 
@@ -70,8 +72,11 @@ void AbstractDialog::done(int result)
 void AbstractDialog::closeEvent(QCloseEvent *event)
 {
     event->ignore();
-    if (!d->finished && !onReject())
+    if (!d->finished && !onReject()) {
+        qCInfo(lcUi) << "Close of" << metaObject()->className()
+                     << "refused: the dialog's reject check keeps it open";
         return;
+    }
     event->accept();
     QWidget::closeEvent(event);
 }

@@ -26,6 +26,12 @@
  *       asks the window manager to maximise WINDOW, or to restore it, with
  *       the client message a task bar or a pager sends: both ways, or only
  *       vertically or horizontally;
+ *   desktopprobe close WINDOW
+ *       asks the window manager to close WINDOW with the client message a
+ *       task bar or a pager sends (_NET_CLOSE_WINDOW);
+ *   desktopprobe delete WINDOW
+ *       sends WINDOW the WM_DELETE_WINDOW message a window manager sends
+ *       for the close button of its title bar;
  *   desktopprobe answered WINDOW
  *       sends WINDOW's program a _NET_WM_PING and returns once it answers:
  *       the program has handled every event it was sent before (a map
@@ -268,6 +274,13 @@ static void send_client_message(xcb_connection_t *c, xcb_window_t destination, u
     xcb_flush(c);
 }
 
+/* The X server may drop what a client sent just before it went: the round
+   trip makes sure the message was delivered. */
+static void round_trip(xcb_connection_t *c)
+{
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
+}
+
 static void request_state(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window,
                           xcb_atom_t state, xcb_atom_t value, int on)
 {
@@ -308,9 +321,27 @@ static int maximize(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t wind
     send_client_message(c, screen->root,
                         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                         window, state, data);
-    /* The X server may drop what a client sent just before it went: the
-       round trip makes sure the message was delivered. */
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
+    round_trip(c);
+    return 0;
+}
+
+static int close_window(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window)
+{
+    /* No time stamp, and source indication 2, as a pager asks for the user. */
+    const uint32_t data[5] = {XCB_CURRENT_TIME, 2, 0, 0, 0};
+    send_client_message(c, screen->root,
+                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                        window, intern(c, "_NET_CLOSE_WINDOW"), data);
+    round_trip(c);
+    return 0;
+}
+
+static int delete_window(xcb_connection_t *c, xcb_window_t window)
+{
+    const uint32_t data[5] = {intern(c, "WM_DELETE_WINDOW"), XCB_CURRENT_TIME, 0, 0, 0};
+    send_client_message(c, window, XCB_EVENT_MASK_NO_EVENT, window, intern(c, "WM_PROTOCOLS"),
+                        data);
+    round_trip(c);
     return 0;
 }
 
@@ -403,6 +434,10 @@ int main(int argc, char **argv)
     else if ((argc == 4 || argc == 5) && strcmp(argv[1], "maximize") == 0)
         status = maximize(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0),
                           strcmp(argv[3], "on") == 0, argc == 5 ? argv[4] : NULL);
+    else if (argc == 3 && strcmp(argv[1], "close") == 0)
+        status = close_window(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
+    else if (argc == 3 && strcmp(argv[1], "delete") == 0)
+        status = delete_window(c, (xcb_window_t)strtoul(argv[2], NULL, 0));
     else if (argc == 3 && strcmp(argv[1], "answered") == 0)
         status = answered(c, screen, (xcb_window_t)strtoul(argv[2], NULL, 0));
     else if (argc == 5 && strcmp(argv[1], "drawn") == 0)
@@ -410,7 +445,8 @@ int main(int argc, char **argv)
                        (int16_t)atoi(argv[3]), (int16_t)atoi(argv[4]));
     else
         fprintf(stderr, "usage: desktopprobe counter X Y W H | stack | compositor | idle SECONDS"
-                        " | ungrabbed | ping WINDOW | maximize WINDOW on|off [vert|horz] | answered WINDOW"
+                        " | ungrabbed | ping WINDOW | maximize WINDOW on|off [vert|horz] | close WINDOW"
+                        " | delete WINDOW | answered WINDOW"
                         " | drawn WINDOW X Y\n");
     xcb_disconnect(c);
     return status;

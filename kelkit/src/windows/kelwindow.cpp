@@ -20,6 +20,7 @@
 #include "windows/keltitlebar.h"
 #include "windows/kelwindowblockedoverlay.h"
 #include "windows/kelwindowframe.h"
+#include "windows/platform/closerequest.h"
 #include "windows/platform/compositingmanager.h"
 #include "windows/platform/shadowmargin.h"
 #include "windows/platform/windowhints.h"
@@ -1538,6 +1539,12 @@ void KelWindow::resizeEvent(QResizeEvent *event)
 
 bool KelWindow::nativeEvent(const QByteArray &eventType, void *message, long *result)
 {
+    // Qt drops the close of a window that a modal window blocks without a
+    // word; the log says why the window stayed.
+    if (d->blocked && KelPlatform::isCloseRequest(eventType, message, windowHandle())) {
+        qCInfo(lcKelApp) << "Close of" << describe(this) << "refused: the modal"
+                         << describe(QApplication::activeModalWidget()) << "blocks it";
+    }
     if (d->nativeUtils->nativeEvent(eventType, message, result))
         return true;
     return KelWidget::nativeEvent(eventType, message, result);

@@ -17,6 +17,7 @@
 #include "ui/mainwindow/maintitlebar.h"
 #include "ui/style.h"
 #include "ui/ui.h"
+#include "ui/uilogging.h"
 #include "ui/widgets/fontscombo.h"
 #include "widgets/kelbutton.h"
 
@@ -307,10 +308,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
                                                                : VideoItem::StateCountersMap();
     const int unfinished = count(counters, VideoItem::Scheduled)
             + count(counters, VideoItem::Converting);
-    if (unfinished < 1 || ui()->confirmQuitApp())
+    // A close from a task bar or the window manager arrives spontaneously.
+    const char *asker = event->spontaneous() ? "the window system" : "the program";
+    if (unfinished < 1 || ui()->confirmQuitApp()) {
+        qCInfo(lcUi) << "Main window closes, asked by" << asker;
         event->accept();
-    else
+    } else {
+        qCInfo(lcUi) << "Close of the main window, asked by" << asker << "refused:" << unfinished
+                     << "unfinished items, and the user chose to keep them";
         event->ignore();
+    }
     if (event->isAccepted() && d->queueModel)
         d->queueModel->convertedItemsToHistory();
 }

@@ -5,6 +5,7 @@
 #include "ui/widgets/badgedbutton.h"
 #include "widgets/kelbutton.h"
 
+#include "messagelog.h"
 #include "windowinput.h"
 
 #include <QBoxLayout>
@@ -160,6 +161,7 @@ void tst_AbstractDialog::roadsToClose()
     CountingDialog dialog;
     dialog.rejectAnswer = rejectAnswer;
     dialog.acceptAnswer = acceptAnswer;
+    const MessageLog log;
     bool openAfterSteps = false;
     int rejectsAfterSteps = 0;
     int acceptsAfterSteps = 0;
@@ -183,6 +185,12 @@ void tst_AbstractDialog::roadsToClose()
     // The close that ends the dialog asks nothing more.
     QCOMPARE(dialog.rejects, rejects);
     QCOMPARE(dialog.accepts, accepts);
+    // A close the dialog turned down is logged with its reason.
+    const bool closeRefused = steps.contains(PressClose) && !rejectAnswer;
+    QCOMPARE(log.contains(QtInfoMsg,
+                          QStringLiteral("Close of AbstractDialog refused: the dialog's reject "
+                                         "check keeps it open")),
+             closeRefused);
 }
 
 void tst_AbstractDialog::plainDialogClosesOnEveryRoad()

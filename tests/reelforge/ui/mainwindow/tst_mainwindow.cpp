@@ -6,13 +6,18 @@
 #include "kelui.h"
 #include "layouts/kellayoutdnd.h"
 #include "metrics/usagestatistics.h"
+#include "ui/dialoglaunch.h"
 #include "ui/mainwindow/card.h"
 #include "ui/mainwindow/cardslist.h"
 #include "ui/mainwindow/dropindicator.h"
 #include "ui/mainwindow/mainfooter.h"
 #include "ui/mainwindow/mainheader.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/player/timeslider.h"
 #include "ui/progressbar.h"
+#include "ui/subtitlesdialog.h"
+#include "ui/trimdialog.h"
+#include "ui/watermarkdialog.h"
 #include "ui/widgets/badgedbutton.h"
 #include "ui/widgets/fontscombo.h"
 #include "waitbound.h"
@@ -99,6 +104,8 @@ private slots:
 
     void closeAsksOnlyWhileUnfinished_data();
     void closeAsksOnlyWhileUnfinished();
+    void windowSystemCloseEndsTheProgram_data();
+    void windowSystemCloseEndsTheProgram();
     void convertedItemsMoveAtTheirMoments();
     void applyPreset_data();
     void applyPreset();
@@ -115,12 +122,14 @@ private slots:
     void batchKeepsTheWindowsWidth();
 
 private:
-    QList<VideoItemPtr> addItems(const QStringList &states);
+    QList<VideoItemPtr> addItems(const QStringList &states, const QString &clip = QString());
     QList<VideoItemPtr> queueItems() const;
     void showView(Enums::ListViewMode mode);
 
     MediaFixtures m_media;
     QString m_clip;
+    // With sound, long enough to play on through a test.
+    QString m_longClip;
     QString m_broken;
     MainWindow *m_window = nullptr;
 };
@@ -132,6 +141,11 @@ void tst_MainWindow::initTestCase()
     clip.frames = 10;
     m_clip = m_media.make(QStringLiteral("clip.mp4"), clip);
     QVERIFY(!m_clip.isEmpty());
+    MediaFixtures::Clip longClip;
+    longClip.frames = 25 * 120;
+    longClip.audioChannels = 2;
+    m_longClip = m_media.make(QStringLiteral("long.mp4"), longClip);
+    QVERIFY(!m_longClip.isEmpty());
     m_broken = m_media.path(QStringLiteral("broken.mp4"));
     QFile broken(m_broken);
     QVERIFY(broken.open(QIODevice::WriteOnly));
@@ -170,12 +184,12 @@ QList<VideoItemPtr> tst_MainWindow::queueItems() const
     return items;
 }
 
-QList<VideoItemPtr> tst_MainWindow::addItems(const QStringList &states)
+QList<VideoItemPtr> tst_MainWindow::addItems(const QStringList &states, const QString &clip)
 {
     const int before = queue()->rowCount();
     QList<QUrl> urls;
     for (int i = 0; i < states.size(); ++i)
-        urls << QUrl::fromLocalFile(m_clip);
+        urls << QUrl::fromLocalFile(clip.isEmpty() ? m_clip : clip);
     queue()->addNewItems(urls, -1);
     const QList<VideoItemPtr> items = queueItems().mid(before);
     if (items.size() != states.size())
@@ -295,6 +309,7 @@ void tst_MainWindow::closeAsksOnlyWhileUnfinished()
     QCOMPARE(items.size(), states.size());
     const VideoItemPtr converted = items.at(1);
 
+    const MessageLog log;
     if (answer) {
         MessageBoxInput::pressButton(answer);
         QCOMPARE(m_window->close(), closes);
@@ -304,10 +319,77 @@ void tst_MainWindow::closeAsksOnlyWhileUnfinished()
         QVERIFY(!guard.shown());
     }
 
+    // Either way the log tells what became of the close, and why.
+    QCOMPARE(log.contains(QtInfoMsg, QStringLiteral("Main window closes, asked by the program")),
+             closes);
+    QCOMPARE(log.contains(QtInfoMsg,
+                          QStringLiteral(
+                                  "Close of the main window, asked by the program refused: 1 "
+                                  "unfinished items")),
+             !closes);
     QCOMPARE(m_window->isVisible(), !closes);
     QCOMPARE(history()->rowCount(), closes ? 1 : 0);
     QCOMPARE(converted->state(), closes ? VideoItem::History : VideoItem::Converted);
     QCOMPARE(queue()->rowCount(), states.size() - (closes ? 1 : 0));
+}
+
+void tst_MainWindow::windowSystemCloseEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<bool>("playing");
+    QTest::newRow("trim, playing") << "trim" << true;
+    QTest::newRow("trim, paused") << "trim" << false;
+    QTest::newRow("watermark") << "watermark" << false;
+    QTest::newRow("subtitles") << "subtitles" << false;
+}
+
+// A task bar's or the window manager's close of the main window, with an
+// editor open beside it, ends the program's loop, and the editor goes.
+void tst_MainWindow::windowSystemCloseEndsTheProgram()
+{
+    QFETCH(QString, editor);
+    QFETCH(bool, playing);
+
+    const QList<VideoItemPtr> items = addItems({"Imported"}, m_longClip);
+    QCOMPARE(items.size(), 1);
+    VideoDialogBase *dialog = nullptr;
+    if (editor == QLatin1String("trim"))
+        dialog = new TrimDialog(items.first(), m_window, false);
+    else if (editor == QLatin1String("watermark"))
+        dialog = new WatermarkDialog(items.first(), m_window);
+    else
+        dialog = new SubtitlesDialog(items.first(), m_window);
+    const QPointer<VideoDialogBase> open(dialog);
+    const auto leftOpen = qScopeGuard([&open] { delete open.data(); });
+    DialogLaunch::showModeless(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, WaitBound::ms()));
+    if (playing) {
+        auto *play = dialog->findChild<KelButton *>(QStringLiteral("PlayButton"));
+        auto *slider = dialog->findChild<TimeSlider *>(QStringLiteral("PosSlider"));
+        QVERIFY(play && slider);
+        play->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->sliderTime() > 0, WaitBound::ms());
+    }
+
+    const MessageLog log;
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    const auto keepRunning = qScopeGuard([] { QGuiApplication::setQuitOnLastWindowClosed(false); });
+    // Delivered from the program's own loop, as the platform delivers a
+    // close that the window manager sends.
+    QTimer::singleShot(0, m_window, [this] {
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                m_window->windowHandle());
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+    bound.start(WaitBound::ms());
+    QCOMPARE(QCoreApplication::exec(), 0);
+
+    QVERIFY(log.contains(QtInfoMsg,
+                         QStringLiteral("Main window closes, asked by the window system")));
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(!open);
 }
 
 void tst_MainWindow::convertedItemsMoveAtTheirMoments()
