@@ -38,6 +38,8 @@ struct FakeOutputLog
     QVector<qint64> clockStarts;
     int flushes = 0;
     int outputsCreated = 0;
+    // The endpoint's volume as each output was made.
+    QVector<float> createdAtVolume;
 
     int writtenCount() const
     {
@@ -225,6 +227,7 @@ public:
         if (m_log->failAt == FakeOutputLog::Create)
             return nullptr;
         ++m_log->outputsCreated;
+        m_log->createdAtVolume.append(volume());
         return std::make_unique<FakeAudioOutput>(m_log);
     }
 
