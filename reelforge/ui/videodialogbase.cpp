@@ -87,7 +87,12 @@ VideoDialogBase::VideoDialogBase(int mode, VideoItemPtr item, QWidget *parent,
     column->addLayout(topRow);
     column->addLayout(bottomRow);
 
+    SettingsProvider *settings = SettingsProvider::instance();
+    const double volume = settings ? settings->lastVolume() : 1.0;
     d->player = QSharedPointer<playercore>::create();
+    // The output's stream is made within init(): at the user's level, so a
+    // mixer never shows it at another.
+    d->player->setStartVolume(float(volume));
     // The player reports a file it cannot open from within init().
     connect(
             d->player.data(), &playercore::sourceFileError, this,
@@ -138,15 +143,11 @@ VideoDialogBase::VideoDialogBase(int mode, VideoItemPtr item, QWidget *parent,
     d->controls->durationLabel()->setText(formatDuration(length));
     slider->setTimeRange(start, start + length);
 
-    SettingsProvider *settings = SettingsProvider::instance();
-    const double volume = settings ? settings->lastVolume() : 1.0;
     VolumeButton *volumeButton = d->controls->volumeButton();
     volumeButton->setVolume(volume);
-    if (volumemanager *manager = d->player->volumeManager()) {
-        manager->setVolume(float(volume));
-        // A server may have kept the stream muted from an earlier run.
+    // A server may have kept the stream muted from an earlier run.
+    if (volumemanager *manager = d->player->volumeManager())
         volumeButton->setMuted(manager->isMuted());
-    }
 
     playercore *player = d->player.data();
     connect(player, &playercore::currentPosChanged, d->controls, &PlayerControls::onPositionChanged,

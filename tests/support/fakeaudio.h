@@ -43,6 +43,8 @@ struct FakeOutputLog
     int outputsCreated = 0;
     // Makes the endpoint's outputs instead, when set.
     std::function<std::unique_ptr<AudioOutput>()> makeOutput;
+    // The endpoint's volume as each output was made.
+    QVector<float> createdAtVolume;
 
     int writtenCount() const
     {
@@ -237,6 +239,7 @@ public:
         if (m_log->failAt == FakeOutputLog::Create)
             return nullptr;
         ++m_log->outputsCreated;
+        m_log->createdAtVolume.append(volume());
         if (m_log->makeOutput)
             return m_log->makeOutput();
         return std::make_unique<FakeAudioOutput>(m_log);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <utility>
 
 extern "C" {
@@ -73,6 +74,9 @@ public:
     audiomanager *audioManager = nullptr;
     volumemanager *volumeManager = nullptr;
     std::unique_ptr<audiorender> render;
+    // Given to the first session found; a session after it keeps the level
+    // the user or a mixer set since.
+    std::optional<float> startVolume;
 };
 
 void playercore::setMessageHandler(MessageHandler handler)
@@ -135,6 +139,11 @@ int playercore::init(const QString &path, qint64 trimStart, qint64 trimEnd)
     return 0;
 }
 
+void playercore::setStartVolume(float level)
+{
+    d->startVolume = level;
+}
+
 volumemanager *playercore::volumeManager() const
 {
     return d->volumeManager;
@@ -164,6 +173,8 @@ void playercore::onStartAudioDeviceSession(const QString &deviceId)
         qCInfo(lcPlayer) << "No sound output" << deviceId << "- the preview plays without sound";
         return;
     }
+    if (const std::optional<float> level = std::exchange(d->startVolume, std::nullopt))
+        device->setVolume(*level, QUuid());
     audiorender::DeviceInitState state = audiorender::Init;
     if (!d->render->init(device, &state)) {
         device.reset();

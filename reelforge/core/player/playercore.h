@@ -32,6 +32,11 @@ public:
     // the dialogs limit playback with their slider. A player is initialised
     // once: a second call is refused with a negative result.
     int init(const QString &path, qint64 trimStart = -1, qint64 trimEnd = -1);
+    // The level (0.0 to 1.0) the sound starts at, given before init(): the
+    // session on the output's device takes it before the first output is
+    // made there, so the sound server makes no stream of the player at
+    // another level. Later changes go through onVolumeLevelChanged.
+    void setStartVolume(float level);
     QPair<qint64, qint64> trim() const;
 
     volumemanager *volumeManager() const;

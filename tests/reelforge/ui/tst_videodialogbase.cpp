@@ -431,19 +431,27 @@ void tst_VideoDialogBase::overlaysRunFromTheTrimStart()
     QVERIFY(withCue != bare);
 }
 
+// The saved level is the output's from its making, so the sound server never
+// makes the preview's stream at another; the user's change is saved.
 void tst_VideoDialogBase::volumeFollowsTheSetting()
 {
+    std::shared_ptr<FakeAudioEndpoint> speakers = m_audio->add(QStringLiteral("speakers"));
     SettingsProvider *settings = SettingsProvider::instance();
     settings->setLastVolume(0.4);
+    const auto fullVolume = qScopeGuard([settings] { settings->setLastVolume(1.0); });
     auto dialog = shownDialog(VideoDialogBase::TrimMode, clipItem());
     QVERIFY(dialog);
+    {
+        QMutexLocker locker(&speakers->log()->lock);
+        QCOMPARE(speakers->log()->createdAtVolume, QVector<float>{0.4f});
+    }
     VolumeButton *volume = dialog->controls()->volumeButton();
     auto *level = volume->findChild<KelSlider *>(QStringLiteral("VolumeSlider"));
     QVERIFY(level);
     QCOMPARE(level->value(), 40);
     level->setValue(70);
     QCOMPARE(settings->lastVolume(), 0.7);
-    settings->setLastVolume(1.0);
+    QCOMPARE(speakers->volume(), 0.7f);
 }
 
 // The mixer's volume and mute show in the button, the level is kept as the

@@ -108,6 +108,7 @@ private slots:
     void changedFormatReopensTheDefaultDevice();
     void failedOutputPlaysSilentlyAndTellsTheUserLater();
     void volumeAndMuteReachTheSession();
+    void startVolumeIsTheSessionsBeforeItsOutput();
     void lateSourcePlaysFromItsFirstPictureAndSound();
     void soundOnlyEndsOnceItsSoundIsPlayed();
     void lastPositionIsTheSourcesEnd_data();
@@ -424,6 +425,25 @@ void TestPlayerCore::volumeAndMuteReachTheSession()
     player.onVolumeLevelChanged(0.8);
     QVERIFY(!endpoint->isMuted());
     QCOMPARE(endpoint->volume(), 0.8f);
+}
+
+// The level given before init is the session's before its first output is
+// made; an output made again later keeps the level set since.
+void TestPlayerCore::startVolumeIsTheSessionsBeforeItsOutput()
+{
+    auto endpoint = FakeAudioDevices::install()->add(QStringLiteral("speakers"));
+    playercore player;
+    QSignalSpy volume(&player, &playercore::volumeChanged);
+    player.setStartVolume(0.37f);
+    QCOMPARE(player.init(m_clip), 0);
+    QCOMPARE(volume.count(), 1);
+    QCOMPARE(volume.at(0).at(0).toFloat(), 0.37f);
+
+    player.onVolumeLevelChanged(0.6);
+    endpoint->disconnect(AudioDisconnectReason::FormatChanged);
+    QTRY_COMPARE(endpoint->log()->outputsCreated, 2);
+    QMutexLocker locker(&endpoint->log()->lock);
+    QCOMPARE(endpoint->log()->createdAtVolume, (QVector<float>{0.37f, 0.6f}));
 }
 
 // A TS whose times start at an hour, as a broadcast recording's: the player

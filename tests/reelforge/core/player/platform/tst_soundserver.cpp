@@ -5,6 +5,7 @@
 
 #include "mediafixtures.h"
 #include "privatesoundserver.h"
+#include "sinkinputwatch.h"
 
 #include <QtTest>
 
@@ -383,17 +384,26 @@ void TestSoundServer::serverThatComesBackServesTheNextPreview()
 // The server, or its session manager, gives a new stream a level of its
 // own while it makes it (PipeWire's leaves it full): each run's first
 // preview plays at the level the user left all the same, and the level
-// stays saved. Ten fresh processes, each the first preview of its own.
+// stays saved. PulseAudio makes the stream at that level, so a mixer never
+// shows it at another. PipeWire reports 0 until it knows the stream's
+// controls, and its session manager may set full before the program sets
+// its level again: what it reports is only logged. Ten fresh processes,
+// each the first preview of its own.
 void TestSoundServer::firstPreviewPlaysAtTheSavedLevel()
 {
+    SinkInputWatch mixer;
+    QVERIFY2(mixer.start(), qPrintable(mixer.error()));
+    const bool madeAtItsLevel = m_server.kind() == PrivateSoundServer::Kind::PulseAudio;
     QStringList wrong;
     for (int run = 1; run <= 10; ++run) {
         ProgramRun program;
         QVERIFY2(program.start({"trim", "played", m_shortClip}, SavedLevel),
                  "the program never played");
-        const QJsonObject stream = ourStream(m_server, program.processId());
+        const qint64 processId = program.processId();
+        const QJsonObject stream = ourStream(m_server, processId);
         const int volume = loudestChannel(stream);
         const bool muted = stream.value("mute").toBool();
+        QTRY_VERIFY(!mixer.reportsOf(processId).isEmpty());
         QVERIFY(program.end());
         const double saved = program.savedLevel();
         if (volume != SavedVolume || muted || !qFuzzyCompare(saved, SavedLevel)) {
@@ -404,6 +414,16 @@ void TestSoundServer::firstPreviewPlaysAtTheSavedLevel()
                              .arg(muted ? QStringLiteral(" muted") : QString())
                              .arg(saved);
         }
+        QStringList reported;
+        bool reportedAnother = false;
+        for (const SinkInputWatch::Report &report : mixer.reportsOf(processId)) {
+            reported << QString::number(report.volume) + (report.mute ? " muted" : "");
+            reportedAnother = reportedAnother || report.volume != SavedVolume || report.mute;
+        }
+        const QString reports = reported.join(QStringLiteral(", "));
+        qInfo("run %d: the server reported the stream at %s", run, qPrintable(reports));
+        if (madeAtItsLevel && reportedAnother)
+            wrong << QStringLiteral("run %1: the server reported %2").arg(run).arg(reports);
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
