@@ -1434,8 +1434,13 @@ void KelWindow::mouseReleaseEvent(QMouseEvent *event)
 
 void KelWindow::mouseMoveEvent(QMouseEvent *event)
 {
+    // A move without the button: its release went elsewhere.
+    if (d->pressPending && !(event->buttons() & Qt::LeftButton))
+        d->pressPending = false;
     if (d->pressPending && (event->globalPos() - d->pressPoint).manhattanLength() > DragThreshold) {
         d->pressPending = false;
+        // Refused when the button is up on the display by now: the events
+        // were read late, and the drag is over.
         KelNativeWindowUtils::startSystemMove(this);
         event->accept();
         return;
