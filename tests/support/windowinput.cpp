@@ -48,6 +48,13 @@ void doubleClick(QWidget *window, const QPoint &globalPos)
     QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, local(window, globalPos));
 }
 
+void moveWithoutButton(QWidget *window, const QPoint &globalPos)
+{
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            window->windowHandle(), local(window, globalPos), globalPos, Qt::NoButton, Qt::NoButton,
+            QEvent::MouseMove);
+}
+
 void click(QWidget *widget)
 {
     QWidget *window = widget->window();

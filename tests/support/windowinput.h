@@ -23,6 +23,8 @@ void press(QWidget *window, const QPoint &globalPos);
 void move(QWidget *window, const QPoint &globalPos);
 void release(QWidget *window, const QPoint &globalPos);
 void doubleClick(QWidget *window, const QPoint &globalPos);
+// The pointer moved with no button held.
+void moveWithoutButton(QWidget *window, const QPoint &globalPos);
 
 // Puts the platform's cursor on the widget's centre, enters the widget's
 // window beside it, moves onto the centre and clicks the left button there.

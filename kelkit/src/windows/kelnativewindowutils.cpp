@@ -5,6 +5,7 @@
 #include "windows/kelcustomshadow.h"
 #include "windows/kelwindowframe.h"
 #include "windows/platform/maximizedorientations.h"
+#include "windows/platform/pointerbuttons.h"
 #include "windows/platform/systemmoveresize.h"
 #include "windows/platform/windowhints.h"
 #include "windows/platform/windowposition.h"
@@ -321,7 +322,7 @@ void KelNativeWindowUtils::startSystemMove(QWidget *widget)
     auto *utils = window->findChild<KelNativeWindowUtils *>(QString(), Qt::FindDirectChildrenOnly);
     if (utils) {
         utils->d->moveResize->startMove();
-    } else if (QWindow *handle = window->windowHandle()) {
+    } else if (QWindow *handle = window->windowHandle(); handle && KelPlatform::isLeftButtonHeld()) {
         handle->startSystemMove();
     }
 }

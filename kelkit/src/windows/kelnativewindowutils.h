@@ -61,6 +61,8 @@ public:
     bool nativeEvent(const QByteArray &eventType, void *message, long *result);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Only while the left button is held on the display: a move started
+    // after the release would take the user's next click to end.
     static void startSystemMove(QWidget *widget);
     // Logs and returns when the window has no native window yet.
     static void forcedActivateWindow(QWidget *widget);

@@ -28,6 +28,11 @@ void KelNormalContent::setClock(Clock clock)
     m_clock = std::move(clock);
 }
 
+void KelNormalContent::setDropKeptHandler(DropKeptHandler handler)
+{
+    m_dropKept = std::move(handler);
+}
+
 QRect KelNormalContent::content() const
 {
     return dropWaitOver() ? m_dropped : m_content;
@@ -235,9 +240,12 @@ bool KelNormalContent::endEdgeWaitWhenOver()
 
 void KelNormalContent::settleDrop()
 {
-    if (m_dropped.isValid())
-        m_content = m_dropped;
+    if (!m_dropped.isValid())
+        return;
+    m_content = m_dropped;
     m_dropped = QRect();
+    if (m_dropKept)
+        m_dropKept(m_content);
 }
 
 void KelNormalContent::endReturn()

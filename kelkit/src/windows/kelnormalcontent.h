@@ -62,9 +62,15 @@ public:
     // top 0.3 s; a user's own maximize comes seconds later.
     static constexpr qint64 EdgeWaitMs = 2500;
 
+    // Told the content a move let go at a screen's edge left, once, when
+    // the record keeps it: at a report of the move's size, at the end of
+    // the wait, at a hide or at another move.
+    using DropKeptHandler = std::function<void(const QRect &content)>;
+
     // The record reads the time from a steady clock, or from the one given.
     KelNormalContent();
     void setClock(Clock clock);
+    void setDropKeptHandler(DropKeptHandler handler);
 
     // Invalid until the window has a geometry.
     QRect content() const;
@@ -137,6 +143,7 @@ private:
     // The content as the user's move or resize began.
     QSize m_moveStartSize;
     Clock m_clock;
+    DropKeptHandler m_dropKept;
     QSize m_minimum;
     bool m_filling = false;
     bool m_userMoving = false;

@@ -536,9 +536,8 @@ void KelWindow::Private::followEdgeWait()
     const qint64 left = normal.edgeWaitLeft();
     if (left > 0)
         QTimer::singleShot(int(left), Qt::PreciseTimer, q, [this] { followEdgeWait(); });
-    else if (left == 0 && normal.endEdgeWaitWhenOver())
-        qCInfo(lcKelApp) << describe(q)
-                         << "kept the move let go at a screen's edge:" << normal.content();
+    else if (left == 0)
+        normal.endEdgeWaitWhenOver();
 }
 
 bool KelWindow::Private::hasFillingSize() const
@@ -935,6 +934,12 @@ KelWindow::KelWindow(int styleId, WindowParams params, QWidget *parent, ShadowTy
                 [this] { d->normal.userMoveResizeStarted(contentGeometry()); });
     connect(d->nativeUtils, &KelNativeWindowUtils::moveByUserFinished, this,
             [this] { d->userMoveResizeFinished(true); });
+    // A move let go at a screen's edge is kept by the window manager's
+    // report or by the end of the wait, whichever comes first: said here
+    // either way.
+    d->normal.setDropKeptHandler([this](const QRect &content) {
+        qCInfo(lcKelApp) << describe(this) << "kept the move let go at a screen's edge:" << content;
+    });
     connect(d->nativeUtils, &KelNativeWindowUtils::resizeByUserFinished, this,
             [this] { d->userMoveResizeFinished(false); });
     // Qt names no one-way maximize.
@@ -1435,8 +1440,13 @@ void KelWindow::mouseReleaseEvent(QMouseEvent *event)
 
 void KelWindow::mouseMoveEvent(QMouseEvent *event)
 {
+    // A move without the button: its release went elsewhere.
+    if (d->pressPending && !(event->buttons() & Qt::LeftButton))
+        d->pressPending = false;
     if (d->pressPending && (event->globalPos() - d->pressPoint).manhattanLength() > DragThreshold) {
         d->pressPending = false;
+        // Refused when the button is up on the display by now: the events
+        // were read late, and the drag is over.
         KelNativeWindowUtils::startSystemMove(this);
         event->accept();
         return;

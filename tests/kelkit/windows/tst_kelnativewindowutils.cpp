@@ -6,6 +6,7 @@
 #include "windows/kelwindow.h"
 #include "windows/kelwindowframe.h"
 #include "windows/platform/compositingmanager.h"
+#include "windows/platform/pointerbuttons.h"
 
 #include "../offscreenleak.h"
 #include "windowinput.h"
@@ -61,6 +62,10 @@ public:
     void move(const QPoint &global) { WindowInput::move(m_window, global); }
     void release(const QPoint &global) { WindowInput::release(m_window, global); }
     void doubleClick(const QPoint &global) { WindowInput::doubleClick(m_window, global); }
+    void moveWithoutButton(const QPoint &global)
+    {
+        WindowInput::moveWithoutButton(m_window, global);
+    }
 
 private:
     QWidget *m_window;
@@ -82,11 +87,14 @@ private slots:
     void captionDoubleClickMaximizesOnlyWithTheHint_data();
     void captionDoubleClickMaximizesOnlyWithTheHint();
     void dragOnTheWindowBackgroundMoves();
+    void onlyADragWithTheButtonHeldMoves_data();
+    void onlyADragWithTheButtonHeldMoves();
 };
 
 void tst_KelNativeWindowUtils::cleanup()
 {
     KelPlatform::CompositingManager::setOverride(-1);
+    KelPlatform::setLeftButtonHeldOverride(-1);
 }
 
 void tst_KelNativeWindowUtils::hitTest_data()
@@ -295,6 +303,83 @@ void tst_KelNativeWindowUtils::dragOnTheWindowBackgroundMoves()
 
     QCOMPARE(window->pos(), before + QPoint(27, 18));
     QCOMPARE(finished.count(), 1);
+}
+
+void tst_KelNativeWindowUtils::onlyADragWithTheButtonHeldMoves_data()
+{
+    // where: "background", "caption" or "band" (the left resize band).
+    // input, from a press:
+    // - "drag": moves 10 px, then on, with the button held, and releases;
+    // - "unbuttoned": moves 10 px with no button, as after a release handed
+    //   to another widget, then releases;
+    // - "late release": releases 10 px away, as Qt reads a release that
+    //   the pointer had moved on from: Qt hands a move with the button first;
+    // - "click": releases where it pressed.
+    // display: the left button as the display server has it now.
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<bool>("starts");
+
+    for (const QString &where : {QStringLiteral("background"), QStringLiteral("caption")}) {
+        const auto row = [&where](const char *name) -> QTestData & {
+            return QTest::addRow("%s: %s", qPrintable(where), name) << where;
+        };
+        row("a drag with the button held") << "drag" << true << true;
+        row("a drag read after the button was let go") << "drag" << false << false;
+        // The display's answer alone would let it start: the event's own
+        // buttons stop it.
+        row("a move without the button") << "unbuttoned" << true << false;
+        row("a click whose release is read after the pointer moved on")
+                << "late release" << false << false;
+    }
+    QTest::newRow("band: a press with the button held") << "band"
+                                                        << "click" << true << true;
+    QTest::newRow("band: a press read after the button was let go") << "band"
+                                                                    << "click" << false << false;
+}
+
+void tst_KelNativeWindowUtils::onlyADragWithTheButtonHeldMoves()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, input);
+    QFETCH(bool, display);
+    QFETCH(bool, starts);
+
+    auto window = shownWindow(Framed, QRect(100, 100, 300, 200));
+    QVERIFY(window);
+    // Widgets that track the mouse hand moves without a button on to the
+    // window.
+    window->setMouseTracking(true);
+    window->centralWidget()->setMouseTracking(true);
+    const bool band = where == "band";
+    QSignalSpy started(window.get(),
+                       band ? &KelWindow::resizeByUserStarted : &KelWindow::moveByUserStarted);
+    const QPoint before = window->pos();
+    const QPoint press = band    ? window->contentGeometry().topLeft() + QPoint(2, 100)
+            : where == "caption" ? captionPoint(window.get())
+                                 : centreOf(window->centralWidget());
+    Mouse mouse(window.get());
+    KelPlatform::setLeftButtonHeldOverride(display);
+
+    mouse.press(press);
+    if (input == "drag") {
+        mouse.move(press + QPoint(10, 0));
+        mouse.move(press + QPoint(30, 20));
+        mouse.release(press + QPoint(30, 20));
+    } else if (input == "unbuttoned") {
+        mouse.moveWithoutButton(press + QPoint(10, 0));
+        mouse.release(press + QPoint(10, 0));
+    } else if (input == "late release") {
+        mouse.release(press + QPoint(10, 0));
+    } else {
+        mouse.release(press);
+    }
+
+    QCOMPARE(started.count(), starts ? 1 : 0);
+    QVERIFY(!window->isInSizeMoveLoop());
+    if (!band)
+        QCOMPARE(window->pos(), starts ? before + QPoint(20, 20) : before);
 }
 
 int main(int argc, char **argv)

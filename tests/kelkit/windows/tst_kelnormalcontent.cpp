@@ -42,6 +42,7 @@ struct Step
         UserMoveFinished,
         UserMoveFinishedAtEdge,
         TimePassed,
+        EdgeWaitTimer,
         UserResizeFinished,
         HiddenMaximized,
         HiddenNormal,
@@ -108,6 +109,11 @@ Step timePassed(int ms)
 {
     return {Step::TimePassed, QRect(0, 0, ms, 1)};
 }
+// The window's timer for the end of the wait of a move let go at an edge.
+Step edgeWaitTimer()
+{
+    return {Step::EdgeWaitTimer, QRect()};
+}
 Step userResizeFinished(const QRect &r)
 {
     return {Step::UserResizeFinished, r};
@@ -132,6 +138,8 @@ struct Outcome
     // Where the last restore sent the window; invalid when it stayed.
     QRect sentBackTo;
     Qt::WindowStates takenWhenShown;
+    // What the record said it kept of moves let go at a screen's edge.
+    QList<QRect> keptDrops;
 };
 
 Outcome run(const QList<Step> &steps)
@@ -140,6 +148,7 @@ Outcome run(const QList<Step> &steps)
     qint64 now = 0;
     normal.setClock([&now] { return now; });
     Outcome outcome;
+    normal.setDropKeptHandler([&outcome](const QRect &r) { outcome.keptDrops << r; });
     for (const Step &step : steps) {
         switch (step.kind) {
         case Step::Minimum:
@@ -183,6 +192,9 @@ Outcome run(const QList<Step> &steps)
         case Step::TimePassed:
             now += step.rect.width();
             break;
+        case Step::EdgeWaitTimer:
+            normal.endEdgeWaitWhenOver();
+            break;
         case Step::UserResizeFinished:
             normal.userResizeFinished(step.rect, Qt::WindowNoState);
             break;
@@ -213,6 +225,8 @@ class tst_KelNormalContent : public QObject
 private slots:
     void followsTheWindow_data();
     void followsTheWindow();
+    void aKeptDropIsToldOnce_data();
+    void aKeptDropIsToldOnce();
 };
 
 void tst_KelNormalContent::followsTheWindow_data()
@@ -438,6 +452,57 @@ void tst_KelNormalContent::followsTheWindow()
     QCOMPARE(outcome.settled, settled);
     QCOMPARE(outcome.sentBackTo, sentBackTo);
     QCOMPARE(int(outcome.takenWhenShown), takenWhenShown);
+}
+
+void tst_KelNormalContent::aKeptDropIsToldOnce_data()
+{
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<QList<QRect>>("kept");
+
+    const QList<Step> atTop{place(Normal), userMoveStarted(Normal), systemMoved(AtTop),
+                            userMoveFinishedAtEdge(AtTop)};
+    const QList<Step> atEdge{place(Normal), userMoveStarted(Normal), systemMoved(DragEnd),
+                             userMoveFinishedAtEdge(DragEnd)};
+    const Step waitOver = timePassed(KelNormalContent::EdgeWaitMs);
+
+    QTest::newRow("by the end of the wait")
+            << (atTop + QList<Step>{waitOver, edgeWaitTimer()}) << QList<QRect>{AtTop};
+    // The pointer's poll may end the move just before the window manager
+    // reports where it left the window.
+    QTest::newRow("by the report of its size, the timer later")
+            << (atTop + QList<Step>{systemMoved(AtTop), waitOver, edgeWaitTimer()})
+            << QList<QRect>{AtTop};
+    QTest::newRow("by a report after the wait, before the timer")
+            << (atTop + QList<Step>{waitOver, systemMoved(AtTop), edgeWaitTimer()})
+            << QList<QRect>{AtTop};
+    QTest::newRow("by a hide") << (atEdge + QList<Step>{hiddenNormal(), waitOver, edgeWaitTimer()})
+                               << QList<QRect>{DragEnd};
+    QTest::newRow("by another move")
+            << (atEdge
+                + QList<Step>{userMoveStarted(DragEnd), systemMoved(Moved), userMoveFinished(Moved),
+                              waitOver, edgeWaitTimer()})
+            << QList<QRect>{DragEnd};
+    QTest::newRow("not: tiled by the window manager")
+            << (atEdge + QList<Step>{systemMovedFilling(LeftHalf), waitOver, edgeWaitTimer()})
+            << QList<QRect>();
+    QTest::newRow("not: maximised within the wait")
+            << (atTop + QList<Step>{maximized(), waitOver, edgeWaitTimer()}) << QList<QRect>();
+    QTest::newRow("not: the timer before the wait is over")
+            << (atTop + QList<Step>{timePassed(KelNormalContent::EdgeWaitMs - 1), edgeWaitTimer()})
+            << QList<QRect>();
+    QTest::newRow("not: a move let go away from the edges")
+            << QList<Step>{place(Normal),           userMoveStarted(Normal), systemMoved(Moved),
+                           userMoveFinished(Moved), systemMoved(Moved),      waitOver,
+                           edgeWaitTimer()}
+            << QList<QRect>();
+}
+
+void tst_KelNormalContent::aKeptDropIsToldOnce()
+{
+    QFETCH(QList<Step>, steps);
+    QFETCH(QList<QRect>, kept);
+
+    QCOMPARE(run(steps).keptDrops, kept);
 }
 
 QTEST_APPLESS_MAIN(tst_KelNormalContent)

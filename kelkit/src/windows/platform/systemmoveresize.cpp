@@ -1,6 +1,8 @@
 #include "windows/platform/systemmoveresize.h"
 
+#include "utils/kelkitlogging.h"
 #include "windows/platform/hitzone.h"
+#include "windows/platform/pointerbuttons.h"
 #include "windows/platform/windowhints.h"
 
 #include <QCursor>
@@ -13,11 +15,6 @@
 #include <QWindow>
 #include <QX11Info>
 #include <qpa/qwindowsysteminterface.h>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -62,24 +59,6 @@ Qt::CursorShape cursorOf(Qt::Edges edges)
     if (edges & (Qt::LeftEdge | Qt::RightEdge))
         return Qt::SizeHorCursor;
     return Qt::SizeVerCursor;
-}
-
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-
-// Whether the left mouse button is held anywhere on the display.
-bool isLeftButtonDown()
-{
-    if (!QX11Info::isPlatformX11())
-        return false;
-    xcb_connection_t *connection = QX11Info::connection();
-    const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(connection,
-                                                                QX11Info::appRootWindow());
-    std::unique_ptr<xcb_query_pointer_reply_t, FreeDeleter> reply(
-            xcb_query_pointer_reply(connection, cookie, nullptr));
-    return reply && (reply->mask & XCB_BUTTON_MASK_1);
 }
 
 } // namespace
@@ -241,6 +220,14 @@ bool SystemMoveResize::Private::begin(Operation what, Qt::Edges which)
 {
     if (operation != Operation::None || !window || !window->isVisible())
         return false;
+    // A press or drag read after the user let go: a window manager's
+    // operation would wait for a release that has happened already and
+    // take the user's next click to end.
+    if (!isLeftButtonHeld()) {
+        qCInfo(lcKelApp) << "System" << (what == Operation::Move ? "move" : "resize")
+                         << "not started: the left button is up";
+        return false;
+    }
     operation = what;
     edges = which;
     if (handle)
@@ -359,7 +346,7 @@ SystemMoveResize::SystemMoveResize(QWidget *window, ZoneFunction zoneAt, QObject
     d->zoneFunction = std::move(zoneAt);
     d->pointerPoll.setInterval(PointerPollMs);
     connect(&d->pointerPoll, &QTimer::timeout, this, [this] {
-        if (!isLeftButtonDown())
+        if (!isLeftButtonHeld())
             d->finish(Private::Return::Other);
     });
     attach();

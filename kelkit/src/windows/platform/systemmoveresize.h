@@ -30,6 +30,8 @@ QPoint toNativePosition(const QWindow *window, const QPointF &globalPos);
 // - a left press in a band starts a resize;
 // - a left press in the caption is kept from the widgets, and a move of
 //   more than 4 pixels (Manhattan) with the button held starts a move;
+// - no move or resize starts unless the left button is still held on the
+//   display server (pointerbuttons.h), however the events said it was;
 // - a double-click in the caption toggles maximized when the window has
 //   the maximize button hint;
 // - every other zone goes to the widgets untouched.
@@ -56,7 +58,8 @@ public:
     void attach();
 
     // Starts a move now, as if the caption had been dragged; false when the
-    // window is hidden or a move or resize is running already.
+    // window is hidden, a move or resize is running already or the left
+    // button is not held.
     bool startMove();
 
     bool isMoveInProgress() const;
