@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -134,6 +135,8 @@ public:
     // How a program of the server ended by itself; every call fails with it
     // until the next start.
     QString broken;
+    // pause() stopped the server, and it stays stopped until resume().
+    bool paused = false;
 
     Daemon pulseAudio{QStringLiteral("pulseaudio")};
     // PipeWire's, in the order started; ended in reverse.
@@ -426,6 +429,13 @@ bool PrivateSoundServer::Private::signalServer(int signal, bool stopped)
         return fail(QStringLiteral("pid %1 is \"%2\", not %3")
                             .arg(server.pid)
                             .arg(QString::fromLocal8Bit(command), server.name));
+    // A server paused here and running before resume() was let go by
+    // something else.
+    if (std::exchange(paused, false) && processState(server.pid) != 'T')
+        return fail(QStringLiteral("%1 (pid %2) paused, was %3 before it was resumed")
+                            .arg(server.name)
+                            .arg(server.pid)
+                            .arg(describeState(processState(server.pid))));
     ::kill(pid_t(server.pid), signal);
     const QDeadlineTimer deadline(WaitBound::ms());
     char state = processState(server.pid);
@@ -442,12 +452,14 @@ bool PrivateSoundServer::Private::signalServer(int signal, bool stopped)
         QThread::msleep(PollMs);
         state = processState(server.pid);
     }
+    paused = stopped;
     return true;
 }
 
 bool PrivateSoundServer::Private::end(int signal)
 {
     const bool served = daemonsServe();
+    paused = false;
     QStringList left;
     std::vector<Daemon *> all = daemons();
     for (auto daemon = all.rbegin(); daemon != all.rend(); ++daemon) {
