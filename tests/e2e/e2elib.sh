@@ -189,10 +189,12 @@ close_program() {
 
 # The program has a stream in the scenario's sound server.
 has_sound_stream() {
+    sound_server_serves
     [ -n "$(sound_stream_of "$DEMO_PID")" ]
 }
 
 no_sound_stream() {
+    sound_server_serves
     [ -z "$(sound_stream_of "$DEMO_PID")" ]
 }
 

@@ -29,6 +29,8 @@ POPUP_SOUND_ON="22 -24"
 ICON="48 48 48"
 # Where the pointer waits while the icon is read: on no button.
 PARK="5 5"
+# What the program logs when the user turns the popup's switch on.
+SWITCHED_ON="The volume popup's switch turned the sound on"
 
 settings_file() {
     echo "$XDG_CONFIG_HOME/Corvina/Corvina Reelmorph/reelforge.ini"
@@ -80,7 +82,7 @@ stream_is() { # pattern
 
 wait_for_stream() { # pattern, what
     local deadline=$((SECONDS + X11_TIMEOUT))
-    until stream_is "$1"; do
+    until sound_server_serves && stream_is "$1"; do
         [ $SECONDS -lt $deadline ] \
             || fail "$2: the stream is \"$(stream)\" (index corked muted percent), not \"$1\""
         sleep 0.05
@@ -140,6 +142,7 @@ scenario() {
     WINDOW=$TRIM click_at "$TRIM_VOLUME"
     wait_until "the volume popup" popup_found
     WINDOW=$POPUP click_at "$POPUP_SOUND_ON"
+    wait_until "the popup's switch to take the click" logged "$SWITCHED_ON"
     wait_for_stream "* false 30" "the sound switched on in the popup"
     xdotool mousemove $PARK
     wait_until "the volume button to show the sound on" sound_on_shown

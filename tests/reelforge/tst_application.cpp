@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -194,11 +195,17 @@ void tst_Application::sessionReportIsSentAndEmptiesTheStore()
 
     QCOMPARE(app->usageStatistics().value(QStringLiteral("imp0")), 0);
     QCOMPARE(app->usageStatistics().topKey(QStringLiteral("vcodec")).first, QString());
-    QTRY_VERIFY(!server.requests().isEmpty());
-    const QString sent = server.requests().join(QLatin1Char('\n'));
+    // The report is one request, whole; the program's digest, queued a few
+    // seconds after init(), may go out in another in the same flush.
     const QRegularExpression report(
             QStringLiteral("&m\\d+=imp0:1&m\\d+=imp1:0.*&m\\d+=video:h264&.*&m\\d+=used4:$"));
-    QVERIFY2(report.match(sent).hasMatch(), qPrintable(sent));
+    const auto reportSent = [&server, &report] {
+        const QStringList requests = server.requests();
+        return std::any_of(requests.cbegin(), requests.cend(), [&report](const QString &request) {
+            return report.match(request).hasMatch();
+        });
+    };
+    QTRY_VERIFY2(reportSent(), qPrintable(server.requests().join(QLatin1Char('\n'))));
     MetricSender::init(QStringLiteral("device"), QStringLiteral("15"), QStringLiteral("1.0"), false,
                        QString());
 }

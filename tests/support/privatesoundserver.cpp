@@ -13,13 +13,22 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtTest/qtestcase.h>
 
 #include <csignal>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const QByteArray StartupComplete = "Daemon startup complete.";
+// Lines of a program's log that a failure shows.
+constexpr int LogTailLines = 20;
+// How often a wait on a program or a file looks again.
+constexpr int PollMs = 20;
+// The kernel keeps this much of a command's name.
+constexpr int CommandNameLength = 15;
 
 bool writeFile(const QString &path, const QByteArray &contents)
 {
@@ -29,22 +38,40 @@ bool writeFile(const QString &path, const QByteArray &contents)
     return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
 }
 
-QString readLog(const QString &path)
+QByteArray readFile(const QString &path, qint64 from = 0)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+        return QByteArray();
+    return file.readAll();
 }
 
-void endProcess(QProcess &process, int signal)
+QString tailOf(const QString &path)
 {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    ::kill(pid_t(process.processId()), SIGCONT);
-    ::kill(pid_t(process.processId()), signal);
-    if (!process.waitForFinished(WaitBound::ms())) {
-        process.kill();
-        process.waitForFinished(WaitBound::ms());
-    }
+    QList<QByteArray> lines = readFile(path).trimmed().split('\n');
+    if (lines.size() > LogTailLines)
+        lines = lines.mid(lines.size() - LogTailLines);
+    return QString::fromLocal8Bit(lines.join('\n'));
+}
+
+// The state letter of /proc/PID/stat ('S', 'R', 'T' stopped, 'Z' ended and
+// not yet reaped, ...), or 0 when there is no such process.
+char processState(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    // The command name, in parentheses, may hold any character.
+    const int nameEnd = stat.lastIndexOf(')');
+    return nameEnd >= 0 && nameEnd + 2 < stat.size() ? stat.at(nameEnd + 2) : 0;
+}
+
+QByteArray commandName(qint64 pid)
+{
+    return readFile(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed();
+}
+
+QString describeState(char state)
+{
+    return state ? QStringLiteral("'%1'").arg(QLatin1Char(state)) : QStringLiteral("gone");
 }
 
 } // namespace
@@ -52,14 +79,22 @@ void endProcess(QProcess &process, int signal)
 class PrivateSoundServer::Private
 {
 public:
-    // One program of the server, its output in a log file of the folder.
+    // One program of the server, started through setpriv so that it ends
+    // with this process, its output in a log file of the folder.
     struct Daemon
     {
         explicit Daemon(const QString &name) : name(name) { }
 
+        // Its program's, and its command's, name.
         const QString name;
         QString log;
+        // Where this start's output begins in the log.
+        qint64 logStart = 0;
         QProcess process;
+        // Kept: QProcess forgets it once the process has ended.
+        qint64 pid = 0;
+        // Started, and not asked to end: an end now is its own.
+        bool serving = false;
     };
 
     QString folder(const char *name) const
@@ -73,23 +108,38 @@ public:
     bool startPipeWire();
     bool writePipeWireConfiguration();
     QProcessEnvironment pipeWireEnvironment() const;
-    bool startDaemon(Daemon &daemon, const QString &program, const QStringList &arguments,
+    bool startDaemon(Daemon &daemon, const QStringList &arguments,
                      const QProcessEnvironment &environment);
-    bool waitForFile(const QString &path, const Daemon &daemon);
+    bool waitForFile(const QString &path);
     bool waitForAStream();
     bool removeStaleSocket(const QString &name);
     bool fail(const QString &why);
-    void end(int signal);
+
+    // The programs of the server's kind, in the order they start.
+    std::vector<Daemon *> daemons();
+    // The one that clients talk to.
+    Daemon &clientsServer() { return kind == Kind::PipeWire ? pulse : pulseAudio; }
+    // False, with the first program that ended by itself named in error,
+    // once one has; the test function running fails with it too.
+    bool daemonsServe();
+    static bool hasEnded(const Daemon &daemon);
+    QString endOf(Daemon &daemon);
+    // Signals the process that clients talk to and waits until /proc shows
+    // it stopped, or no longer stopped.
+    bool signalServer(int signal, bool stopped);
+    bool end(int signal);
 
     Kind kind;
     QTemporaryDir dir;
     QString error;
+    // How a program of the server ended by itself; every call fails with it
+    // until the next start.
+    QString broken;
+    // pause() stopped the server, and it stays stopped until resume().
+    bool paused = false;
 
-    // PulseAudio.
-    QProcess server;
-    QByteArray serverLog;
-
-    // PipeWire, in the order started; ended in reverse.
+    Daemon pulseAudio{QStringLiteral("pulseaudio")};
+    // PipeWire's, in the order started; ended in reverse.
     Daemon bus{QStringLiteral("dbus-daemon")};
     Daemon pipewire{QStringLiteral("pipewire")};
     Daemon sessionManager{QStringLiteral("wireplumber")};
@@ -101,6 +151,58 @@ bool PrivateSoundServer::Private::fail(const QString &why)
 {
     error = why;
     return false;
+}
+
+std::vector<PrivateSoundServer::Private::Daemon *> PrivateSoundServer::Private::daemons()
+{
+    if (kind == Kind::PipeWire)
+        return {&bus, &pipewire, &sessionManager, &pulse};
+    return {&pulseAudio};
+}
+
+bool PrivateSoundServer::Private::hasEnded(const Daemon &daemon)
+{
+    // QProcess learns of the end only in an event loop; /proc knows at once.
+    const char state = processState(daemon.pid);
+    return daemon.process.state() == QProcess::NotRunning || state == 0 || state == 'Z'
+            || state == 'X';
+}
+
+QString PrivateSoundServer::Private::endOf(Daemon &daemon)
+{
+    // Reaped here, for its status.
+    daemon.process.waitForFinished(WaitBound::ms());
+    QString how;
+    if (daemon.process.state() != QProcess::NotRunning)
+        how = QStringLiteral("ended, and could not be reaped");
+    else if (daemon.process.exitStatus() == QProcess::CrashExit)
+        how = QStringLiteral("ended by signal %1 (%2)")
+                      .arg(daemon.process.exitCode())
+                      .arg(QString::fromLocal8Bit(strsignal(daemon.process.exitCode())));
+    else
+        how = QStringLiteral("ended with exit status %1").arg(daemon.process.exitCode());
+    return QStringLiteral("%1 (pid %2) %3; the end of its log, %4:\n%5")
+            .arg(daemon.name)
+            .arg(daemon.pid)
+            .arg(how, daemon.log, tailOf(daemon.log));
+}
+
+bool PrivateSoundServer::Private::daemonsServe()
+{
+    if (broken.isEmpty()) {
+        for (Daemon *daemon : daemons()) {
+            if (!daemon->serving || !hasEnded(*daemon))
+                continue;
+            daemon->serving = false;
+            broken = QStringLiteral("The private sound server's ") + endOf(*daemon);
+            // As a QVERIFY2 fails, so that a test may expect it.
+            if (QTest::currentTestFunction())
+                QTest::qVerify(false, "the private sound server serves", qPrintable(broken),
+                               __FILE__, __LINE__);
+            break;
+        }
+    }
+    return broken.isEmpty() || fail(broken);
 }
 
 bool PrivateSoundServer::Private::makeFolders()
@@ -130,10 +232,14 @@ void PrivateSoundServer::Private::pointClientsAt(const QString &socket)
 
 bool PrivateSoundServer::Private::startPulseAudio()
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-    if (program.isEmpty())
-        return fail(QStringLiteral("pulseaudio is not installed (scripts/install-deps.sh installs "
-                                   "it)"));
+    QStringList missing;
+    for (const char *tool : {"pulseaudio", "setpriv"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            missing << QLatin1String(tool);
+    }
+    if (!missing.isEmpty())
+        return fail(QStringLiteral("%1 not installed (scripts/install-deps.sh installs them)")
+                            .arg(missing.join(QStringLiteral(", "))));
     const QString socket = folder("native");
     pointClientsAt(socket);
 
@@ -148,33 +254,29 @@ bool PrivateSoundServer::Private::startPulseAudio()
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), noBus);
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), noBus);
     environment.remove(QStringLiteral("DISPLAY"));
-    server.setProcessEnvironment(environment);
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    // It leaves by itself once no client has been connected for a wait's
-    // bound, should the test end without stopping it.
-    const int idleSeconds = WaitBound::ms() / 1000;
-    server.start(program,
-                 {QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
-                  QStringLiteral("--use-pid-file=yes"), QStringLiteral("--system=no"),
-                  QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"),
-                  QStringLiteral("--exit-idle-time=%1").arg(idleSeconds),
-                  QStringLiteral("--log-target=stderr"), QStringLiteral("--log-level=info"),
-                  QStringLiteral("-L"),
-                  QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1")
-                          .arg(socket),
-                  QStringLiteral("-L"),
-                  QStringLiteral("module-null-sink sink_name=out "
-                                 "sink_properties=device.description=Out")});
-    QDeadlineTimer deadline(WaitBound::ms());
-    while (!serverLog.contains(StartupComplete)) {
-        if (server.state() == QProcess::NotRunning || deadline.hasExpired()
-            || (!server.waitForReadyRead(int(deadline.remainingTime()))
-                && server.state() == QProcess::NotRunning)) {
-            serverLog += server.readAll();
-            return fail(QStringLiteral("pulseaudio did not start:\n")
-                        + QString::fromLocal8Bit(serverLog));
-        }
-        serverLog += server.readAll();
+    // It ends with this process, so it never leaves by itself when idle.
+    if (!startDaemon(pulseAudio,
+                     {QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
+                      QStringLiteral("--use-pid-file=yes"), QStringLiteral("--system=no"),
+                      QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"),
+                      QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--log-target=stderr"),
+                      QStringLiteral("--log-level=info"), QStringLiteral("-L"),
+                      QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1")
+                              .arg(socket),
+                      QStringLiteral("-L"),
+                      QStringLiteral("module-null-sink sink_name=out "
+                                     "sink_properties=device.description=Out")},
+                     environment))
+        return false;
+    const QDeadlineTimer deadline(WaitBound::ms());
+    while (!readFile(pulseAudio.log, pulseAudio.logStart).contains(StartupComplete)) {
+        if (!daemonsServe())
+            return false;
+        if (deadline.hasExpired())
+            return fail(QStringLiteral("pulseaudio did not start within %1 ms:\n%2")
+                                .arg(WaitBound::ms())
+                                .arg(tailOf(pulseAudio.log)));
+        QThread::msleep(PollMs);
     }
     return true;
 }
@@ -227,32 +329,36 @@ QProcessEnvironment PrivateSoundServer::Private::pipeWireEnvironment() const
 }
 
 // Each ends with the test process, however that ends.
-bool PrivateSoundServer::Private::startDaemon(Daemon &daemon, const QString &program,
-                                              const QStringList &arguments,
+bool PrivateSoundServer::Private::startDaemon(Daemon &daemon, const QStringList &arguments,
                                               const QProcessEnvironment &environment)
 {
     daemon.log = folder("xdg-runtime") + QLatin1Char('/') + daemon.name + QStringLiteral(".log");
+    daemon.logStart = QFileInfo(daemon.log).size();
     daemon.process.setProcessEnvironment(environment);
     daemon.process.setProcessChannelMode(QProcess::MergedChannels);
     daemon.process.setStandardOutputFile(daemon.log, QIODevice::Append);
     daemon.process.setStandardInputFile(QProcess::nullDevice());
     daemon.process.start(QStringLiteral("setpriv"),
-                         QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("TERM"), program}
+                         QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("TERM"),
+                                     daemon.name}
                                  + arguments);
     if (!daemon.process.waitForStarted(WaitBound::ms()))
         return fail(QStringLiteral("%1 did not start: %2")
                             .arg(daemon.name, daemon.process.errorString()));
+    daemon.pid = daemon.process.processId();
+    daemon.serving = true;
     return true;
 }
 
-bool PrivateSoundServer::Private::waitForFile(const QString &path, const Daemon &daemon)
+bool PrivateSoundServer::Private::waitForFile(const QString &path)
 {
     const QDeadlineTimer deadline(WaitBound::ms());
     while (!QFile::exists(path)) {
-        if (daemon.process.state() == QProcess::NotRunning || deadline.hasExpired())
-            return fail(
-                    QStringLiteral("%1 did not start:\n%2").arg(daemon.name, readLog(daemon.log)));
-        QThread::msleep(20);
+        if (!daemonsServe())
+            return false;
+        if (deadline.hasExpired())
+            return fail(QStringLiteral("no %1 within %2 ms").arg(path).arg(WaitBound::ms()));
+        QThread::msleep(PollMs);
     }
     return true;
 }
@@ -272,13 +378,11 @@ bool PrivateSoundServer::Private::waitForAStream()
     const QDeadlineTimer deadline(WaitBound::ms());
     QString why;
     while (!SoundServerClient::makesAStream(&why)) {
-        for (const Daemon *daemon : {&pipewire, &sessionManager, &pulse}) {
-            if (daemon->process.state() == QProcess::NotRunning)
-                return fail(QStringLiteral("%1 ended:\n%2").arg(daemon->name, readLog(daemon->log)));
-        }
+        if (!daemonsServe())
+            return false;
         if (deadline.hasExpired())
             return fail(QStringLiteral("PipeWire makes no stream: %1\n%2\n%3")
-                                .arg(why, readLog(sessionManager.log), readLog(pulse.log)));
+                                .arg(why, tailOf(sessionManager.log), tailOf(pulse.log)));
         QThread::msleep(50);
     }
     return true;
@@ -300,27 +404,86 @@ bool PrivateSoundServer::Private::startPipeWire()
     pointClientsAt(folder("xdg-runtime") + QStringLiteral("/pulse/native"));
     const QProcessEnvironment environment = pipeWireEnvironment();
     QFile::remove(folder("bus"));
-    return startDaemon(bus, QStringLiteral("dbus-daemon"),
+    return startDaemon(bus,
                        {QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                         QStringLiteral("--config-file=") + folder("bus.conf")},
                        environment)
-            && waitForFile(folder("bus"), bus) && removeStaleSocket(QStringLiteral("pipewire-0"))
-            && startDaemon(pipewire, QStringLiteral("pipewire"), {}, environment)
-            && waitForFile(folder("xdg-runtime") + QStringLiteral("/pipewire-0"), pipewire)
-            && startDaemon(sessionManager, QStringLiteral("wireplumber"), {}, environment)
-            && startDaemon(pulse, QStringLiteral("pipewire-pulse"), {}, environment)
+            && waitForFile(folder("bus")) && removeStaleSocket(QStringLiteral("pipewire-0"))
+            && startDaemon(pipewire, {}, environment)
+            && waitForFile(folder("xdg-runtime") + QStringLiteral("/pipewire-0"))
+            && startDaemon(sessionManager, {}, environment) && startDaemon(pulse, {}, environment)
             && waitForAStream();
 }
 
-void PrivateSoundServer::Private::end(int signal)
+bool PrivateSoundServer::Private::signalServer(int signal, bool stopped)
 {
-    if (kind == Kind::PipeWire) {
-        for (Daemon *daemon : {&pulse, &sessionManager, &pipewire, &bus})
-            endProcess(daemon->process, signal);
-        return;
+    if (!daemonsServe())
+        return false;
+    Daemon &server = clientsServer();
+    if (!server.serving)
+        return fail(QStringLiteral("%1 is not running").arg(server.name));
+    // The process is the server's own, not a setpriv that has not yet
+    // become it, nor another program at a reused id.
+    const QByteArray command = commandName(server.pid);
+    if (command != server.name.left(CommandNameLength).toLocal8Bit())
+        return fail(QStringLiteral("pid %1 is \"%2\", not %3")
+                            .arg(server.pid)
+                            .arg(QString::fromLocal8Bit(command), server.name));
+    // A server paused here and running before resume() was let go by
+    // something else.
+    if (std::exchange(paused, false) && processState(server.pid) != 'T')
+        return fail(QStringLiteral("%1 (pid %2) paused, was %3 before it was resumed")
+                            .arg(server.name)
+                            .arg(server.pid)
+                            .arg(describeState(processState(server.pid))));
+    ::kill(pid_t(server.pid), signal);
+    const QDeadlineTimer deadline(WaitBound::ms());
+    char state = processState(server.pid);
+    while ((state == 'T') != stopped) {
+        if (!daemonsServe())
+            return false;
+        if (deadline.hasExpired())
+            return fail(
+                    QStringLiteral("%1 (pid %2) is %3 after %4, not %5")
+                            .arg(server.name)
+                            .arg(server.pid)
+                            .arg(describeState(state), QString::fromLocal8Bit(strsignal(signal)),
+                                 stopped ? QStringLiteral("stopped") : QStringLiteral("running")));
+        QThread::msleep(PollMs);
+        state = processState(server.pid);
     }
-    endProcess(server, signal);
-    serverLog.clear();
+    paused = stopped;
+    return true;
+}
+
+bool PrivateSoundServer::Private::end(int signal)
+{
+    const bool served = daemonsServe();
+    paused = false;
+    QStringList left;
+    std::vector<Daemon *> all = daemons();
+    for (auto daemon = all.rbegin(); daemon != all.rend(); ++daemon) {
+        QProcess &process = (*daemon)->process;
+        (*daemon)->serving = false;
+        if (process.state() == QProcess::NotRunning)
+            continue;
+        ::kill(pid_t(process.processId()), SIGCONT);
+        ::kill(pid_t(process.processId()), signal);
+        if (!process.waitForFinished(WaitBound::ms())) {
+            left << QStringLiteral("%1 (pid %2, state %3)")
+                            .arg((*daemon)->name)
+                            .arg((*daemon)->pid)
+                            .arg(describeState(processState((*daemon)->pid)));
+            process.kill();
+            process.waitForFinished(WaitBound::ms());
+        }
+    }
+    if (!left.isEmpty())
+        return fail(QStringLiteral("still running %1 ms after %2: %3")
+                            .arg(WaitBound::ms())
+                            .arg(QString::fromLocal8Bit(strsignal(signal)),
+                                 left.join(QStringLiteral(", "))));
+    return served;
 }
 
 // ---------------------------------------------------------------------------
@@ -334,7 +497,7 @@ PrivateSoundServer::PrivateSoundServer(Kind kind) : d(std::make_unique<Private>(
 
 PrivateSoundServer::~PrivateSoundServer()
 {
-    stop();
+    d->end(SIGTERM);
 }
 
 PrivateSoundServer::Kind PrivateSoundServer::kindFromEnvironment()
@@ -349,19 +512,20 @@ PrivateSoundServer::Kind PrivateSoundServer::kind() const
 
 bool PrivateSoundServer::start()
 {
+    d->broken.clear();
     if (!d->makeFolders())
         return false;
     return d->kind == Kind::PipeWire ? d->startPipeWire() : d->startPulseAudio();
 }
 
-void PrivateSoundServer::stop()
+bool PrivateSoundServer::stop()
 {
-    d->end(SIGTERM);
+    return d->end(SIGTERM);
 }
 
-void PrivateSoundServer::crash()
+bool PrivateSoundServer::crash()
 {
-    d->end(SIGKILL);
+    return d->end(SIGKILL);
 }
 
 QString PrivateSoundServer::error() const
@@ -369,22 +533,23 @@ QString PrivateSoundServer::error() const
     return d->error;
 }
 
-void PrivateSoundServer::pause()
+bool PrivateSoundServer::pause()
 {
-    const QProcess &process = d->kind == Kind::PipeWire ? d->pulse.process : d->server;
-    if (process.processId() > 0)
-        ::kill(pid_t(process.processId()), SIGSTOP);
+    return d->signalServer(SIGSTOP, true);
 }
 
-void PrivateSoundServer::resume()
+bool PrivateSoundServer::resume()
 {
-    const QProcess &process = d->kind == Kind::PipeWire ? d->pulse.process : d->server;
-    if (process.processId() > 0)
-        ::kill(pid_t(process.processId()), SIGCONT);
+    // A server stopped on purpose has nothing to go on with.
+    if (d->broken.isEmpty() && !d->clientsServer().serving)
+        return true;
+    return d->signalServer(SIGCONT, false);
 }
 
 QByteArray PrivateSoundServer::pactl(const QStringList &arguments)
 {
+    if (!d->daemonsServe())
+        return QByteArray();
     QProcess process;
     process.start(QStringLiteral("pactl"), arguments);
     if (!process.waitForFinished(WaitBound::ms()) || process.exitStatus() != QProcess::NormalExit
@@ -394,6 +559,8 @@ QByteArray PrivateSoundServer::pactl(const QStringList &arguments)
                                 QString::fromLocal8Bit(process.readAllStandardError()));
         process.kill();
         process.waitForFinished(WaitBound::ms());
+        // A program that ended meanwhile is the reason.
+        d->daemonsServe();
         return QByteArray();
     }
     const QByteArray output = process.readAllStandardOutput();
@@ -402,5 +569,11 @@ QByteArray PrivateSoundServer::pactl(const QStringList &arguments)
 
 bool PrivateSoundServer::killSinkInput(int index)
 {
-    return SoundServerClient::killSinkInput(index, &d->error);
+    if (!d->daemonsServe())
+        return false;
+    if (SoundServerClient::killSinkInput(index, &d->error))
+        return true;
+    // A program that ended meanwhile is the reason.
+    d->daemonsServe();
+    return false;
 }

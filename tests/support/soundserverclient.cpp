@@ -11,6 +11,7 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
+#include <pulse/subscribe.h>
 
 #include <functional>
 #include <memory>
@@ -47,11 +48,13 @@ public:
 
     pa_context *context() const { return m_context.get(); }
 
-    // Runs the loop until done() holds; false when the bound passed first.
+    // Runs the loop until done() holds; false when the bound passed or the
+    // connection failed first.
     bool runUntil(const std::function<bool()> &done)
     {
         while (!done()) {
-            if (m_deadline.hasExpired())
+            if (m_deadline.hasExpired()
+                || (m_context && !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context.get()))))
                 return false;
             const qint64 remainingUs = m_deadline.remainingTime() * 1000;
             if (pa_mainloop_prepare(m_loop.get(), int(std::min<qint64>(remainingUs, 100000))) < 0
@@ -67,7 +70,6 @@ public:
         return fail(error, what + QStringLiteral(": ") + QString::fromUtf8(pa_strerror(code)));
     }
 
-private:
     static bool fail(QString *error, const QString &what)
     {
         if (error)
@@ -75,6 +77,7 @@ private:
         return false;
     }
 
+private:
     QDeadlineTimer m_deadline;
     std::unique_ptr<pa_mainloop, MainloopDeleter> m_loop;
     PulseContextPtr m_context;
@@ -110,21 +113,65 @@ bool killSinkInput(int index, QString *error)
     Connection connection;
     if (!connection.open(error))
         return false;
-    struct Result
+    // A pulse server may acknowledge the kill before the stream is gone, and
+    // drop the kill once this client leaves (PipeWire's does): the client
+    // stays until the server reports the sink input removed. Its removals
+    // are watched before the kill is asked for, so none is missed.
+    struct Progress
     {
-        bool done = false;
-        bool success = false;
-    } result;
-    const PulseOperationPtr operation(pa_context_kill_sink_input(
-            connection.context(), uint32_t(index),
-            [](pa_context *, int success, void *userdata) {
-                auto *result = static_cast<Result *>(userdata);
-                result->done = true;
-                result->success = success != 0;
+        uint32_t index = PA_INVALID_INDEX;
+        bool subscribed = false;
+        bool killAnswered = false;
+        bool killed = false;
+        bool removed = false;
+    } progress;
+    progress.index = uint32_t(index);
+    pa_context_set_subscribe_callback(
+            connection.context(),
+            [](pa_context *, pa_subscription_event_type_t type, uint32_t index, void *userdata) {
+                auto *progress = static_cast<Progress *>(userdata);
+                if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK_INPUT
+                    && (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE
+                    && index == progress->index)
+                    progress->removed = true;
             },
-            &result));
-    if (!operation || !connection.runUntil([&result] { return result.done; }) || !result.success)
+            &progress);
+    const PulseOperationPtr subscription(pa_context_subscribe(
+            connection.context(), PA_SUBSCRIPTION_MASK_SINK_INPUT,
+            [](pa_context *, int success, void *userdata) {
+                static_cast<Progress *>(userdata)->subscribed = success != 0;
+            },
+            &progress));
+    if (!subscription || !connection.runUntil([&] {
+            return progress.subscribed
+                    || pa_operation_get_state(subscription.get()) != PA_OPERATION_RUNNING;
+        })
+        || !progress.subscribed)
+        return connection.failWithServer(error, QStringLiteral("cannot watch the sink inputs"));
+
+    const PulseOperationPtr kill(pa_context_kill_sink_input(
+            connection.context(), progress.index,
+            [](pa_context *, int success, void *userdata) {
+                auto *progress = static_cast<Progress *>(userdata);
+                progress->killAnswered = true;
+                progress->killed = success != 0;
+            },
+            &progress));
+    if (!kill || !connection.runUntil([&progress] { return progress.killAnswered; })
+        || !progress.killed)
         return connection.failWithServer(error, QStringLiteral("kill-sink-input %1").arg(index));
+    if (!connection.runUntil([&progress] { return progress.removed; })) {
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(connection.context())))
+            return connection.failWithServer(error,
+                                             QStringLiteral("kill-sink-input %1: connection lost")
+                                                     .arg(index));
+        return Connection::fail(
+                error,
+                QStringLiteral("kill-sink-input %1 was acknowledged, but the server did not report "
+                               "the sink input removed within %2 ms")
+                        .arg(index)
+                        .arg(WaitBound::ms()));
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 // factor in REEL_TEST_TIME_SCALE for slow or crowded machines. The scenario
 // scripts take theirs from waitbound.sh, CTest's timeouts from
 // tests/CMakeLists.txt, both scaled alike.
+#include <QDeadlineTimer>
 #include <QtTest/qtestcase.h>
 
 namespace WaitBound {
@@ -29,3 +30,18 @@ int ms();
 #define QTRY_VERIFY2(expr, messageExpression) \
     QTRY_VERIFY2_WITH_TIMEOUT((expr), (messageExpression), WaitBound::ms())
 #define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT((expr), expected, WaitBound::ms())
+
+// Qt's own count a wait in steps, leaving out the time its expression takes,
+// and after a failure wait twice the timeout again only to say whether a
+// longer one would have done. Here a failing wait costs one bound of the
+// clock, and one in a test function that has failed already (a program of a
+// private sound server ended, say) ends at once.
+#undef QTRY_IMPL
+#define QTRY_IMPL(expr, timeout) \
+    { \
+        const int qt_test_timeoutValue = (timeout); \
+        const int qt_test_step = qt_test_timeoutValue < 350 ? qt_test_timeoutValue / 7 + 1 : 50; \
+        const QDeadlineTimer qt_test_deadline(qt_test_timeoutValue); \
+        while (!(expr) && !qt_test_deadline.hasExpired() && !QTest::currentTestFailed()) \
+            QTest::qWait(qt_test_step); \
+    }

@@ -2,6 +2,7 @@
 
 #include "styles/kelstyle.h"
 #include "ui/style.h"
+#include "ui/uilogging.h"
 #include "widgets/kelbutton.h"
 #include "widgets/kellabel.h"
 #include "widgets/kelslider.h"
@@ -68,8 +69,10 @@ void VolumeButton::Private::buildPopup()
     connect(slider, &QAbstractSlider::valueChanged, this, &Private::onLevelChanged);
 }
 
+// The user's toggle alone: the state shown follows the player silently.
 void VolumeButton::Private::onMuteToggled(bool checked)
 {
+    qCInfo(lcUi) << "The volume popup's switch turned the sound" << (checked ? "on" : "off");
     muted = !checked;
     volume = muted ? 0 : unmutedVolume;
     emitVolume();

@@ -3,6 +3,7 @@
 #include "layouts/kelflowlayout.h"
 #include "layouts/kellayoutdnd.h"
 #include "styles/kelstyle.h"
+#include "waitbound.h"
 #include "widgets/kelbutton.h"
 #include "widgets/keliconwidget.h"
 #include "widgets/kellabel.h"
@@ -226,7 +227,7 @@ void tst_KelWidgetProperties::notifySignalsFollowTheState()
     std::unique_ptr<KelButton> button(checkableButton());
     QSignalSpy toggled(button.get(), &KelButton::toggled);
     button->setProperty("checked", true);
-    QVERIFY(toggled.wait());
+    QVERIFY(toggled.wait(WaitBound::ms()));
     QCOMPARE(toggled.takeFirst().at(0).toBool(), true);
 
     KelScrollArea area;

@@ -204,7 +204,7 @@ void tst_KelWindow::firstShowIsCentredOnParentBeforeItMaps()
     KelWindow parent(Framed);
     parent.setGeometry(40, 30, 700, 520);
     parent.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QVERIFY(QTest::qWaitForWindowExposed(&parent, WaitBound::ms()));
 
     auto *dialog = new KelWindow(KelWindow::WindowParams(params), &parent, KelWindow::Default,
                                  false, QStringLiteral("Fresh"));
@@ -229,7 +229,7 @@ void tst_KelWindow::firstShowIsCentredOnParentBeforeItMaps()
     dialog->installEventFilter(&filter);
 
     dialog->showWithStrategy(KelWindow::CenteredOnParent);
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, WaitBound::ms()));
 
     const QRect shown = dialog->geometry();
     QCOMPARE(atShow, shown);
@@ -428,7 +428,7 @@ void tst_KelWindow::hairlineWithoutCompositor()
         window.showMaximized();
     else
         window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitBound::ms()));
 
     // The content's edge: with a compositing manager a margin with the
     // shadow lies around it.

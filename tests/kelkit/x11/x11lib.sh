@@ -317,14 +317,44 @@ start_sound_server() {
         -L module-cli-protocol-unix \
         -L "module-null-sink sink_name=out sink_properties=device.description=Out" \
         >"$SOUND_DIR/server.log" 2>&1 &
-    SOUND_SERVER_PID=$!
+    watch_sound_daemon pulseaudio "$SOUND_DIR/server.log"
     wait_until "the sound server" sound_server_started
 }
 
 sound_server_started() {
-    kill -0 "$SOUND_SERVER_PID" 2>/dev/null \
-        || fail "the sound server ended: $(cat "$SOUND_DIR/server.log")"
+    sound_server_serves
     grep -q "Daemon startup complete." "$SOUND_DIR/server.log"
+}
+
+# The server's programs, started last; each ends with the scenario, and an
+# end of its own fails the scenario with its status and log
+# (sound_server_serves).
+SOUND_SERVER_PIDS=()
+SOUND_SERVER_NAMES=()
+SOUND_SERVER_LOGS=()
+
+watch_sound_daemon() { # name log
+    SOUND_SERVER_PIDS+=($!)
+    SOUND_SERVER_NAMES+=("$1")
+    SOUND_SERVER_LOGS+=("$2")
+}
+
+# Fails, naming the program, its exit status and the end of its log, once
+# one of the server's programs has ended by itself. In the scenario's own
+# shell (not in $(...)), which alone can learn the status.
+sound_server_serves() {
+    local index pid status
+    for index in "${!SOUND_SERVER_PIDS[@]}"; do
+        pid=${SOUND_SERVER_PIDS[$index]}
+        kill -0 "$pid" 2>/dev/null && continue
+        status=0
+        wait "$pid" || status=$?
+        SOUND_SERVER_PIDS=()
+        fail "the sound server's ${SOUND_SERVER_NAMES[$index]} (pid $pid) ended with status" \
+            "$status; the end of its log, ${SOUND_SERVER_LOGS[$index]}:" \
+            "$(tail -n 20 "${SOUND_SERVER_LOGS[$index]}")"
+    done
+    return 0
 }
 
 # A PipeWire like the sound tests' (tests/support/privatesoundserver.cpp):
@@ -347,15 +377,15 @@ start_pipewire_server() {
         setpriv --pdeathsig TERM)
     "${daemon[@]}" dbus-daemon --nofork --nopidfile --config-file="$SOUND_DIR/bus.conf" \
         >"$SOUND_DIR/bus.log" 2>&1 &
-    SOUND_SERVER_PIDS=($!)
-    wait_until "the sound server's session bus" test -S "$SOUND_DIR/bus"
+    watch_sound_daemon dbus-daemon "$SOUND_DIR/bus.log"
+    wait_until "the sound server's session bus" sound_file_made "$SOUND_DIR/bus"
     "${daemon[@]}" pipewire >"$SOUND_DIR/pipewire.log" 2>&1 &
-    SOUND_SERVER_PIDS+=($!)
-    wait_until "PipeWire" test -S "$SOUND_DIR/xdg-runtime/pipewire-0"
+    watch_sound_daemon pipewire "$SOUND_DIR/pipewire.log"
+    wait_until "PipeWire" sound_file_made "$SOUND_DIR/xdg-runtime/pipewire-0"
     "${daemon[@]}" wireplumber >"$SOUND_DIR/wireplumber.log" 2>&1 &
-    SOUND_SERVER_PIDS+=($!)
+    watch_sound_daemon wireplumber "$SOUND_DIR/wireplumber.log"
     "${daemon[@]}" pipewire-pulse >"$SOUND_DIR/server.log" 2>&1 &
-    SOUND_SERVER_PIDS+=($!)
+    watch_sound_daemon pipewire-pulse "$SOUND_DIR/server.log"
     export PULSE_SERVER=unix:$SOUND_DIR/xdg-runtime/pulse/native
     export PULSE_CLIENTCONFIG=$SOUND_DIR/client.conf
     export PULSE_RUNTIME_PATH=$SOUND_DIR/runtime PULSE_STATE_PATH=$SOUND_DIR/state
@@ -363,12 +393,13 @@ start_pipewire_server() {
     wait_until "the sound server to make a stream" pipewire_makes_a_stream
 }
 
+sound_file_made() { # socket
+    sound_server_serves
+    test -S "$1"
+}
+
 pipewire_makes_a_stream() {
-    local pid
-    for pid in "${SOUND_SERVER_PIDS[@]}"; do
-        kill -0 "$pid" 2>/dev/null \
-            || fail "the sound server ended: $(tail -n 20 "$SOUND_DIR"/*.log)"
-    done
+    sound_server_serves
     timeout 5 pacat --playback /dev/null >/dev/null 2>&1
 }
 
@@ -381,7 +412,6 @@ no_sound_server() {
 
 # PipeWire's pulse server first, its session bus last.
 stop_sound_server() {
-    [ -n "${SOUND_SERVER_PID:-}" ] && SOUND_SERVER_PIDS=("$SOUND_SERVER_PID")
     [ -n "${SOUND_SERVER_PIDS[*]:-}" ] || return 0
     local index pid deadline=$((SECONDS + X11_TIMEOUT))
     for ((index = ${#SOUND_SERVER_PIDS[@]} - 1; index >= 0; index--)); do
@@ -391,7 +421,6 @@ stop_sound_server() {
             sleep 0.05
         done
     done
-    SOUND_SERVER_PID=
     SOUND_SERVER_PIDS=()
 }
 

@@ -7,6 +7,7 @@
 #include "ui/trimdialog.h"
 #include "ui/widgets/formatscombo.h"
 #include "ui/widgets/resolutionscombo.h"
+#include "waitbound.h"
 #include "widgets/kelbutton.h"
 #include "widgets/kellabel.h"
 #include "windows/kelmessagebox.h"
@@ -123,7 +124,7 @@ void tst_DialogChrome::titleAndControls()
     QFETCH(QString, title);
     std::unique_ptr<KelWindow> dialog(make(m_clip));
     dialog->showWithStrategy(KelWindow::CenteredOnParent);
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), WaitBound::ms()));
 
     KelTitleBar *bar = dialog->titleBar();
     QVERIFY(bar);

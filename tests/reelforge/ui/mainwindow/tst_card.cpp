@@ -11,8 +11,8 @@
 #include "ui/progressbar.h"
 #include "ui/style.h"
 #include "ui/widgets/editablelabel.h"
-#include "waitbound.h"
 #include "ui/widgets/formatscombo.h"
+#include "waitbound.h"
 #include "widgets/keliconlabel.h"
 #include "windows/kelmessagebox.h"
 
@@ -36,9 +36,6 @@ namespace {
 constexpr int NoQuestion = -1;
 constexpr int AnswerNo = 1;
 constexpr int AnswerYes = 2;
-// A preview dialog opens its media first; on a loaded machine that takes a
-// while.
-constexpr int OpenTimeoutMs = 60000;
 
 template<typename T = QWidget>
 T *part(Card *card, const char *name)
@@ -720,7 +717,7 @@ void tst_Card::everyButtonOpensItsWindow()
     if (opens == QLatin1String("folder")) {
         LinkCatcher links({QStringLiteral("file")});
         clickThrough(target);
-        QTRY_COMPARE_WITH_TIMEOUT(links.opened.size(), 1, OpenTimeoutMs);
+        QTRY_COMPARE(links.opened.size(), 1);
         QCOMPARE(links.opened.first(), QUrl::fromLocalFile(QFileInfo(m_clip).absolutePath()));
     } else if (opens == QLatin1String("rename")) {
         clickThrough(target);
@@ -731,7 +728,7 @@ void tst_Card::everyButtonOpensItsWindow()
     } else {
         WindowCatcher catcher(opens.toLatin1());
         clickThrough(target);
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.caught, opens, OpenTimeoutMs);
+        QTRY_COMPARE(catcher.caught, opens);
     }
 }
 

@@ -79,13 +79,14 @@ QString previewStreamAt(PrivateSoundServer &server, int volume)
 }
 
 // Asks the server, at a pace it follows, until the check holds; false once
-// a wait's bound has passed.
+// a wait's bound has passed, or at once when the test has failed (the
+// server's programs are watched).
 template<typename Check>
 bool serverAgrees(Check check)
 {
     const QDeadlineTimer deadline(WaitBound::ms());
     while (!check()) {
-        if (deadline.hasExpired())
+        if (deadline.hasExpired() || QTest::currentTestFailed())
             return false;
         QTest::qWait(50);
     }
@@ -179,7 +180,7 @@ void TestHungSoundServer::opensSilentInTime()
 
 void TestHungSoundServer::resumeServer()
 {
-    m_server.resume();
+    QVERIFY2(m_server.resume(), qPrintable(m_server.error()));
     QTRY_VERIFY(knowsThisProcess(m_server));
 }
 
@@ -203,7 +204,7 @@ void TestHungSoundServer::opensWithSound()
 // through once the server goes on.
 void TestHungSoundServer::firstPreviewOfTheRun()
 {
-    m_server.pause();
+    QVERIFY2(m_server.pause(), qPrintable(m_server.error()));
     opensSilentInTime();
     if (QTest::currentTestFailed())
         return;
@@ -221,7 +222,7 @@ void TestHungSoundServer::laterPreview()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(serverAgrees([this] { return previewStreams(m_server).isEmpty(); }));
-    m_server.pause();
+    QVERIFY2(m_server.pause(), qPrintable(m_server.error()));
     opensSilentInTime();
     if (QTest::currentTestFailed())
         return;
@@ -284,7 +285,7 @@ void TestHungSoundServer::previewsClosedWhileTheServerHangsLeaveNoStream()
             other->waitForFinished(WaitBound::ms());
         }
     });
-    m_server.pause();
+    QVERIFY2(m_server.pause(), qPrintable(m_server.error()));
     for (int opening = 0; opening < openings; ++opening) {
         opensSilentInTime();
         if (QTest::currentTestFailed())
@@ -321,10 +322,7 @@ void TestHungSoundServer::serverStartedAfterTheFirstPreview_data()
 void TestHungSoundServer::serverStartedAfterTheFirstPreview()
 {
     QFETCH(bool, socketLeft);
-    if (socketLeft)
-        m_server.crash();
-    else
-        m_server.stop();
+    QVERIFY2(socketLeft ? m_server.crash() : m_server.stop(), qPrintable(m_server.error()));
     const QString socket = QString::fromLocal8Bit(qgetenv("PULSE_SERVER")).section(':', 1);
     QCOMPARE(QFile::exists(socket), socketLeft);
 
@@ -359,7 +357,7 @@ void TestHungSoundServer::serverStartedAfterTheFirstPreview()
 
 void TestHungSoundServer::cleanup()
 {
-    m_server.resume();
+    QVERIFY2(m_server.resume(), qPrintable(m_server.error()));
 }
 
 void TestHungSoundServer::cleanupTestCase()

@@ -369,7 +369,7 @@ void TestSoundServer::serverThatComesBackServesTheNextPreview()
         QCOMPARE(player.init(m_clip), 0);
         QSignalSpy enabledChanged(player.volumeManager(), &volumemanager::enabledChanged);
         QTRY_VERIFY(!ourStream(m_server).isEmpty());
-        m_server.stop();
+        QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
         QTRY_COMPARE(enabledChanged.count(), 1);
         QCOMPARE(enabledChanged.at(0).at(0).toBool(), false);
     }
