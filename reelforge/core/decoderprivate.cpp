@@ -472,23 +472,26 @@ qint64 decoderprivate::startTime() const
 {
     if (!d->input)
         return 0;
-    // The selected streams' earliest start; other streams may start elsewhere.
     int64_t earliest = AV_NOPTS_VALUE;
-    for (size_t i = 0; i < d->streams.size(); ++i) {
-        if (!d->streams[i])
-            continue;
-        const AVStream *stream = d->input->streams[d->inputIndexOf(int(i))];
-        if (stream->start_time == AV_NOPTS_VALUE)
-            continue;
+    const auto take = [this, &earliest](int index) {
+        const AVStream *stream = MediaUtils::streamAt(d->input.get(), index);
+        if (!stream || stream->start_time == AV_NOPTS_VALUE)
+            return;
         const int64_t start = av_rescale_q(stream->start_time, stream->time_base, TickTimeBase);
         if (earliest == AV_NOPTS_VALUE || start < earliest)
             earliest = start;
+    };
+    // The picture and the sound, selected or not; other streams (subtitles,
+    // data) may start elsewhere.
+    for (size_t i = 0; i < d->streams.size(); ++i) {
+        if (d->streams[i])
+            take(d->inputIndexOf(int(i)));
     }
+    take(MediaUtils::bestVideoStream(d->input.get()));
+    take(MediaUtils::bestStream(d->input.get(), AVMEDIA_TYPE_AUDIO));
     if (earliest != AV_NOPTS_VALUE)
         return earliest;
-    return d->input->start_time != AV_NOPTS_VALUE
-            ? MediaTime::ticksFromMicroseconds(d->input->start_time)
-            : 0;
+    return MediaUtils::startTime(d->input.get());
 }
 
 // Found when the input is opened, which may read it at its far end or

@@ -91,8 +91,10 @@ public:
     // Why the input gave up reading (MediaInput::givenUpProblem); empty
     // while it reads on.
     QString givenUpProblem() const;
-    // The time of the selected streams' first frame (0 when unknown): the
-    // position that stands for the start of the input.
+    // The time of the source's start (0 when unknown): the earliest start of
+    // its picture and its sound, whether selected or not, as the import and
+    // the preview count it. A task that converts one of them counts its
+    // positions from there too.
     qint64 startTime() const;
 
     qint64 duration() const;

@@ -177,6 +177,15 @@ public:
                         qint64 time);
     int progressStream() const { return videoInputIndex >= 0 ? videoInputIndex : audioInputIndex; }
     bool endsTrimmedOutput(AVMediaType type, qint64 time);
+    // Where the output's time starts, given the first frame kept. A picture
+    // and a sound each lie at their own times from the trim's start: frames
+    // come in decoding order, which need not be the order of their times.
+    // A single stream starts with its first frame, where that lies after the
+    // trim's start: no silence or blank is made before it.
+    qint64 outputStart(qint64 firstKept) const
+    {
+        return videoOutputIndex >= 0 && audioOutputIndex >= 0 ? trimStart : firstKept;
+    }
     // Keeps the first reason only: later failures follow from it.
     int fail(int code, const QString &text)
     {
@@ -208,7 +217,9 @@ public:
     qint64 trimEnd = 0;
     qint64 trimStart = 0;
     qint64 firstFrameTime = -1;
-    // The input's own time of its start: frame times are taken relative to it.
+    // The input's own time of its start, the earliest of its picture's and
+    // its sound's whether converted or not: frame times are taken relative
+    // to it, as the import and the preview count the trim the user set.
     qint64 startTime = 0;
     // The stamp of the next audio frame: a running sample count, so that
     // times that jump back in the input never reach the encoder.
@@ -522,9 +533,12 @@ int transcoder::processNextFrame(bool &done)
     if (!frame || time < d->trimStart)
         return 0;
     if (d->firstFrameTime < 0)
-        d->firstFrameTime = time;
+        d->firstFrameTime = d->outputStart(time);
+    // The window's stretch the stream has reached: a stream that starts
+    // late in it has not left the stretch before unconverted.
     if (inputIndex == d->progressStream())
-        d->processedDuration += duration;
+        d->processedDuration = std::max(d->processedDuration + duration,
+                                        time + duration - d->trimStart);
 
     if (type == AVMEDIA_TYPE_VIDEO && (d->watermark || d->subtitles)) {
         ret = d->paintOverlays(frame, time);
