@@ -305,6 +305,11 @@ int decoderprivate::bestStream(AVMediaType type) const
     return MediaUtils::bestStream(d->input.get(), type);
 }
 
+int decoderprivate::unreadableStream(AVMediaType type) const
+{
+    return MediaUtils::unreadableStream(d->input.get(), type);
+}
+
 int decoderprivate::bestVideoStream() const
 {
     if (!d->input)

@@ -53,6 +53,9 @@ public:
     // read already (by a probe), instead of opening the file again.
     int openInput(FormatInputPtr input, const QString &path);
     int bestStream(AVMediaType type) const;
+    // MediaUtils::unreadableStream() of the input: a stream of the type that
+    // it lists and none of whose kind can be read; -1 where there is none.
+    int unreadableStream(AVMediaType type) const;
     // The best video stream that is not an attached picture (cover art).
     int bestVideoStream() const;
     int selectStream(int index);

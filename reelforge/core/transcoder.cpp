@@ -272,6 +272,17 @@ int transcoder::openInputFile(const QString &path)
     d->inputDuration = d->decoder.duration();
     d->totalDuration = d->inputDuration;
 
+    // A picture or sound the source has is converted, or the task fails:
+    // one that starts past the longest reading for it is not found.
+    if (d->useVideo && d->decoder.unreadableStream(AVMEDIA_TYPE_VIDEO) >= 0)
+        return d->fail(AVERROR_STREAM_NOT_FOUND,
+                       userText("the source's picture cannot be read: it starts too far into "
+                                "the file"));
+    if (d->useAudio && d->decoder.unreadableStream(AVMEDIA_TYPE_AUDIO) >= 0)
+        return d->fail(AVERROR_STREAM_NOT_FOUND,
+                       userText("the source's sound cannot be read: it starts too far into "
+                                "the file"));
+
     // The audio stream is read even when it is not converted.
     const int audioIndex = d->decoder.bestStream(AVMEDIA_TYPE_AUDIO);
     if (audioIndex >= 0) {
