@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <QFlags>
 #include <QSize>
 #include <QString>
 
@@ -41,6 +42,10 @@ public:
     // there are cores, several frames at once (throughput, for runs of
     // frames), or within one frame only (latency, for a single frame).
     enum class VideoThreading { Frames, Slices };
+    // The selected streams by whose first frames a seek's landing is judged
+    // (seekToPictureAt).
+    enum LandingStream { PictureLanding = 0x1, SoundLanding = 0x2 };
+    Q_DECLARE_FLAGS(LandingStreams, LandingStream)
 
     // Asked while FFmpeg waits on the inputs that openInputFile and reopen
     // open from then on.
@@ -76,10 +81,15 @@ public:
     // decoded. The seek then goes further back until the first picture and
     // the first sound decoded lie at or before the position (or at their
     // stream's first frame, where that lies after it), and last of all
-    // reads the input from its start. An input read from its start again
+    // reads the input from its start. Only the judged streams count, and of
+    // them only those with packets near the position: a sound that ended
+    // long before it is not waited for. An input read from its start again
     // anyway is so once. Without a stream selected it is seek() with the
     // backward flag.
-    int seekToPictureAt(qint64 position);
+    int seekToPictureAt(qint64 position, LandingStreams judged = {PictureLanding, SoundLanding});
+    // Packets that lie past the position end the input, until the next
+    // seek: decode() hands out what the decoders hold, then AVERROR_EOF.
+    void stopReadingAt(qint64 position);
     // Decoded video frames that start before the position are dropped before
     // they are filtered; the lowest qint64 keeps them all (the default).
     void dropVideoBefore(qint64 position);
@@ -137,3 +147,5 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(decoderprivate::LandingStreams)

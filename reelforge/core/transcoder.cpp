@@ -488,7 +488,11 @@ int transcoder::rewind()
     // Reading starts at the input's start anyway; some inputs cannot seek.
     if (d->trimStart <= 0)
         return 0;
-    const int ret = d->decoder.seekToPictureAt(d->startTime + d->trimStart);
+    // A stream that is read but not converted need not land anywhere.
+    decoderprivate::LandingStreams judged = decoderprivate::PictureLanding;
+    if (d->audioOutputIndex >= 0)
+        judged |= decoderprivate::SoundLanding;
+    const int ret = d->decoder.seekToPictureAt(d->startTime + d->trimStart, judged);
     if (ret >= 0)
         return 0;
     // Frames before the trim start are dropped as they come.
@@ -597,16 +601,24 @@ int transcoder::processNextFrame(bool &done)
 }
 
 // A frame past the trim end ends its own stream only: the other one may lag
-// behind it in the file and still have frames inside the window.
+// behind it in the file and still have frames inside the window. It is
+// read on up to that lag, the ended stream no longer decoded: a sound that
+// ended long before the window costs no more than its packets' reading.
 bool transcoder::Private::endsTrimmedOutput(AVMediaType type, qint64 time)
 {
-    if (type == AVMEDIA_TYPE_VIDEO)
-        videoEnded = true;
-    else if (type == AVMEDIA_TYPE_AUDIO)
-        audioEnded = true;
+    bool *ended = type == AVMEDIA_TYPE_VIDEO ? &videoEnded
+            : type == AVMEDIA_TYPE_AUDIO     ? &audioEnded
+                                             : nullptr;
+    if (!ended || *ended)
+        return false;
+    *ended = true;
     const bool allEnded = (videoOutputIndex < 0 || videoEnded)
             && (audioOutputIndex < 0 || audioEnded);
-    return allEnded || time >= trimEnd + MaxInterleaveLag;
+    if (allEnded || time >= trimEnd + MaxInterleaveLag)
+        return true;
+    decoder.closeStreams(type == AVMEDIA_TYPE_VIDEO ? videoInputIndex : audioInputIndex);
+    decoder.stopReadingAt(startTime + trimEnd + MaxInterleaveLag);
+    return false;
 }
 
 qint64 transcoder::progressValue() const

@@ -326,6 +326,8 @@ private slots:
     void trimBeforeFirstPicture();
     void soundOnlyTrimOfLateSound_data();
     void soundOnlyTrimOfLateSound();
+    void lateTrimOfShortSound_data();
+    void lateTrimOfShortSound();
     void nothingKeptLeavesNoFile_data();
     void nothingKeptLeavesNoFile();
     void videoSettings_data();
@@ -770,6 +772,48 @@ void tst_Transcoder::soundOnlyTrimOfLateSound()
     const double last = toneTimeAt(decoded, length - 0.35) + 0.35 + soundDelay;
     QVERIFY2(std::abs(first - keptFrom) < 0.05, qPrintable(QString::number(first)));
     QVERIFY2(std::abs(last - keptTo) < 0.05, qPrintable(QString::number(last)));
+}
+
+void tst_Transcoder::lateTrimOfShortSound_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("withSound");
+
+    QTest::newRow("MPEG-TS") << "shortsound.ts" << true;
+    QTest::newRow("Matroska") << "shortsound.mkv" << true;
+    QTest::newRow("MP4, picture only") << "shortsound.mp4" << false;
+}
+
+// A long recording whose sound lasts its first seconds only, trimmed far
+// past them: the trim is read from the key frame before its start, as the
+// picture alone would be, and not from the source's start.
+void tst_Transcoder::lateTrimOfShortSound()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, withSound);
+
+    const QString source = m_media.makeWith(fileName,
+                                            {"-f", "lavfi", "-i",
+                                             "testsrc2=size=160x120:rate=25:duration=60", "-f",
+                                             "lavfi", "-i", "sine=duration=5", "-c:v", "libx264",
+                                             "-preset", "ultrafast", "-g", "25", "-c:a", "aac"});
+    QVERIFY(!source.isEmpty());
+    Task task;
+    task.source = source;
+    task.target = target(fileName + ".trimmed.mp4");
+    task.video = videoInfo("h264_mf", QSize(160, 120));
+    task.audio = audioInfo("aac_mf", 128);
+    task.useAudio = withSound;
+    task.trimStart = 50 * Second;
+    task.trimEnd = 52 * Second;
+    const Run run = convert(task);
+    QCOMPARE(run.result, 0);
+
+    QCOMPARE(probe(task.target).videoFrames(), 50);
+    // The frames read are about those of the 2 s trimmed: the pictures from
+    // a key frame a second before at most (a transport stream lands past the
+    // one at the start), none of the sound 45 s before.
+    QVERIFY2(run.steps <= 2 * 50, qPrintable(QString::number(run.steps)));
 }
 
 void tst_Transcoder::nothingKeptLeavesNoFile_data()
