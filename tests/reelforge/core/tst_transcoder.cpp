@@ -781,7 +781,8 @@ void tst_Transcoder::lateTrimOfShortSound_data()
 
     QTest::newRow("MPEG-TS") << "shortsound.ts" << true;
     QTest::newRow("Matroska") << "shortsound.mkv" << true;
-    QTest::newRow("MP4, picture only") << "shortsound.mp4" << false;
+    // The sound is read but not converted: where it lands does not count.
+    QTest::newRow("MPEG-TS, picture only") << "shortsound.ts" << false;
 }
 
 // A long recording whose sound lasts its first seconds only, trimmed far
@@ -800,7 +801,7 @@ void tst_Transcoder::lateTrimOfShortSound()
     QVERIFY(!source.isEmpty());
     Task task;
     task.source = source;
-    task.target = target(fileName + ".trimmed.mp4");
+    task.target = target(fileName + (withSound ? ".trimmed.mp4" : ".picture.mp4"));
     task.video = videoInfo("h264_mf", QSize(160, 120));
     task.audio = audioInfo("aac_mf", 128);
     task.useAudio = withSound;
