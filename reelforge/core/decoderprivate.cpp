@@ -177,7 +177,7 @@ public:
     bool isDroppedBeforeFiltering(const StreamContext &context) const;
     qint64 firstFrameBy(int selected, qint64 position) const;
     bool landedPast(qint64 pictureBy, qint64 soundBy);
-    bool liesPast(const AVPacket *packet, qint64 time) const;
+    qint64 packetTicks(const AVPacket *packet) const;
     void resetInputState();
 
     // Settings
@@ -206,6 +206,9 @@ public:
     // While a seek's landing is judged, packets past this time end the
     // reading (PassedLandingWindow); NoTime otherwise.
     qint64 landingWindowEnd = NoTime;
+    // The time of the first packet read for that judgement: where the seek
+    // landed.
+    qint64 landingFirstRead = NoTime;
     // Packets past this time end the input (stopReadingAt()); NoTime: none.
     qint64 readEnd = NoTime;
     qint64 inputDuration = -1;
@@ -935,7 +938,7 @@ int decoderprivate::Private::readIntoReadyFrames()
                 return pendingError = ret;
             continue;
         }
-        if (ret >= 0 && readEnd != NoTime && liesPast(current, readEnd))
+        if (ret >= 0 && readEnd != NoTime && packetTicks(current) > readEnd)
             ret = AVERROR_EOF;
         if (ret == AVERROR_EOF) {
             // The decoders and filters still hold the last frames.
@@ -958,7 +961,10 @@ int decoderprivate::Private::readIntoReadyFrames()
         if (landingWindowEnd != NoTime) {
             if (context)
                 context->packetRead = true;
-            if (liesPast(current, landingWindowEnd))
+            const qint64 time = packetTicks(current);
+            if (landingFirstRead == NoTime)
+                landingFirstRead = time;
+            if (time > landingWindowEnd)
                 return PassedLandingWindow;
             if (context && context->passedOver)
                 continue;
@@ -1290,13 +1296,14 @@ qint64 decoderprivate::Private::firstFrameBy(int selected, qint64 position) cons
 // Whether the first picture or the first sound decoded from the read
 // position lies past the time it must start by (NoTime: the stream is not
 // judged). Once a stream's first frame is seen, its packets are passed over
-// undecoded. A stream with no packet read until the packets of the input
-// pass the latest of those times by MaxInterleaveLag, or until its end, has
-// nothing near the position (a sound that ended long before it, a picture
-// that starts after it): it does not make the landing late. One whose
-// packets were read without a frame coming (a picture that needs the key
-// frame before the landing) does. A failure to read is left for the reading
-// that follows to meet.
+// undecoded. A stream with no packet read from a landing at or before its
+// time until the packets of the input pass the latest of those times by
+// MaxInterleaveLag, or until its end, has nothing near the position (a
+// sound that ended long before it, a picture that starts after it): it
+// does not make the landing late. One whose packets were read without a
+// frame coming (a picture that needs the key frame before the landing)
+// does, and so does a landing past its time. A failure to read is left for
+// the reading that follows to meet.
 bool decoderprivate::Private::landedPast(qint64 pictureBy, qint64 soundBy)
 {
     struct Judged
@@ -1322,6 +1329,7 @@ bool decoderprivate::Private::landedPast(qint64 pictureBy, qint64 soundBy)
                                              return a.by < b.by;
                                          });
     landingWindowEnd = latest != judged.end() ? latest->by + MaxInterleaveLag : NoTime;
+    landingFirstRead = NoTime;
     const auto finish = [this](bool past) {
         landingWindowEnd = NoTime;
         for (const auto &context : streams) {
@@ -1353,18 +1361,20 @@ bool decoderprivate::Private::landedPast(qint64 pictureBy, qint64 soundBy)
             ++seen;
         }
     }
-    return finish(std::any_of(judged.begin(), judged.end(), [](const Judged &entry) {
-        return !entry.seen && entry.context->packetRead;
+    return finish(std::any_of(judged.begin(), judged.end(), [this](const Judged &entry) {
+        return !entry.seen
+                && (entry.context->packetRead || landingFirstRead == NoTime
+                    || landingFirstRead > entry.by);
     }));
 }
 
-bool decoderprivate::Private::liesPast(const AVPacket *packet, qint64 time) const
+// NoTime for a packet without a time, which lies past no time.
+qint64 decoderprivate::Private::packetTicks(const AVPacket *packet) const
 {
-    const int64_t packetTime = MediaUtils::packetTime(packet);
-    if (packetTime == AV_NOPTS_VALUE)
-        return false;
-    const AVStream *stream = input->streams[packet->stream_index];
-    return av_rescale_q(packetTime, stream->time_base, TickTimeBase) > time;
+    const int64_t time = MediaUtils::packetTime(packet);
+    if (time == AV_NOPTS_VALUE)
+        return NoTime;
+    return av_rescale_q(time, input->streams[packet->stream_index]->time_base, TickTimeBase);
 }
 
 void decoderprivate::Private::resetInputState()

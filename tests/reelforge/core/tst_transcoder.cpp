@@ -123,8 +123,10 @@ struct Probe
 Probe probe(const QString &path)
 {
     QProcess process;
+    // Far enough to find a picture or sound that starts seconds late.
     process.start("ffprobe",
-                  {"-v", "error", "-of", "json", "-count_frames", "-show_entries",
+                  {"-v", "error", "-analyzeduration", "60000000", "-of", "json", "-count_frames",
+                   "-show_entries",
                    "stream=codec_type,codec_name,pix_fmt,width,height,r_frame_rate,channels,"
                    "nb_read_frames,duration,start_time:format=duration,start_time",
                    path});
@@ -616,6 +618,10 @@ void tst_Transcoder::trimBeforeFirstPicture_data()
     // The video stream is not read, but FFmpeg still seeks on it.
     QTest::newRow("Matroska to sound only, 1 s to 6 s")
             << "late3.mkv" << 3.0 << 1 * Second << 6 * Second << false;
+    // It lands at the first picture, more than the interleave lag past the
+    // position: the sound there is no sound that ended before it.
+    QTest::newRow("Matroska to sound only, picture 7 s late, 1 s to 9 s")
+            << "late7.mkv" << 7.0 << 1 * Second << 9 * Second << false;
 }
 
 // A recording whose picture starts after its sound, trimmed from before the
@@ -629,18 +635,19 @@ void tst_Transcoder::trimBeforeFirstPicture()
     QFETCH(qint64, end);
     QFETCH(bool, picture);
 
-    constexpr double Seconds = 7;
+    // Four seconds of picture at least.
+    const double seconds = std::max(7.0, pictureDelay + 4);
     const QString source = m_media.makeWith(fileName,
                                             {"-f",
                                              "lavfi",
                                              "-i",
-                                             QStringLiteral("sine=duration=%1").arg(Seconds),
+                                             QStringLiteral("sine=duration=%1").arg(seconds),
                                              "-itsoffset",
                                              QString::number(pictureDelay),
                                              "-f",
                                              "lavfi",
                                              "-i",
-                                             numberedPictures(Seconds - pictureDelay),
+                                             numberedPictures(seconds - pictureDelay),
                                              "-map",
                                              "1:v",
                                              "-map",
