@@ -44,39 +44,9 @@ constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
 // into ticks, may be this far apart.
 constexpr qint64 StartRounding = MediaTime::ticksFromMilliseconds(1);
 
-// Whether the first picture or the first sound decoded from the read
-// position lies past the time it must start by. A failure to read is left
-// for the reading that follows to meet.
-bool landedPast(decoderprivate &decoder, qint64 pictureBy, qint64 soundBy)
-{
-    bool pictureSeen = pictureBy == NoTime;
-    bool soundSeen = soundBy == NoTime;
-    while (!pictureSeen || !soundSeen) {
-        AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
-        qint64 pts = -1;
-        // Asked for no frame, the decoder keeps each one spare at once.
-        const int ret = decoder.decode(&type, nullptr, &pts, nullptr);
-        if (ret == AVERROR_EOF)
-            return true;
-        if (ret < 0)
-            return false;
-        if (type == AVMEDIA_TYPE_VIDEO && !pictureSeen) {
-            if (pts > pictureBy)
-                return true;
-            pictureSeen = true;
-        } else if (type == AVMEDIA_TYPE_AUDIO && !soundSeen) {
-            if (pts > soundBy)
-                return true;
-            soundSeen = true;
-        }
-        // Frames this far on mean that the other stream's first frame
-        // before them was never decoded.
-        const qint64 awaited = pictureSeen ? soundBy : pictureBy;
-        if (awaited != NoTime && pts > awaited + MaxInterleaveLag)
-            return true;
-    }
-    return false;
-}
+// What the reading for a seek's landing gives once the packets read pass
+// the time it waits until.
+constexpr int PassedLandingWindow = FFERRTAG('L', 'N', 'D', 'W');
 
 bool isValidRate(AVRational rate)
 {
@@ -143,6 +113,11 @@ struct decoderprivate::StreamContext
     // AV_TIME_BASE units, for inputs whose times may restart.
     int64_t lastDts = AV_NOPTS_VALUE;
     int64_t nextDts = AV_NOPTS_VALUE;
+    // While a seek's landing is judged: the stream's packets are passed over
+    // undecoded (it is judged already, or not at all), and whether one was
+    // read.
+    bool passedOver = false;
+    bool packetRead = false;
 
     AVMediaType type() const { return decoder->codec_type; }
     AVFilterContext *outputSink() const { return chunkSink ? chunkSink : sinkContext; }
@@ -201,6 +176,8 @@ public:
     void emptyGraph(StreamContext &context);
     bool isDroppedBeforeFiltering(const StreamContext &context) const;
     qint64 firstFrameBy(int selected, qint64 position) const;
+    bool landedPast(qint64 pictureBy, qint64 soundBy);
+    qint64 packetTicks(const AVPacket *packet) const;
     void resetInputState();
 
     // Settings
@@ -226,6 +203,14 @@ public:
 
     qint64 seekTarget = -1;
     qint64 dropVideoBefore = std::numeric_limits<qint64>::min();
+    // While a seek's landing is judged, packets past this time end the
+    // reading (PassedLandingWindow); NoTime otherwise.
+    qint64 landingWindowEnd = NoTime;
+    // The time of the first packet read for that judgement: where the seek
+    // landed.
+    qint64 landingFirstRead = NoTime;
+    // Packets past this time end the input (stopReadingAt()); NoTime: none.
+    qint64 readEnd = NoTime;
     qint64 inputDuration = -1;
     bool endOfInput = false;
     // Nothing was read of the input since it was opened: it stands at its
@@ -303,6 +288,11 @@ int decoderprivate::bestStream(AVMediaType type) const
     if (!d->input)
         return AVERROR_STREAM_NOT_FOUND;
     return MediaUtils::bestStream(d->input.get(), type);
+}
+
+int decoderprivate::unreadableStream(AVMediaType type) const
+{
+    return MediaUtils::unreadableStream(d->input.get(), type);
 }
 
 int decoderprivate::bestVideoStream() const
@@ -405,10 +395,14 @@ int decoderprivate::seek(qint64 position, int flags)
     return av_seek_frame(d->input.get(), -1, MediaTime::microsecondsFromTicks(position), flags);
 }
 
-int decoderprivate::seekToPictureAt(qint64 position)
+int decoderprivate::seekToPictureAt(qint64 position, LandingStreams judged)
 {
-    const StreamContext *picture = d->streamContext(d->videoStreamIndex);
-    const StreamContext *sound = d->streamContext(d->audioStreamIndex);
+    const StreamContext *picture = judged.testFlag(PictureLanding)
+            ? d->streamContext(d->videoStreamIndex)
+            : nullptr;
+    const StreamContext *sound = judged.testFlag(SoundLanding)
+            ? d->streamContext(d->audioStreamIndex)
+            : nullptr;
     // An input read from its start again lands before every position:
     // checking where it landed would decode the span up to it twice.
     if ((!picture && !sound) || !d->input || !MediaInput::seeksInPlace(d->input.get()))
@@ -418,7 +412,7 @@ int decoderprivate::seekToPictureAt(qint64 position)
     const qint64 earliest = startTime();
     return MediaUtils::seekBackUntilLanded(
             position, earliest, [this](qint64 from) { return seek(from, AVSEEK_FLAG_BACKWARD); },
-            [&] { return landedPast(*this, pictureBy, soundBy); },
+            [&] { return d->landedPast(pictureBy, soundBy); },
             // As an untrimmed reading reads it.
             [&] { return d->unread || reopen() >= 0 ? 0 : seek(earliest, AVSEEK_FLAG_BACKWARD); });
 }
@@ -472,23 +466,26 @@ qint64 decoderprivate::startTime() const
 {
     if (!d->input)
         return 0;
-    // The selected streams' earliest start; other streams may start elsewhere.
     int64_t earliest = AV_NOPTS_VALUE;
-    for (size_t i = 0; i < d->streams.size(); ++i) {
-        if (!d->streams[i])
-            continue;
-        const AVStream *stream = d->input->streams[d->inputIndexOf(int(i))];
-        if (stream->start_time == AV_NOPTS_VALUE)
-            continue;
+    const auto take = [this, &earliest](int index) {
+        const AVStream *stream = MediaUtils::streamAt(d->input.get(), index);
+        if (!stream || stream->start_time == AV_NOPTS_VALUE)
+            return;
         const int64_t start = av_rescale_q(stream->start_time, stream->time_base, TickTimeBase);
         if (earliest == AV_NOPTS_VALUE || start < earliest)
             earliest = start;
+    };
+    // The picture and the sound, selected or not; other streams (subtitles,
+    // data) may start elsewhere.
+    for (size_t i = 0; i < d->streams.size(); ++i) {
+        if (d->streams[i])
+            take(d->inputIndexOf(int(i)));
     }
+    take(MediaUtils::bestVideoStream(d->input.get()));
+    take(MediaUtils::bestStream(d->input.get(), AVMEDIA_TYPE_AUDIO));
     if (earliest != AV_NOPTS_VALUE)
         return earliest;
-    return d->input->start_time != AV_NOPTS_VALUE
-            ? MediaTime::ticksFromMicroseconds(d->input->start_time)
-            : 0;
+    return MediaUtils::startTime(d->input.get());
 }
 
 // Found when the input is opened, which may read it at its far end or
@@ -511,6 +508,11 @@ int decoderprivate::rotation() const
 void decoderprivate::setTargetSize(const QSize &size)
 {
     d->targetSize = size;
+}
+
+void decoderprivate::stopReadingAt(qint64 position)
+{
+    d->readEnd = position;
 }
 
 void decoderprivate::dropVideoBefore(qint64 position)
@@ -936,6 +938,8 @@ int decoderprivate::Private::readIntoReadyFrames()
                 return pendingError = ret;
             continue;
         }
+        if (ret >= 0 && readEnd != NoTime && packetTicks(current) > readEnd)
+            ret = AVERROR_EOF;
         if (ret == AVERROR_EOF) {
             // The decoders and filters still hold the last frames.
             endOfInput = true;
@@ -954,6 +958,17 @@ int decoderprivate::Private::readIntoReadyFrames()
 
         const int selected = selectedOf(current->stream_index);
         StreamContext *context = streamContext(selected);
+        if (landingWindowEnd != NoTime) {
+            if (context)
+                context->packetRead = true;
+            const qint64 time = packetTicks(current);
+            if (landingFirstRead == NoTime)
+                landingFirstRead = time;
+            if (time > landingWindowEnd)
+                return PassedLandingWindow;
+            if (context && context->passedOver)
+                continue;
+        }
         if (!context)
             continue;
         if (input->iformat->flags & AVFMT_TS_DISCONT)
@@ -1222,6 +1237,7 @@ void decoderprivate::Private::forgetReading(bool keepVideoGraphs)
             context->freeGraphs();
     }
     endOfInput = false;
+    readEnd = NoTime;
     pendingError = 0;
     damagedRun = 0;
     timestampOffset = 0;
@@ -1275,6 +1291,90 @@ qint64 decoderprivate::Private::firstFrameBy(int selected, qint64 position) cons
                                        context->packetTimeBase);
     const qint64 first = av_rescale_q(start, context->packetTimeBase, TickTimeBase);
     return first > position ? first + StartRounding : position;
+}
+
+// Whether the first picture or the first sound decoded from the read
+// position lies past the time it must start by (NoTime: the stream is not
+// judged). Once a stream's first frame is seen, its packets are passed over
+// undecoded. A stream with no packet read from a landing at or before its
+// time until the packets of the input pass the latest of those times by
+// MaxInterleaveLag, or until its end, has nothing near the position (a
+// sound that ended long before it, a picture that starts after it): it
+// does not make the landing late. One whose packets were read without a
+// frame coming (a picture that needs the key frame before the landing)
+// does, and so does a landing past its time. A failure to read is left for
+// the reading that follows to meet.
+bool decoderprivate::Private::landedPast(qint64 pictureBy, qint64 soundBy)
+{
+    struct Judged
+    {
+        StreamContext *context;
+        qint64 by;
+        bool seen;
+    };
+    std::vector<Judged> judged;
+    for (const auto &context : streams) {
+        if (!context)
+            continue;
+        const qint64 by = context->type() == AVMEDIA_TYPE_VIDEO ? pictureBy
+                : context->type() == AVMEDIA_TYPE_AUDIO         ? soundBy
+                                                                : NoTime;
+        context->packetRead = false;
+        context->passedOver = by == NoTime;
+        if (by != NoTime)
+            judged.push_back({context.get(), by, false});
+    }
+    const auto latest = std::max_element(judged.begin(), judged.end(),
+                                         [](const Judged &a, const Judged &b) {
+                                             return a.by < b.by;
+                                         });
+    landingWindowEnd = latest != judged.end() ? latest->by + MaxInterleaveLag : NoTime;
+    landingFirstRead = NoTime;
+    const auto finish = [this](bool past) {
+        landingWindowEnd = NoTime;
+        for (const auto &context : streams) {
+            if (context)
+                context->passedOver = false;
+        }
+        return past;
+    };
+
+    size_t seen = 0;
+    while (seen < judged.size()) {
+        if (frames.readyCount() == 0) {
+            const int ret = readIntoReadyFrames();
+            if (ret == PassedLandingWindow || ret == AVERROR_EOF)
+                break;
+            if (ret < 0)
+                return finish(false);
+        }
+        qint64 pts = -1;
+        const StreamContext *context = streamContext(
+                frames.handOutReady(nullptr, nullptr, &pts, nullptr));
+        for (Judged &entry : judged) {
+            if (entry.context != context || entry.seen)
+                continue;
+            if (pts > entry.by)
+                return finish(true);
+            entry.seen = true;
+            entry.context->passedOver = true;
+            ++seen;
+        }
+    }
+    return finish(std::any_of(judged.begin(), judged.end(), [this](const Judged &entry) {
+        return !entry.seen
+                && (entry.context->packetRead || landingFirstRead == NoTime
+                    || landingFirstRead > entry.by);
+    }));
+}
+
+// NoTime for a packet without a time, which lies past no time.
+qint64 decoderprivate::Private::packetTicks(const AVPacket *packet) const
+{
+    const int64_t time = MediaUtils::packetTime(packet);
+    if (time == AV_NOPTS_VALUE)
+        return NoTime;
+    return av_rescale_q(time, input->streams[packet->stream_index]->time_base, TickTimeBase);
 }
 
 void decoderprivate::Private::resetInputState()

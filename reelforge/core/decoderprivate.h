@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <QFlags>
 #include <QSize>
 #include <QString>
 
@@ -41,6 +42,10 @@ public:
     // there are cores, several frames at once (throughput, for runs of
     // frames), or within one frame only (latency, for a single frame).
     enum class VideoThreading { Frames, Slices };
+    // The selected streams by whose first frames a seek's landing is judged
+    // (seekToPictureAt).
+    enum LandingStream { PictureLanding = 0x1, SoundLanding = 0x2 };
+    Q_DECLARE_FLAGS(LandingStreams, LandingStream)
 
     // Asked while FFmpeg waits on the inputs that openInputFile and reopen
     // open from then on.
@@ -53,6 +58,9 @@ public:
     // read already (by a probe), instead of opening the file again.
     int openInput(FormatInputPtr input, const QString &path);
     int bestStream(AVMediaType type) const;
+    // MediaUtils::unreadableStream() of the input: a stream of the type that
+    // it lists and none of whose kind can be read; -1 where there is none.
+    int unreadableStream(AVMediaType type) const;
     // The best video stream that is not an attached picture (cover art).
     int bestVideoStream() const;
     int selectStream(int index);
@@ -73,10 +81,15 @@ public:
     // decoded. The seek then goes further back until the first picture and
     // the first sound decoded lie at or before the position (or at their
     // stream's first frame, where that lies after it), and last of all
-    // reads the input from its start. An input read from its start again
+    // reads the input from its start. Only the judged streams count, and of
+    // them only those with packets near the position: a sound that ended
+    // long before it is not waited for. An input read from its start again
     // anyway is so once. Without a stream selected it is seek() with the
     // backward flag.
-    int seekToPictureAt(qint64 position);
+    int seekToPictureAt(qint64 position, LandingStreams judged = {PictureLanding, SoundLanding});
+    // Packets that lie past the position end the input, until the next
+    // seek: decode() hands out what the decoders hold, then AVERROR_EOF.
+    void stopReadingAt(qint64 position);
     // Decoded video frames that start before the position are dropped before
     // they are filtered; the lowest qint64 keeps them all (the default).
     void dropVideoBefore(qint64 position);
@@ -91,8 +104,10 @@ public:
     // Why the input gave up reading (MediaInput::givenUpProblem); empty
     // while it reads on.
     QString givenUpProblem() const;
-    // The time of the selected streams' first frame (0 when unknown): the
-    // position that stands for the start of the input.
+    // The time of the source's start (0 when unknown): the earliest start of
+    // its picture and its sound, whether selected or not, as the import and
+    // the preview count it. A task that converts one of them counts its
+    // positions from there too.
     qint64 startTime() const;
 
     qint64 duration() const;
@@ -132,3 +147,5 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(decoderprivate::LandingStreams)

@@ -587,7 +587,11 @@ AVMediaFileInfo mediaimport::probeInput(AVFormatContext *input, const QString &p
     // the decoder up for the stream it found.
     info.videoDecoderMissing = info.hasVideo && !hasDecoder(input->streams[video]);
 
-    const int audio = bestStream(input, AVMEDIA_TYPE_AUDIO);
+    // A sound listed but not found (it starts past the longest reading for
+    // it) is sound the file has: its conversion says it cannot be read.
+    int audio = bestStream(input, AVMEDIA_TYPE_AUDIO);
+    if (audio < 0)
+        audio = unreadableStream(input, AVMEDIA_TYPE_AUDIO);
     if (audio >= 0)
         readAudioFacts(info, input, input->streams[audio], path);
     info.audioDecoderMissing = info.hasAudio && !hasDecoder(input->streams[audio]);

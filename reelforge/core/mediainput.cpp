@@ -3,6 +3,7 @@
 #include "core/corelogging.h"
 #include "core/heldsegments.h"
 #include "core/id3tags.h"
+#include "core/mediautils.h"
 #include "core/nestedplaylists.h"
 #include "core/platform/sourcefile.h"
 #include "core/playlistgate.h"
@@ -34,6 +35,13 @@ constexpr char FileUrlPrefix[] = "file:";
 constexpr char HlsFormatName[] = "hls";
 // What ends a live playlist read as listed, past its last line.
 constexpr char EndMark[] = "\n#EXT-X-ENDLIST\n";
+// How far the streams' information is read of a source whose picture or
+// sound FFmpeg's default reading (5 s, 7 s of a transport stream) did not
+// reach: far enough for a stream that starts half a minute after the other,
+// and no further than this many bytes, so that a large file with a stream
+// that never starts still opens in a moment.
+constexpr int64_t LateStreamAnalyzeDuration = 60 * int64_t(AV_TIME_BASE);
+constexpr int64_t LateStreamProbeBytes = 128 * 1024 * 1024;
 
 // A format context not yet given to avformat_open_input, which frees it on
 // failure.
@@ -553,12 +561,15 @@ void keepOneVariant(AVFormatContext *input, InputState &state)
     state.keptAudio = audio;
 }
 
+// How far the streams' information is read.
+enum class Probing { Default, LateStreams };
+
 // Opens the source for the input whose state is given, as every file of it
 // is opened: it is judged before FFmpeg reads any of it, and FFmpeg reads
 // it through the very file that was judged. A source FFmpeg reads as a
 // playlist takes the gate, and the input reads one variant of it.
-Opened openReading(const QString &path, StreamInfo streamInfo,
-                   std::unique_ptr<InputState> inputState)
+Opened openOnce(const QString &path, StreamInfo streamInfo, std::unique_ptr<InputState> inputState,
+                Probing probing)
 {
     Opened result;
     auto data = std::make_unique<SourceIoData>();
@@ -635,6 +646,10 @@ Opened openReading(const QString &path, StreamInfo streamInfo,
         if (isPlaylistFormat(format))
             keepOneVariant(raw, *state);
         if (streamInfo == StreamInfo::Read) {
+            if (probing == Probing::LateStreams) {
+                raw->max_analyze_duration = LateStreamAnalyzeDuration;
+                raw->probesize = LateStreamProbeBytes;
+            }
             result.error = avformat_find_stream_info(raw, nullptr);
             result.streamInfoFailed = result.error < 0;
         }
@@ -650,6 +665,30 @@ Opened openReading(const QString &path, StreamInfo streamInfo,
     if (result.error < 0)
         result.input.reset();
     return result;
+}
+
+// Opens the source as openOnce() does; where its picture or sound starts
+// too late for FFmpeg's default reading to find it, the source is opened
+// again and its streams' information read further, so that the input has
+// both (a TV capture whose sound starts seconds after its picture). The
+// first input is closed before, its gate kept between the two.
+Opened openReading(const QString &path, StreamInfo streamInfo,
+                   std::unique_ptr<InputState> inputState)
+{
+    Opened opened = openOnce(path, streamInfo, std::move(inputState), Probing::Default);
+    const InputState *state = stateOf(opened.input.get());
+    if (streamInfo != StreamInfo::Read || !state || state->isInterrupted() || state->givesUp()
+        || (MediaUtils::unreadableStream(opened.input.get(), AVMEDIA_TYPE_VIDEO) < 0
+            && MediaUtils::unreadableStream(opened.input.get(), AVMEDIA_TYPE_AUDIO) < 0))
+        return opened;
+    qCInfo(lcDecoder).noquote() << "A stream of" << path
+                                << "starts past the first seconds; reading further for it";
+    auto again = std::make_unique<InputState>(state->interrupted, state->reading, state->held,
+                                              state->reportTo);
+    const PlaylistGate::Pass kept = state->reading.gate ? state->reading.gate->reenter()
+                                                        : PlaylistGate::Pass();
+    opened.input.reset();
+    return openOnce(path, streamInfo, std::move(again), Probing::LateStreams);
 }
 
 } // namespace

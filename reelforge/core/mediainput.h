@@ -81,7 +81,10 @@ struct PlaylistReading
 // highest bandwidth the master states, the first of equals. Only that
 // variant's files (and its renditions') are held; it is the one read.
 // When nothing could be read because a file was refused, fileProblem says
-// so. With StreamInfo::Read the streams' information is read as well.
+// so. With StreamInfo::Read the streams' information is read as well: of a
+// source that lists a picture or a sound whose packets start past what
+// FFmpeg reads for it by default, further, up to a minute and a bound in
+// bytes, so that both are known.
 Opened open(const QString &path, StreamInfo streamInfo, const Interrupt &interrupted = {},
             const PlaylistReading &reading = {});
 // Another opening of an input's source, to take its place: with the

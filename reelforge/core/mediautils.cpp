@@ -235,6 +235,33 @@ int bestVideoStream(AVFormatContext *input)
     return AVERROR_STREAM_NOT_FOUND;
 }
 
+bool hasParameters(const AVStream *stream)
+{
+    const AVCodecParameters *parameters = stream->codecpar;
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO)
+        return parameters->width > 0 && parameters->height > 0
+                && parameters->format != AV_PIX_FMT_NONE;
+    return parameters->sample_rate > 0 && parameters->ch_layout.nb_channels > 0;
+}
+
+// More reading tells nothing of a stream without a decoder.
+int unreadableStream(const AVFormatContext *input, AVMediaType type)
+{
+    int unreadable = -1;
+    for (unsigned i = 0; input && i < input->nb_streams; ++i) {
+        const AVStream *stream = input->streams[i];
+        if (stream->codecpar->codec_type != type || stream->discard >= AVDISCARD_ALL
+            || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            || !avcodec_find_decoder(stream->codecpar->codec_id))
+            continue;
+        if (hasParameters(stream))
+            return -1;
+        if (unreadable < 0)
+            unreadable = int(i);
+    }
+    return unreadable;
+}
+
 OpenedDecoder openDecoder(const AVStream *stream,
                           const std::function<void(AVCodecContext *)> &configure)
 {

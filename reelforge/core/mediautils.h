@@ -64,6 +64,15 @@ int bestStream(AVFormatContext *input, AVMediaType type);
 // negative code.
 int bestVideoStream(AVFormatContext *input);
 
+// Whether the stream has what its decoder needs to be opened and converted
+// from: a picture's size and pixel format, a sound's rate and channels.
+bool hasParameters(const AVStream *stream);
+// A stream of the type that the input lists and reads, and that has a
+// decoder, where none of that type got its parameters: its packets start
+// past what the streams' information was read from, or never come. Cover
+// art does not count. Its index, or -1 where the input has none such.
+int unreadableStream(const AVFormatContext *input, AVMediaType type);
+
 // A stream's decoder opened by openDecoder, or why it was not.
 struct OpenedDecoder
 {

@@ -177,6 +177,15 @@ public:
                         qint64 time);
     int progressStream() const { return videoInputIndex >= 0 ? videoInputIndex : audioInputIndex; }
     bool endsTrimmedOutput(AVMediaType type, qint64 time);
+    // Where the output's time starts, given the first frame kept. A picture
+    // and a sound each lie at their own times from the trim's start: frames
+    // come in decoding order, which need not be the order of their times.
+    // A single stream starts with its first frame, where that lies after the
+    // trim's start: no silence or blank is made before it.
+    qint64 outputStart(qint64 firstKept) const
+    {
+        return videoOutputIndex >= 0 && audioOutputIndex >= 0 ? trimStart : firstKept;
+    }
     // Keeps the first reason only: later failures follow from it.
     int fail(int code, const QString &text)
     {
@@ -208,7 +217,9 @@ public:
     qint64 trimEnd = 0;
     qint64 trimStart = 0;
     qint64 firstFrameTime = -1;
-    // The input's own time of its start: frame times are taken relative to it.
+    // The input's own time of its start, the earliest of its picture's and
+    // its sound's whether converted or not: frame times are taken relative
+    // to it, as the import and the preview count the trim the user set.
     qint64 startTime = 0;
     // The stamp of the next audio frame: a running sample count, so that
     // times that jump back in the input never reach the encoder.
@@ -260,6 +271,17 @@ int transcoder::openInputFile(const QString &path)
         return d->fail(ret, inputFailure(ret, problem));
     d->inputDuration = d->decoder.duration();
     d->totalDuration = d->inputDuration;
+
+    // A picture or sound the source has is converted, or the task fails:
+    // one that starts past the longest reading for it is not found.
+    if (d->useVideo && d->decoder.unreadableStream(AVMEDIA_TYPE_VIDEO) >= 0)
+        return d->fail(AVERROR_STREAM_NOT_FOUND,
+                       userText("the source's picture cannot be read: it starts too far into "
+                                "the file"));
+    if (d->useAudio && d->decoder.unreadableStream(AVMEDIA_TYPE_AUDIO) >= 0)
+        return d->fail(AVERROR_STREAM_NOT_FOUND,
+                       userText("the source's sound cannot be read: it starts too far into "
+                                "the file"));
 
     // The audio stream is read even when it is not converted.
     const int audioIndex = d->decoder.bestStream(AVMEDIA_TYPE_AUDIO);
@@ -466,7 +488,11 @@ int transcoder::rewind()
     // Reading starts at the input's start anyway; some inputs cannot seek.
     if (d->trimStart <= 0)
         return 0;
-    const int ret = d->decoder.seekToPictureAt(d->startTime + d->trimStart);
+    // A stream that is read but not converted need not land anywhere.
+    decoderprivate::LandingStreams judged = decoderprivate::PictureLanding;
+    if (d->audioOutputIndex >= 0)
+        judged |= decoderprivate::SoundLanding;
+    const int ret = d->decoder.seekToPictureAt(d->startTime + d->trimStart, judged);
     if (ret >= 0)
         return 0;
     // Frames before the trim start are dropped as they come.
@@ -522,9 +548,12 @@ int transcoder::processNextFrame(bool &done)
     if (!frame || time < d->trimStart)
         return 0;
     if (d->firstFrameTime < 0)
-        d->firstFrameTime = time;
+        d->firstFrameTime = d->outputStart(time);
+    // The window's stretch the stream has reached: a stream that starts
+    // late in it has not left the stretch before unconverted.
     if (inputIndex == d->progressStream())
-        d->processedDuration += duration;
+        d->processedDuration = std::max(d->processedDuration + duration,
+                                        time + duration - d->trimStart);
 
     if (type == AVMEDIA_TYPE_VIDEO && (d->watermark || d->subtitles)) {
         ret = d->paintOverlays(frame, time);
@@ -572,16 +601,24 @@ int transcoder::processNextFrame(bool &done)
 }
 
 // A frame past the trim end ends its own stream only: the other one may lag
-// behind it in the file and still have frames inside the window.
+// behind it in the file and still have frames inside the window. It is
+// read on up to that lag, the ended stream no longer decoded: a sound that
+// ended long before the window costs no more than its packets' reading.
 bool transcoder::Private::endsTrimmedOutput(AVMediaType type, qint64 time)
 {
-    if (type == AVMEDIA_TYPE_VIDEO)
-        videoEnded = true;
-    else if (type == AVMEDIA_TYPE_AUDIO)
-        audioEnded = true;
+    bool *ended = type == AVMEDIA_TYPE_VIDEO ? &videoEnded
+            : type == AVMEDIA_TYPE_AUDIO     ? &audioEnded
+                                             : nullptr;
+    if (!ended || *ended)
+        return false;
+    *ended = true;
     const bool allEnded = (videoOutputIndex < 0 || videoEnded)
             && (audioOutputIndex < 0 || audioEnded);
-    return allEnded || time >= trimEnd + MaxInterleaveLag;
+    if (allEnded || time >= trimEnd + MaxInterleaveLag)
+        return true;
+    decoder.closeStreams(type == AVMEDIA_TYPE_VIDEO ? videoInputIndex : audioInputIndex);
+    decoder.stopReadingAt(startTime + trimEnd + MaxInterleaveLag);
+    return false;
 }
 
 qint64 transcoder::progressValue() const

@@ -230,6 +230,19 @@ QStringList lavfi(const QString &source)
     return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source};
 }
 
+// A recording of the early file's stream and the late file's, which starts
+// `delay` seconds after it (its times moved), both copied as they are.
+QStringList lateStreamArguments(const QString &early, const QString &late, bool lateSound,
+                                double delay)
+{
+    return {"-i",         early,
+            "-itsoffset", QString::number(delay),
+            "-i",         late,
+            "-map",       lateSound ? "0:v" : "1:v",
+            "-map",       lateSound ? "1:a" : "0:a",
+            "-c",         "copy"};
+}
+
 QStringList clipArguments(double seconds, const QString &videoCodec, const QString &audioCodec)
 {
     return lavfi(QStringLiteral("testsrc2=size=320x240:rate=25:duration=%1").arg(seconds))
@@ -393,6 +406,37 @@ void tst_ConversionInputs::initTestCase()
                                        "latevariant.m3u8\n")
                        : QString();
     });
+    // Picture and sound of 20 s, and of the 10 s after a 10-s wait.
+    addSource("picture20.mkv",
+              lavfi("testsrc2=size=320x240:rate=25:duration=20")
+                      + QStringList{"-c:v", "libx264", "-g", "25"} + x264);
+    addSource("picture10.mkv",
+              lavfi("testsrc2=size=320x240:rate=25:duration=10")
+                      + QStringList{"-c:v", "libx264", "-g", "25"} + x264);
+    // Past the minute that is read for a stream that starts late.
+    addSource("picture80.mkv",
+              lavfi("testsrc2=size=160x120:rate=25:duration=80")
+                      + QStringList{"-c:v", "libx264", "-g", "25"} + x264);
+    addSource("soundlate70.ts", [this] {
+        const QString picture = source("picture80.mkv");
+        const QString sound = source("sound10.mka");
+        if (picture.isEmpty() || sound.isEmpty())
+            return QString();
+        return m_media.makeWith("soundlate70.ts", lateStreamArguments(picture, sound, true, 70));
+    });
+    addSource("sound20.mka", lavfi("sine=duration=20") + QStringList{"-c:a", "aac"});
+    addSource("sound10.mka", lavfi("sine=duration=10") + QStringList{"-c:a", "aac"});
+    for (const QString &name : {QStringLiteral("soundlate10.ts"), QStringLiteral("picturelate10.ts"),
+                                QStringLiteral("picturelate10.mkv")}) {
+        const bool lateSound = name.startsWith(QLatin1String("sound"));
+        addSource(name, [this, name, lateSound] {
+            const QString early = source(lateSound ? "picture20.mkv" : "sound20.mka");
+            const QString late = source(lateSound ? "sound10.mka" : "picture10.mkv");
+            if (early.isEmpty() || late.isEmpty())
+                return QString();
+            return m_media.makeWith(name, lateStreamArguments(early, late, lateSound, 10));
+        });
+    }
     addSource("onepixel.mkv",
               lavfi("color=c=red:size=16x16:rate=25:duration=2,format=rgb24,scale=1:1")
                       + lavfi("sine=duration=2") + QStringList{"-c:v", "ffv1", "-c:a", "aac"});
@@ -440,6 +484,11 @@ void tst_ConversionInputs::convertsWholeAndInStep_data()
     QTest::newRow("HLS of 300 segments")               << "segmented.m3u8" << "mp4" << true << 0.0 << 0.0 << true << 30.0 << 30.0 << any << any;
     QTest::newRow("HLS master of two variants")        << "master.m3u8" << "mp4" << true << 0.0 << 0.0 << true << 4.0 << 4.0 << any << any;
     QTest::newRow("HLS master of a master, TS an hour in") << "latemaster.m3u8" << "mp4" << true << 0.0 << 0.0 << true << 2.0 << 2.0 << any << any;
+    // Each stream from its own time, the one that starts late too.
+    QTest::newRow("TS, sound 10 s late")               << "soundlate10.ts" << "mp4" << true << 0.0 << 0.0 << true << 20.0 << 20.0 << any << any;
+    QTest::newRow("TS, picture 10 s late")             << "picturelate10.ts" << "mp4" << true << 0.0 << 0.0 << true << 20.0 << 20.0 << any << any;
+    QTest::newRow("Matroska, picture 10 s late")       << "picturelate10.mkv" << "mp4" << true << 0.0 << 0.0 << true << 20.0 << 20.0 << any << any;
+    QTest::newRow("TS, sound too late to be found")    << "soundlate70.ts" << "mp4" << true << 0.0 << 0.0 << false << -1.0 << -1.0 << any << any;
     // clang-format on
 }
 

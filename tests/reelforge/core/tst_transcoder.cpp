@@ -19,6 +19,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -122,8 +123,10 @@ struct Probe
 Probe probe(const QString &path)
 {
     QProcess process;
+    // Far enough to find a picture or sound that starts seconds late.
     process.start("ffprobe",
-                  {"-v", "error", "-of", "json", "-count_frames", "-show_entries",
+                  {"-v", "error", "-analyzeduration", "60000000", "-of", "json", "-count_frames",
+                   "-show_entries",
                    "stream=codec_type,codec_name,pix_fmt,width,height,r_frame_rate,channels,"
                    "nb_read_frames,duration,start_time:format=duration,start_time",
                    path});
@@ -256,6 +259,49 @@ QVector<int> numbersShown(const QString &path)
     return numbers;
 }
 
+// A tone rising by 100 Hz a second from 200 Hz: its pitch tells the time in
+// the sound that a stretch of it was taken from.
+QString risingTone(double seconds)
+{
+    return QStringLiteral("aevalsrc='0.5*sin(2*PI*(200*t+50*t*t))':s=48000:d=%1").arg(seconds);
+}
+
+// The decoded sound of a file's first audio stream, mono at 48 kHz.
+QVector<qint16> decodedSound(const QString &path)
+{
+    QProcess process;
+    process.start("ffmpeg",
+                  {"-hide_banner", "-loglevel", "error", "-i", path, "-map", "0:a:0", "-ac", "1",
+                   "-ar", "48000", "-f", "s16le", "-"});
+    QVector<qint16> samples;
+    if (!process.waitForFinished(WaitBound::ms()) || process.exitCode() != 0)
+        return samples;
+    const QByteArray bytes = process.readAllStandardOutput();
+    samples.resize(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 2);
+    return samples;
+}
+
+// The time in the rising tone of the decoded sound at the second given, from
+// the tone's pitch over the 0.3 s that follow; -1 where there is too little.
+double toneTimeAt(const QVector<qint16> &sound, double at)
+{
+    constexpr int Rate = 48000;
+    constexpr double Window = 0.3;
+    const int first = int(at * Rate);
+    const int last = first + int(Window * Rate);
+    if (first < 0 || last >= sound.size())
+        return -1;
+    int crossings = 0;
+    for (int i = first + 1; i <= last; ++i) {
+        if ((sound.at(i - 1) < 0) != (sound.at(i) < 0))
+            ++crossings;
+    }
+    // The mean pitch is the pitch at the window's middle.
+    const double pitch = crossings / (2 * Window);
+    return (pitch - 200) / 100 - Window / 2;
+}
+
 bool rising(const QVector<qint64> &values)
 {
     for (int i = 1; i < values.size(); ++i) {
@@ -280,6 +326,10 @@ private slots:
     void trimBetweenKeyFrames();
     void trimBeforeFirstPicture_data();
     void trimBeforeFirstPicture();
+    void soundOnlyTrimOfLateSound_data();
+    void soundOnlyTrimOfLateSound();
+    void lateTrimOfShortSound_data();
+    void lateTrimOfShortSound();
     void nothingKeptLeavesNoFile_data();
     void nothingKeptLeavesNoFile();
     void videoSettings_data();
@@ -568,6 +618,10 @@ void tst_Transcoder::trimBeforeFirstPicture_data()
     // The video stream is not read, but FFmpeg still seeks on it.
     QTest::newRow("Matroska to sound only, 1 s to 6 s")
             << "late3.mkv" << 3.0 << 1 * Second << 6 * Second << false;
+    // It lands at the first picture, more than the interleave lag past the
+    // position: the sound there is no sound that ended before it.
+    QTest::newRow("Matroska to sound only, picture 7 s late, 1 s to 9 s")
+            << "late7.mkv" << 7.0 << 1 * Second << 9 * Second << false;
 }
 
 // A recording whose picture starts after its sound, trimmed from before the
@@ -581,18 +635,19 @@ void tst_Transcoder::trimBeforeFirstPicture()
     QFETCH(qint64, end);
     QFETCH(bool, picture);
 
-    constexpr double Seconds = 7;
+    // Four seconds of picture at least.
+    const double seconds = std::max(7.0, pictureDelay + 4);
     const QString source = m_media.makeWith(fileName,
                                             {"-f",
                                              "lavfi",
                                              "-i",
-                                             QStringLiteral("sine=duration=%1").arg(Seconds),
+                                             QStringLiteral("sine=duration=%1").arg(seconds),
                                              "-itsoffset",
                                              QString::number(pictureDelay),
                                              "-f",
                                              "lavfi",
                                              "-i",
-                                             numberedPictures(Seconds - pictureDelay),
+                                             numberedPictures(seconds - pictureDelay),
                                              "-map",
                                              "1:v",
                                              "-map",
@@ -647,6 +702,126 @@ void tst_Transcoder::trimBeforeFirstPicture()
     const double pictureAt = probe(task.target).videoStartTime();
     QVERIFY2(std::abs(pictureAt - (pictureLate - startSeconds)) <= 0.04,
              qPrintable(QString::number(pictureAt)));
+}
+
+void tst_Transcoder::soundOnlyTrimOfLateSound_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<double>("soundDelay");
+    QTest::addColumn<QString>("audioEncoder");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<double>("keptFrom");
+    QTest::addColumn<double>("keptTo");
+
+    // The trim counts from the picture's start, as the card and the preview
+    // count it; the sound is kept from its own start, where an output with
+    // the picture places it.
+    QTest::newRow("MPEG-TS to WAV, 0 s to 5 s")
+            << "soundlate3.ts" << 3.0 << "pcm_s16le" << 0.0 << 5.0 << 3.0 << 5.0;
+    QTest::newRow("Matroska to M4A, 0 s to 5 s")
+            << "soundlate3.mkv" << 3.0 << "aac_mf" << 0.0 << 5.0 << 3.0 << 5.0;
+    QTest::newRow("MP4 to MP3, 4 s to 6 s")
+            << "soundlate3.mp4" << 3.0 << "mp3_mf" << 4.0 << 6.0 << 4.0 << 6.0;
+    QTest::newRow("MP4 to WAV, sound 0.5 s late, 0 s to 3 s")
+            << "soundlate05.mp4" << 0.5 << "pcm_s16le" << 0.0 << 3.0 << 0.5 << 3.0;
+}
+
+// A recording whose sound starts after its picture, converted to sound
+// only: the stretch kept is the one the trim marks on the source.
+void tst_Transcoder::soundOnlyTrimOfLateSound()
+{
+    QFETCH(QString, fileName);
+    QFETCH(double, soundDelay);
+    QFETCH(QString, audioEncoder);
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(double, keptFrom);
+    QFETCH(double, keptTo);
+
+    constexpr double SoundSeconds = 7;
+    const QString picture = m_media.makeWith(fileName + ".picture.mkv",
+                                             {"-f", "lavfi", "-i",
+                                              QStringLiteral(
+                                                      "testsrc2=size=160x120:rate=25:duration=%1")
+                                                      .arg(soundDelay + SoundSeconds),
+                                              "-c:v", "libx264", "-preset", "ultrafast", "-g",
+                                              "25"});
+    const QString sound = m_media.makeWith(fileName + ".sound.mka",
+                                           {"-f", "lavfi", "-i", risingTone(SoundSeconds), "-c:a",
+                                            "aac"});
+    QVERIFY(!picture.isEmpty() && !sound.isEmpty());
+    const QString source = m_media.makeWith(fileName,
+                                            {"-i", picture, "-itsoffset",
+                                             QString::number(soundDelay), "-i", sound, "-map",
+                                             "0:v", "-map", "1:a", "-c", "copy"});
+    QVERIFY(!source.isEmpty());
+
+    const QString extension = audioEncoder == "pcm_s16le" ? "wav"
+            : audioEncoder == "mp3_mf"                    ? "mp3"
+                                                          : "m4a";
+    Task task;
+    task.source = source;
+    task.target = target(fileName + ".trimmed." + extension);
+    task.audio = audioInfo(audioEncoder, audioEncoder == "pcm_s16le" ? 0 : 192, 2);
+    task.useVideo = false;
+    task.trimStart = qint64(start * Second);
+    task.trimEnd = qint64(end * Second);
+    const Run run = convert(task);
+    QCOMPARE(run.result, 0);
+    QCOMPARE(run.progress.last(), 1000);
+
+    const double length = decodedAudioSeconds(task.target);
+    QVERIFY2(std::abs(length - (keptTo - keptFrom)) < 0.05, qPrintable(QString::number(length)));
+    // Where the sound at each end of the output lies in the source.
+    const QVector<qint16> decoded = decodedSound(task.target);
+    const double first = toneTimeAt(decoded, 0.05) - 0.05 + soundDelay;
+    const double last = toneTimeAt(decoded, length - 0.35) + 0.35 + soundDelay;
+    QVERIFY2(std::abs(first - keptFrom) < 0.05, qPrintable(QString::number(first)));
+    QVERIFY2(std::abs(last - keptTo) < 0.05, qPrintable(QString::number(last)));
+}
+
+void tst_Transcoder::lateTrimOfShortSound_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("withSound");
+
+    QTest::newRow("MPEG-TS") << "shortsound.ts" << true;
+    QTest::newRow("Matroska") << "shortsound.mkv" << true;
+    // The sound is read but not converted: where it lands does not count.
+    QTest::newRow("MPEG-TS, picture only") << "shortsound.ts" << false;
+}
+
+// A long recording whose sound lasts its first seconds only, trimmed far
+// past them: the trim is read from the key frame before its start, as the
+// picture alone would be, and not from the source's start.
+void tst_Transcoder::lateTrimOfShortSound()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, withSound);
+
+    const QString source = m_media.makeWith(fileName,
+                                            {"-f", "lavfi", "-i",
+                                             "testsrc2=size=160x120:rate=25:duration=60", "-f",
+                                             "lavfi", "-i", "sine=duration=5", "-c:v", "libx264",
+                                             "-preset", "ultrafast", "-g", "25", "-c:a", "aac"});
+    QVERIFY(!source.isEmpty());
+    Task task;
+    task.source = source;
+    task.target = target(fileName + (withSound ? ".trimmed.mp4" : ".picture.mp4"));
+    task.video = videoInfo("h264_mf", QSize(160, 120));
+    task.audio = audioInfo("aac_mf", 128);
+    task.useAudio = withSound;
+    task.trimStart = 50 * Second;
+    task.trimEnd = 52 * Second;
+    const Run run = convert(task);
+    QCOMPARE(run.result, 0);
+
+    QCOMPARE(probe(task.target).videoFrames(), 50);
+    // The frames read are about those of the 2 s trimmed: the pictures from
+    // a key frame a second before at most (a transport stream lands past the
+    // one at the start), none of the sound 45 s before.
+    QVERIFY2(run.steps <= 2 * 50, qPrintable(QString::number(run.steps)));
 }
 
 void tst_Transcoder::nothingKeptLeavesNoFile_data()
