@@ -15,12 +15,19 @@
 #include <atomic>
 #include <utility>
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
 namespace {
 
 constexpr int WaitMs = 100;
 constexpr int StopTimeoutMs = 1000;
-// While the clock waits for the first sound, the engine is asked this often.
-constexpr int AwaitPollMs = 5;
+// While the clock waits for the first sound, or the engine has not yet
+// decoded the next one (as right after a seek), it is asked this often: the
+// device holds little more than that, and the clock runs on over sound that
+// came too late.
+constexpr int SoundPollMs = 5;
 // The clock waits no longer than this for a sound that does not come (a
 // stream the decoder keeps failing on): the picture plays on.
 constexpr int FirstSoundBoundMs = 2000;
@@ -512,6 +519,7 @@ void audiorender::Private::renderPass()
         return;
     }
     bool written = false;
+    bool notDecodedYet = false;
     {
         QMutexLocker writerLocker(&writerLock);
         // Taken only when it will be written: a sample taken from the engine
@@ -520,7 +528,9 @@ void audiorender::Private::renderPass()
             return;
         AudioSample sample;
         sampleInFlight = true;
-        written = engine->nextAudioSample(&sample) >= 0 && output && output->write(sample);
+        const int taken = engine->nextAudioSample(&sample);
+        notDecodedYet = taken == AVERROR(EAGAIN) && !engine->isAudioAtEnd();
+        written = taken >= 0 && output && output->write(sample);
         sampleInFlight = false;
     }
     // The first sound is queued, or the engine has none from here on: the
@@ -531,7 +541,7 @@ void audiorender::Private::renderPass()
             startAwaitedClock(generation, !written && !noneLeft);
     }
     if (!written)
-        QThread::msleep(awaiting ? AwaitPollMs : WaitMs);
+        QThread::msleep(awaiting || notDecodedYet ? SoundPollMs : WaitMs);
 }
 
 void audiorender::Private::startAwaitedClock(quint64 generation, bool withoutSound)
