@@ -632,7 +632,11 @@ qint64 transcoder::progressValue() const
 int transcoder::finish()
 {
     const int ret = d->encoder.finalize();
-    if (ret == AVERROR(ENODATA))
+    // A trim may hold nothing of what the output takes (a sound that starts
+    // after it): the source was read, the part chosen is empty.
+    if (ret == AVERROR(ENODATA) && (d->trimStart > 0 || d->trimEnd > 0))
+        d->fail(ret, userText("the trimmed part of the source file holds nothing to convert"));
+    else if (ret == AVERROR(ENODATA))
         d->fail(ret, userText("nothing in the source file could be read"));
     else if (ret == AVERROR(ENOENT))
         d->fail(ret, userText("the output file was moved or removed while it was written"));

@@ -47,6 +47,7 @@ struct Run
     int result = 0;
     int steps = 0;
     QVector<qint64> progress;
+    QString failure;
 };
 
 // Sets a transcoder up and drives it to the end the way the worker does.
@@ -85,6 +86,7 @@ Run convert(const Task &task)
     const int finished = t.finish();
     if (run.result >= 0)
         run.result = finished;
+    run.failure = t.failureText();
     return run;
 }
 
@@ -844,8 +846,11 @@ void tst_Transcoder::nothingKeptLeavesNoFile()
     task.audio = audioInfo("aac_mf", 128);
     task.trimStart = start;
     const Run run = convert(task);
-    // A conversion that wrote nothing has not succeeded.
+    // A conversion that wrote nothing has not succeeded, and says that the
+    // part chosen, not the source, held nothing.
     QCOMPARE(run.result, AVERROR(ENODATA));
+    QCOMPARE(run.failure,
+             QStringLiteral("the trimmed part of the source file holds nothing to convert"));
     QCOMPARE(run.progress.last(), 0);
     QVERIFY(!QFile::exists(task.target));
 }
