@@ -637,11 +637,15 @@ wm_maximize() { # window, on|off
 # xfwm4's own key for maximise and restore.
 XFWM4_MAXIMIZE_KEY=alt+F10
 
-# The window has the X server's keyboard focus: a key typed now is a real
-# one, which the window manager sees and the window gets with its
-# modifiers (a key sent to a window carries none of Qt's).
+# The window has the X server's keyboard focus, and the window manager has
+# taken it for its active window: a key typed now is a real one, which the
+# window manager applies to that window (xfwm4 applies its keys to the
+# window it last saw focused, and does nothing before it has seen one) and
+# the window gets with its modifiers (a key sent to a window carries none of
+# Qt's).
 has_keyboard_focus() { # window
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] \
+        && [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
 }
 
 type_keys() { # window, keys...
