@@ -44,18 +44,18 @@ start_program() {
     "$DEMO" >"$DEMO_LOG" 2>&1 &
     DEMO_PID=$!
     wait_until "the main window" main_window_found
-    WINDOW=$(main_window)
     wait_until "the window's scale factor" window_ratio
     RATIO=$(window_ratio)
 }
 
 # The splash carries the program's name too: once it has handed over, the
-# main window is the largest window of that name (the splash may still be
-# closing).
+# main window is the largest window of that name that is no splash (the
+# splash may still be closing while the main window is not yet shown).
 main_window() {
     grep -q "Finish splash using" "$DEMO_LOG" 2>/dev/null || return 0
     local id x y w h best= area=0
     for id in $(xdotool search --onlyvisible --name "Corvina Reelmorph" 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q SPLASH && continue
         read -r x y w h <<<"$(geometry "$id")"
         if [ $((w * h)) -gt "$area" ]; then
             best=$id area=$((w * h))
@@ -65,8 +65,11 @@ main_window() {
     return 0
 }
 
+# Keeps what it found in WINDOW: asked again, a window that is closing
+# may be gone.
 main_window_found() {
-    [ -n "$(main_window)" ]
+    WINDOW=$(main_window)
+    [ -n "$WINDOW" ]
 }
 
 # The window's scale factor, as the program logged it.

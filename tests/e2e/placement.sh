@@ -65,7 +65,6 @@ fresh_start_with_clip() {
     "$DEMO" >"$DEMO_LOG" 2>&1 &
     DEMO_PID=$!
     wait_until "the main window" main_window_found
-    WINDOW=$(main_window)
     wait_until "the window's scale factor" window_ratio >/dev/null
     RATIO=$(window_ratio)
     # A click before the window takes input would be lost.
