@@ -129,18 +129,23 @@ void volumemanager::setMute(bool mute)
     d->session->setMute(mute, d->eventContext);
 }
 
-void volumemanager::OnVolumeMuteChanged(float NewVolume, bool NewMute, const QUuid &EventContext)
+// A change made elsewhere, which the session holds already. Its values may
+// predate a change made here since the notification was queued (a server's
+// report read between the user's level and unmute), so the session's present
+// state is shown instead, and nothing is written back: an older state would
+// undo the user's change on the server.
+void volumemanager::OnVolumeMuteChanged(float, bool, const QUuid &EventContext)
 {
-    if (EventContext == d->eventContext)
+    if (EventContext == d->eventContext || !d->session)
         return;
-    if (d->session && !qFuzzyCompare(NewVolume, d->volume)) {
-        d->volume = NewVolume;
-        d->session->setVolume(d->volume, d->eventContext);
+    const float volume = d->session->volume();
+    const bool mute = d->session->isMuted();
+    if (!qFuzzyCompare(volume, d->volume)) {
+        d->volume = volume;
         emit volumeChanged(d->volume);
     }
-    if (d->session && NewMute != d->mute) {
-        d->mute = NewMute;
-        d->session->setMute(d->mute, d->eventContext);
+    if (mute != d->mute) {
+        d->mute = mute;
         emit muteChanged(d->mute);
     }
 }

@@ -15,6 +15,7 @@ private slots:
     void setVolumeAppliesOnlyRealChanges();
     void muteReachesTheSessionOnce();
     void changesMadeElsewhereComeBackAsSignals();
+    void reportOvertakenByTheUsersChangeKeepsIt();
     void lostSessionIgnoresRequestsUntilNextDevice();
     void lateWordFromOldSessionIsDropped();
     void audioManagerNeedsWatchingAndForwardsNotifications();
@@ -88,6 +89,42 @@ void TestVolumeManager::changesMadeElsewhereComeBackAsSignals()
     QCoreApplication::processEvents();
     QCOMPARE(volumeSpy.count(), 1);
     QCOMPARE(muteSpy.count(), 1);
+}
+
+// A mixer's report is queued to the manager while the user's next change is
+// made: the session already holds that change, and the report, delivered
+// after it, neither undoes it nor shows a state the session left.
+void TestVolumeManager::reportOvertakenByTheUsersChangeKeepsIt()
+{
+    auto endpoint = std::make_shared<FakeAudioEndpoint>(QStringLiteral("speakers"));
+    volumemanager manager;
+    manager.setDevice(endpoint);
+    endpoint->changeElsewhere(0.29f, true);
+    QTRY_VERIFY(manager.isMuted());
+    QSignalSpy volumeSpy(&manager, &volumemanager::volumeChanged);
+    QSignalSpy muteSpy(&manager, &volumemanager::muteChanged);
+
+    // The user's sound on: the level, then the mute cleared, as the player
+    // does; the server's report of the level with the old mute comes between.
+    manager.setVolume(0.3f);
+    endpoint->changeElsewhere(0.3f, true);
+    manager.setMute(false);
+    QCOMPARE(endpoint->muteCalls(), 1);
+    QCoreApplication::processEvents();
+
+    QVERIFY(!endpoint->isMuted());
+    QCOMPARE(endpoint->volume(), 0.3f);
+    QCOMPARE(endpoint->muteCalls(), 1);
+    QVERIFY(!manager.isMuted());
+    QCOMPARE(volumeSpy.count(), 0);
+    QCOMPARE(muteSpy.count(), 0);
+
+    // A later change elsewhere is still followed.
+    endpoint->changeElsewhere(0.3f, true);
+    QTRY_VERIFY(manager.isMuted());
+    QCOMPARE(muteSpy.count(), 1);
+    QCOMPARE(muteSpy.at(0).at(0).toBool(), true);
+    QCOMPARE(endpoint->muteCalls(), 1);
 }
 
 void TestVolumeManager::lostSessionIgnoresRequestsUntilNextDevice()
