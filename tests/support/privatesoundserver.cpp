@@ -328,7 +328,8 @@ QProcessEnvironment PrivateSoundServer::Private::pipeWireEnvironment() const
     return environment;
 }
 
-// Each ends with the test process, however that ends.
+// Each ends with the test process, however that ends: killed, since a
+// server that pause() stopped would keep any other signal pending forever.
 bool PrivateSoundServer::Private::startDaemon(Daemon &daemon, const QStringList &arguments,
                                               const QProcessEnvironment &environment)
 {
@@ -339,7 +340,7 @@ bool PrivateSoundServer::Private::startDaemon(Daemon &daemon, const QStringList 
     daemon.process.setStandardOutputFile(daemon.log, QIODevice::Append);
     daemon.process.setStandardInputFile(QProcess::nullDevice());
     daemon.process.start(QStringLiteral("setpriv"),
-                         QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("TERM"),
+                         QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("KILL"),
                                      daemon.name}
                                  + arguments);
     if (!daemon.process.waitForStarted(WaitBound::ms()))

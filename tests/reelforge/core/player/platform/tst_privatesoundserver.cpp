@@ -6,13 +6,27 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QProcess>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
 // The kernel keeps this much of a command's name.
 constexpr int CommandNameLength = 15;
+// Set for the run of this program that holds a paused server.
+const char *const HolderVariable = "REEL_HOLD_PAUSED_SOUND_SERVER";
+// The holder's line that names the paused process.
+const QByteArray PausedLine = "paused server pid ";
+
+// The program of the server's kind that pause() stops.
+QByteArray pausedProgram()
+{
+    return PrivateSoundServer::kindFromEnvironment() == PrivateSoundServer::Kind::PulseAudio
+            ? QByteArrayLiteral("pulseaudio")
+            : QByteArrayLiteral("pipewire-pulse");
+}
 
 bool hasEnded(pid_t pid)
 {
@@ -36,6 +50,9 @@ class TestPrivateSoundServer : public QObject
 private slots:
     void programThatEndedFailsTheNextCall_data();
     void programThatEndedFailsTheNextCall();
+    void pausedServerEndsWithItsProcess();
+    // Run by pausedServerEndsWithItsProcess, in a process of its own.
+    void holdPausedServer();
 };
 
 void TestPrivateSoundServer::programThatEndedFailsTheNextCall_data()
@@ -72,6 +89,63 @@ void TestPrivateSoundServer::programThatEndedFailsTheNextCall()
     QCOMPARE(server.error(), error);
     QVERIFY(!server.killSinkInput(0));
     QCOMPARE(server.error(), error);
+}
+
+// A test that dies while its server hangs leaves no stopped server behind.
+void TestPrivateSoundServer::pausedServerEndsWithItsProcess()
+{
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(HolderVariable), QStringLiteral("1"));
+    holder.setProcessEnvironment(environment);
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("holdPausedServer")});
+    const auto endHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished(WaitBound::ms());
+    });
+    // Its output, shown when it paused no server.
+    QByteArray output;
+    pid_t server = 0;
+    const QDeadlineTimer deadline(WaitBound::ms());
+    while (server == 0 && !deadline.hasExpired()) {
+        if (!holder.canReadLine()) {
+            if (holder.state() == QProcess::NotRunning)
+                break;
+            holder.waitForReadyRead(int(deadline.remainingTime()));
+            continue;
+        }
+        const QByteArray line = holder.readLine();
+        output += line;
+        if (line.startsWith(PausedLine))
+            server = pid_t(line.mid(PausedLine.size()).trimmed().toInt());
+    }
+    const QByteArray noServer = "the holder paused no server:\n" + output + holder.readAll();
+    QVERIFY2(server > 0, noServer.constData());
+
+    holder.kill();
+    QVERIFY(holder.waitForFinished(WaitBound::ms()));
+    const bool gone = QTest::qWaitFor([server] { return hasEnded(server); }, WaitBound::ms());
+    if (!gone)
+        ::kill(server, SIGKILL);
+    QVERIFY2(gone, "the paused server outlived the process that started it");
+}
+
+void TestPrivateSoundServer::holdPausedServer()
+{
+    if (!qEnvironmentVariableIsSet(HolderVariable))
+        QSKIP("run by pausedServerEndsWithItsProcess");
+    PrivateSoundServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QVERIFY2(server.pause(), qPrintable(server.error()));
+    const pid_t pid = childProcessNamed(pausedProgram().left(CommandNameLength));
+    QVERIFY(pid > 0);
+    std::printf("%s%d\n", PausedLine.constData(), int(pid));
+    std::fflush(stdout);
+    // Until it is killed, or its test has ended and closed the pipe.
+    QFile input;
+    QVERIFY(input.open(stdin, QIODevice::ReadOnly));
+    input.readLine();
 }
 
 QTEST_GUILESS_MAIN(TestPrivateSoundServer)
