@@ -155,7 +155,7 @@ start_session_wm() {
         WM_PID=$!
         wait_until "the window manager" wm_settled
         kill -0 "$WM_PID" 2>/dev/null && break
-        grep -qiE "cannot open display|could not connect to display|unable to open display" \
+        grep -qiE "(cannot|unable to|could not|failed to) (open|connect to) (the )?(x11 |x )?display" \
             "$WORK_DIR/wm.log" \
             || fail "$1 ended: $(cat "$WORK_DIR/wm.log")"
         [ "$attempt" -lt 3 ] || exit "$DisplayLost"

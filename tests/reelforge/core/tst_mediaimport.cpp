@@ -753,15 +753,17 @@ void tst_mediaimport::refusedSourcesFailAtOnce_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
 
+    // Run once for each case named on the command line (a CTest part), the
+    // data function finds what it made before.
     const QString fifo = fixture(QStringLiteral("pipe.mp4"));
-    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QVERIFY(QFileInfo::exists(fifo) || ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
     // Nobody writes to the pipe: an open of it would wait for good.
     QTest::newRow("pipe") << fifo << "a pipe, not a file";
     QTest::newRow("playlist naming a pipe") << writePlaylist(fixture(QStringLiteral("piped.m3u8")),
                                                              QStringLiteral("pipe.mp4"), true)
                                             << "a pipe, not a file (pipe.mp4, which it names)";
     const QString folder = fixture(QStringLiteral("folder.mp4"));
-    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QDir().mkpath(folder));
     QTest::newRow("folder") << folder << "a folder, not a file";
     QTest::newRow("character device") << "/dev/null"
                                       << "a device, not a file";
@@ -773,7 +775,8 @@ void tst_mediaimport::refusedSourcesFailAtOnce_data()
     // Root reads any file, so the row would prove nothing there.
     if (::geteuid() != 0) {
         const QString locked = fixture(QStringLiteral("locked.mp4"));
-        QVERIFY(QFile::copy(fixture(QStringLiteral("silent.mp4")), locked));
+        QVERIFY(QFileInfo::exists(locked)
+                || QFile::copy(fixture(QStringLiteral("silent.mp4")), locked));
         QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
         QTest::newRow("unreadable file") << locked << "no permission to read the file";
     }
