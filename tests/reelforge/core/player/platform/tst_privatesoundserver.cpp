@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
@@ -94,9 +95,14 @@ void TestPrivateSoundServer::programThatEndedFailsTheNextCall()
 // A test that dies while its server hangs leaves no stopped server behind.
 void TestPrivateSoundServer::pausedServerEndsWithItsProcess()
 {
+    // The holder is killed and removes nothing: its server's folder is made
+    // in one of this process, which goes with it.
+    QTemporaryDir holderTemp;
+    QVERIFY(holderTemp.isValid());
     QProcess holder;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(HolderVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("TMPDIR"), holderTemp.path());
     holder.setProcessEnvironment(environment);
     holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("holdPausedServer")});
