@@ -7,7 +7,13 @@
 set -euo pipefail
 test=$1 part=$2 parts=$3
 
-listing=$("$test" -datatags) || { echo "FAIL: $test did not list its cases" >&2; exit 1; }
+# Qt Test lists the cases and exits without destroying the test object, so
+# the temporary folders its members made would stay; they go in a folder of
+# the listing's own, removed here.
+scratch=$(mktemp -d)
+listing=$(TMPDIR=$scratch "$test" -datatags) || listed=$?
+rm -rf "$scratch"
+[ -z "${listed:-}" ] || { echo "FAIL: $test did not list its cases" >&2; exit 1; }
 cases=()
 index=0
 while IFS= read -r line; do
