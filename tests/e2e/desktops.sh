@@ -475,12 +475,18 @@ nothing_black_around_trim() {
     [ "$(black_around_trim)" -lt 20 ]
 }
 
-# A digest of the pixels of a window button of Trim.
-trim_button_picture() { # place
+# The pixels of a window button of Trim: "WHITE DIGEST", the count of its
+# white pixels and a digest of them all.
+trim_button_measure() { # place
     local bx by
     read -r bx by <<<"$(WINDOW=$TRIM screen_at "$1")"
     "$PYTHON" "$FRAMEBUFFER_DIR/framebuffer.py" region "$X11_FB_DIR/Xvfb_screen0" \
-        $((bx - 12)) $((by - 12)) 24 24 | awk '{ print $2 }'
+        $((bx - 12)) $((by - 12)) 24 24
+}
+
+# A digest of the pixels of a window button of Trim.
+trim_button_picture() { # place
+    trim_button_measure "$1" | awk '{ print $2 }'
 }
 
 trim_button_shows() { # place, digest
@@ -494,7 +500,9 @@ check_trim_maximize() {
     local content picture asked
     content=$(content_geometry "$TRIM")
     xdotool mousemove $PARK
-    picture=$(trim_button_picture "$TRIM_MAXIMIZE")
+    BUTTON_BEFORE=$(trim_button_measure "$TRIM_MAXIMIZE")
+    picture=${BUTTON_BEFORE#* }
+    screenshot trim-before-maximise
     asked=$(grep -c "Asked the window manager for" "$DEMO_LOG" || true)
     wait_until "the pointer to be free" pointer_free
     WINDOW=$TRIM click_at "$TRIM_MAXIMIZE"
@@ -515,6 +523,7 @@ check_trim_maximize() {
             trim_button_shows "$TRIM_MAXIMIZE" "$picture"
         content_is "$TRIM" "$content" || fail "a refused maximise moved Trim"
     fi
+    BUTTON_BEFORE=
 }
 
 screenshot() { # name
@@ -531,6 +540,8 @@ fail() {
     screenshot failure 2>/dev/null || true
     echo "the pointer: $(xdotool getmouselocation 2>&1)" >&2
     [ -z "${COUNTER:-}" ] || echo "the other program's window: $(counter_geometry)" >&2
+    [ -z "${BUTTON_BEFORE:-}" ] || echo "Trim's maximise button, its white pixels and digest:" \
+        "before the click $BUTTON_BEFORE, now $(trim_button_measure "$TRIM_MAXIMIZE" 2>&1)" >&2
     echo "the stacking order, bottom first:" >&2
     stack_lines >&2 2>/dev/null || true
     if [ -s "${COUNTER_LOG:-}" ]; then

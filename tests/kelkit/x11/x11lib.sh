@@ -26,6 +26,13 @@ fail() {
             tail -n 40 "$DEMO_LOG.err" >&2
         fi
     fi
+    # Where each of the program's threads stands, for a program that took
+    # no input or hangs.
+    if [ -n "${DEMO_PID:-}" ] && kill -0 "$DEMO_PID" 2>/dev/null && command -v gdb >/dev/null; then
+        echo "--- demo threads ---" >&2
+        timeout 60 gdb -p "$DEMO_PID" -batch -nx -ex "thread apply all bt 30" 2>&1 \
+            | grep -E "^Thread|^#" >&2 || true
+    fi
     exit 1
 }
 
