@@ -49,6 +49,10 @@ public:
         m_settle.setInterval(SettleMs);
         connect(&m_settle, &QTimer::timeout, this, &ShowWatcher::printPoints);
         m_shown.window->installEventFilter(this);
+        for (const QPointer<QWidget> &part : qAsConst(m_shown.parts)) {
+            if (part)
+                part->installEventFilter(this);
+        }
         connect(m_shown.window.data(), &QObject::destroyed, this, &ShowWatcher::finish);
         if (m_shown.window->isVisible())
             m_settle.start();
@@ -71,6 +75,9 @@ protected:
             default:
                 break;
             }
+        } else if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            // One of the window's parts.
+            m_settle.start();
         }
         return QObject::eventFilter(watched, event);
     }

@@ -15,8 +15,9 @@
 //   reelgallery --show trim clip.mp4
 // opens one real window and prints, flushed, one "name x y" line per named
 // point (global coordinates) once the window has settled, then "ready"; it
-// prints them again after every later move of the window. When the window
-// closes it prints the window's state lines, then "closed", and exits 0.
+// prints them again after every later move of the window or of its parts.
+// When the window closes it prints the window's state lines, then "closed",
+// and exits 0.
 // A window may print lines of its own between them (printShowLine).
 //
 // Each window registers itself once, in its own source file:
@@ -47,6 +48,10 @@ struct ShownWindow
     QPointer<QWidget> window;
     // Read each time the points are printed.
     std::function<QVector<ShowPoint>()> points;
+    // Widgets laid out after the window has settled (sized by what they
+    // show once the clip is open): their moves and resizes print the points
+    // again, as the window's do.
+    QVector<QPointer<QWidget>> parts;
     // Read once the window has closed (it may be deleted by then).
     std::function<QStringList()> state;
 };
