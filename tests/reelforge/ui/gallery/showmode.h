@@ -48,9 +48,9 @@ struct ShownWindow
     QPointer<QWidget> window;
     // Read each time the points are printed.
     std::function<QVector<ShowPoint>()> points;
-    // Widgets laid out after the window has settled (sized by what they
-    // show once the clip is open): their moves and resizes print the points
-    // again, as the window's do.
+    // Widgets that may move after the window has settled (placed by their
+    // first paint): their moves and resizes print the points again, as the
+    // window's do.
     QVector<QPointer<QWidget>> parts;
     // Read once the window has closed (it may be deleted by then).
     std::function<QStringList()> state;

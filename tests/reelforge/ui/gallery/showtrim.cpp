@@ -47,8 +47,8 @@ ShownWindow showTrim(const ShowContext &context)
         printShowLine(QStringLiteral("played 1 s"));
     });
     watch->start(20);
-    // The trim handles take their size from the times they show, once the
-    // clip is open, which may be after the window has settled.
+    // The trim handles move onto their marks on their first paint, which may
+    // come after the window has settled.
     shown.parts = {slider->leftTrimHandle(), slider->rightTrimHandle()};
     QPointer<TrimDialog> guard(dialog);
     shown.points = [guard] {
