@@ -80,7 +80,10 @@ class PrivateSoundServer::Private
 {
 public:
     // One program of the server, started through setpriv so that it ends
-    // with this process, its output in a log file of the folder.
+    // with this process, and through setsid so that no signal to the test
+    // run's process group reaches it (a terminal's stop and continue, or the
+    // kernel's hangup and continue when that group is orphaned would let a
+    // paused server go on); its output in a log file of the folder.
     struct Daemon
     {
         explicit Daemon(const QString &name) : name(name) { }
@@ -233,7 +236,7 @@ void PrivateSoundServer::Private::pointClientsAt(const QString &socket)
 bool PrivateSoundServer::Private::startPulseAudio()
 {
     QStringList missing;
-    for (const char *tool : {"pulseaudio", "setpriv"}) {
+    for (const char *tool : {"pulseaudio", "setpriv", "setsid"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             missing << QLatin1String(tool);
     }
@@ -339,9 +342,11 @@ bool PrivateSoundServer::Private::startDaemon(Daemon &daemon, const QStringList 
     daemon.process.setProcessChannelMode(QProcess::MergedChannels);
     daemon.process.setStandardOutputFile(daemon.log, QIODevice::Append);
     daemon.process.setStandardInputFile(QProcess::nullDevice());
+    // Not a group leader, setsid makes its session without a fork: the
+    // process keeps its id and the death signal.
     daemon.process.start(QStringLiteral("setpriv"),
                          QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("KILL"),
-                                     daemon.name}
+                                     QStringLiteral("setsid"), daemon.name}
                                  + arguments);
     if (!daemon.process.waitForStarted(WaitBound::ms()))
         return fail(QStringLiteral("%1 did not start: %2")
@@ -393,7 +398,7 @@ bool PrivateSoundServer::Private::startPipeWire()
 {
     QStringList missing;
     for (const char *tool :
-         {"pipewire", "pipewire-pulse", "wireplumber", "dbus-daemon", "setpriv"}) {
+         {"pipewire", "pipewire-pulse", "wireplumber", "dbus-daemon", "setpriv", "setsid"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             missing << QLatin1String(tool);
     }
@@ -423,7 +428,7 @@ bool PrivateSoundServer::Private::signalServer(int signal, bool stopped)
     Daemon &server = clientsServer();
     if (!server.serving)
         return fail(QStringLiteral("%1 is not running").arg(server.name));
-    // The process is the server's own, not a setpriv that has not yet
+    // The process is the server's own, not a setpriv or setsid that has not yet
     // become it, nor another program at a reused id.
     const QByteArray command = commandName(server.pid);
     if (command != server.name.left(CommandNameLength).toLocal8Bit())

@@ -29,14 +29,22 @@ QByteArray pausedProgram()
             : QByteArrayLiteral("pipewire-pulse");
 }
 
-bool hasEnded(pid_t pid)
+// A process's state as /proc tells it ('T' stopped, 'Z' ended and not
+// reaped); 0 when there is no such process.
+char stateOf(pid_t pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return true;
+        return 0;
     const QByteArray fields = stat.readAll();
     const int nameEnd = fields.lastIndexOf(')');
-    return nameEnd < 0 || fields.mid(nameEnd + 2, 1) == "Z";
+    return nameEnd < 0 ? 0 : fields.mid(nameEnd + 2, 1).at(0);
+}
+
+bool hasEnded(pid_t pid)
+{
+    const char state = stateOf(pid);
+    return state == 0 || state == 'Z';
 }
 
 } // namespace
@@ -52,8 +60,15 @@ private slots:
     void programThatEndedFailsTheNextCall_data();
     void programThatEndedFailsTheNextCall();
     void pausedServerEndsWithItsProcess();
-    // Run by pausedServerEndsWithItsProcess, in a process of its own.
+    void pausedServerStaysPausedWhenItsRunIsContinued();
+    // Run by the two above, in a process of its own.
     void holdPausedServer();
+
+private:
+    // Starts this program as a holder of a paused server, in a session of
+    // its own, so that its process group is its alone; sets server to the
+    // paused program's id.
+    void startHolder(QProcess &holder, const QTemporaryDir &holderTemp, pid_t &server);
 };
 
 void TestPrivateSoundServer::programThatEndedFailsTheNextCall_data()
@@ -92,27 +107,19 @@ void TestPrivateSoundServer::programThatEndedFailsTheNextCall()
     QCOMPARE(server.error(), error);
 }
 
-// A test that dies while its server hangs leaves no stopped server behind.
-void TestPrivateSoundServer::pausedServerEndsWithItsProcess()
+void TestPrivateSoundServer::startHolder(QProcess &holder, const QTemporaryDir &holderTemp,
+                                         pid_t &server)
 {
-    // The holder is killed and removes nothing: its server's folder is made
-    // in one of this process, which goes with it.
-    QTemporaryDir holderTemp;
-    QVERIFY(holderTemp.isValid());
-    QProcess holder;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(HolderVariable), QStringLiteral("1"));
     environment.insert(QStringLiteral("TMPDIR"), holderTemp.path());
     holder.setProcessEnvironment(environment);
     holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("holdPausedServer")});
-    const auto endHolder = qScopeGuard([&holder] {
-        holder.kill();
-        holder.waitForFinished(WaitBound::ms());
-    });
+    holder.start(QStringLiteral("setsid"),
+                 {QCoreApplication::applicationFilePath(), QStringLiteral("holdPausedServer")});
     // Its output, shown when it paused no server.
     QByteArray output;
-    pid_t server = 0;
+    server = 0;
     const QDeadlineTimer deadline(WaitBound::ms());
     while (server == 0 && !deadline.hasExpired()) {
         if (!holder.canReadLine()) {
@@ -128,6 +135,24 @@ void TestPrivateSoundServer::pausedServerEndsWithItsProcess()
     }
     const QByteArray noServer = "the holder paused no server:\n" + output + holder.readAll();
     QVERIFY2(server > 0, noServer.constData());
+}
+
+// A test that dies while its server hangs leaves no stopped server behind.
+void TestPrivateSoundServer::pausedServerEndsWithItsProcess()
+{
+    // The holder is killed and removes nothing: its server's folder is made
+    // in one of this process, which goes with it.
+    QTemporaryDir holderTemp;
+    QVERIFY(holderTemp.isValid());
+    QProcess holder;
+    const auto endHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished(WaitBound::ms());
+    });
+    pid_t server = 0;
+    startHolder(holder, holderTemp, server);
+    if (QTest::currentTestFailed())
+        return;
 
     holder.kill();
     QVERIFY(holder.waitForFinished(WaitBound::ms()));
@@ -137,10 +162,32 @@ void TestPrivateSoundServer::pausedServerEndsWithItsProcess()
     QVERIFY2(gone, "the paused server outlived the process that started it");
 }
 
+// A paused server stays paused when the process group of its test is
+// continued: by a terminal's continue after a stop, or by the kernel when
+// that group is orphaned while one of its processes is stopped.
+void TestPrivateSoundServer::pausedServerStaysPausedWhenItsRunIsContinued()
+{
+    QTemporaryDir holderTemp;
+    QVERIFY(holderTemp.isValid());
+    QProcess holder;
+    const auto endHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished(WaitBound::ms());
+    });
+    pid_t server = 0;
+    startHolder(holder, holderTemp, server);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The holder leads its group; a continue takes effect as it is sent.
+    QCOMPARE(::kill(-pid_t(holder.processId()), SIGCONT), 0);
+    QCOMPARE(stateOf(server), 'T');
+}
+
 void TestPrivateSoundServer::holdPausedServer()
 {
     if (!qEnvironmentVariableIsSet(HolderVariable))
-        QSKIP("run by pausedServerEndsWithItsProcess");
+        QSKIP("run by the tests that hold a paused server");
     PrivateSoundServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
     QVERIFY2(server.pause(), qPrintable(server.error()));
