@@ -65,10 +65,22 @@ private slots:
     void holdPausedServer();
 
 private:
-    // Starts this program as a holder of a paused server, in a session of
-    // its own, so that its process group is its alone; sets server to the
-    // paused program's id.
-    void startHolder(QProcess &holder, const QTemporaryDir &holderTemp, pid_t &server);
+    // This program run as the holder of a paused server, in a session of its
+    // own so that its process group is its alone; killed when it goes. It
+    // removes nothing: its server's folder is made in one of this process.
+    struct Holder
+    {
+        ~Holder()
+        {
+            process.kill();
+            process.waitForFinished(WaitBound::ms());
+        }
+        QTemporaryDir temp;
+        QProcess process;
+        // The paused program's id.
+        pid_t server = 0;
+    };
+    void startHolder(Holder &holder);
 };
 
 void TestPrivateSoundServer::programThatEndedFailsTheNextCall_data()
@@ -107,55 +119,47 @@ void TestPrivateSoundServer::programThatEndedFailsTheNextCall()
     QCOMPARE(server.error(), error);
 }
 
-void TestPrivateSoundServer::startHolder(QProcess &holder, const QTemporaryDir &holderTemp,
-                                         pid_t &server)
+void TestPrivateSoundServer::startHolder(Holder &holder)
 {
+    QVERIFY(holder.temp.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(HolderVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("TMPDIR"), holderTemp.path());
-    holder.setProcessEnvironment(environment);
-    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    holder.start(QStringLiteral("setsid"),
-                 {QCoreApplication::applicationFilePath(), QStringLiteral("holdPausedServer")});
+    environment.insert(QStringLiteral("TMPDIR"), holder.temp.path());
+    QProcess &process = holder.process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("setsid"),
+                  {QCoreApplication::applicationFilePath(), QStringLiteral("holdPausedServer")});
     // Its output, shown when it paused no server.
     QByteArray output;
-    server = 0;
     const QDeadlineTimer deadline(WaitBound::ms());
-    while (server == 0 && !deadline.hasExpired()) {
-        if (!holder.canReadLine()) {
-            if (holder.state() == QProcess::NotRunning)
+    while (holder.server == 0 && !deadline.hasExpired()) {
+        if (!process.canReadLine()) {
+            if (process.state() == QProcess::NotRunning)
                 break;
-            holder.waitForReadyRead(int(deadline.remainingTime()));
+            process.waitForReadyRead(int(deadline.remainingTime()));
             continue;
         }
-        const QByteArray line = holder.readLine();
+        const QByteArray line = process.readLine();
         output += line;
         if (line.startsWith(PausedLine))
-            server = pid_t(line.mid(PausedLine.size()).trimmed().toInt());
+            holder.server = pid_t(line.mid(PausedLine.size()).trimmed().toInt());
     }
-    const QByteArray noServer = "the holder paused no server:\n" + output + holder.readAll();
-    QVERIFY2(server > 0, noServer.constData());
+    const QByteArray noServer = "the holder paused no server:\n" + output + process.readAll();
+    QVERIFY2(holder.server > 0, noServer.constData());
 }
 
 // A test that dies while its server hangs leaves no stopped server behind.
 void TestPrivateSoundServer::pausedServerEndsWithItsProcess()
 {
-    // The holder is killed and removes nothing: its server's folder is made
-    // in one of this process, which goes with it.
-    QTemporaryDir holderTemp;
-    QVERIFY(holderTemp.isValid());
-    QProcess holder;
-    const auto endHolder = qScopeGuard([&holder] {
-        holder.kill();
-        holder.waitForFinished(WaitBound::ms());
-    });
-    pid_t server = 0;
-    startHolder(holder, holderTemp, server);
+    Holder holder;
+    startHolder(holder);
     if (QTest::currentTestFailed())
         return;
 
-    holder.kill();
-    QVERIFY(holder.waitForFinished(WaitBound::ms()));
+    holder.process.kill();
+    QVERIFY(holder.process.waitForFinished(WaitBound::ms()));
+    const pid_t server = holder.server;
     const bool gone = QTest::qWaitFor([server] { return hasEnded(server); }, WaitBound::ms());
     if (!gone)
         ::kill(server, SIGKILL);
@@ -167,21 +171,14 @@ void TestPrivateSoundServer::pausedServerEndsWithItsProcess()
 // that group is orphaned while one of its processes is stopped.
 void TestPrivateSoundServer::pausedServerStaysPausedWhenItsRunIsContinued()
 {
-    QTemporaryDir holderTemp;
-    QVERIFY(holderTemp.isValid());
-    QProcess holder;
-    const auto endHolder = qScopeGuard([&holder] {
-        holder.kill();
-        holder.waitForFinished(WaitBound::ms());
-    });
-    pid_t server = 0;
-    startHolder(holder, holderTemp, server);
+    Holder holder;
+    startHolder(holder);
     if (QTest::currentTestFailed())
         return;
 
     // The holder leads its group; a continue takes effect as it is sent.
-    QCOMPARE(::kill(-pid_t(holder.processId()), SIGCONT), 0);
-    QCOMPARE(stateOf(server), 'T');
+    QCOMPARE(::kill(-pid_t(holder.process.processId()), SIGCONT), 0);
+    QCOMPARE(stateOf(holder.server), 'T');
 }
 
 void TestPrivateSoundServer::holdPausedServer()
