@@ -9,14 +9,19 @@ namespace {
 
 const QString Probe = QStringLiteral(REEL_BIN_DIR "/tests/singleappprobe");
 
-// One start of the probe program, killed when it goes out of scope.
+// One start of the probe program, killed when it goes out of scope. It runs
+// in a session of its own, so that a stop it is given holds: a continue of
+// the test run's process group (a terminal's, or the kernel's when that group
+// is orphaned) does not reach it.
 class Start
 {
 public:
     explicit Start(const QString &message, int timeoutMs = 5000)
     {
-        m_process.setProgram(Probe);
-        m_process.setArguments({message, QString::number(timeoutMs)});
+        // Not a group leader, setsid makes its session without a fork: the
+        // process keeps its id.
+        m_process.setProgram(QStringLiteral("setsid"));
+        m_process.setArguments({Probe, message, QString::number(timeoutMs)});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
     }
@@ -78,6 +83,8 @@ private slots:
 void tst_SingleApplication::initTestCase()
 {
     QVERIFY2(QFileInfo(Probe).isExecutable(), qPrintable(Probe));
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("setsid")).isEmpty(),
+             "setsid (util-linux) is not installed");
 }
 
 void tst_SingleApplication::laterStartsDeliverMessages()
