@@ -16,6 +16,9 @@
  *   desktopprobe idle SECONDS
  *       prints how many windows the root window saw configured (moved,
  *       resized or restacked) in that time;
+ *   desktopprobe norepeat
+ *       turns the X server's key repeat off and succeeds once it reports
+ *       it off;
  *   desktopprobe ungrabbed
  *       succeeds when no client holds the pointer;
  *   desktopprobe ping WINDOW
@@ -229,6 +232,20 @@ static int idle(xcb_connection_t *c, xcb_screen_t *screen, double seconds)
     return 0;
 }
 
+/* A key repeats when its release reaches the X server later than the repeat
+ * delay after its press: a server or an xdotool held up that long under load
+ * would type a key of a scenario twice. */
+static int norepeat(xcb_connection_t *c)
+{
+    const uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
+    xcb_change_keyboard_control(c, XCB_KB_AUTO_REPEAT_MODE, &off);
+    xcb_get_keyboard_control_reply_t *r
+            = xcb_get_keyboard_control_reply(c, xcb_get_keyboard_control(c), NULL);
+    const int repeats = !r || r->global_auto_repeat;
+    free(r);
+    return repeats ? 1 : 0;
+}
+
 static int ungrabbed(xcb_connection_t *c, xcb_screen_t *screen)
 {
     xcb_grab_pointer_reply_t *r = xcb_grab_pointer_reply(
@@ -427,6 +444,8 @@ int main(int argc, char **argv)
         status = compositor(c, screen_number);
     else if (argc == 3 && strcmp(argv[1], "idle") == 0)
         status = idle(c, screen, atof(argv[2]));
+    else if (argc == 2 && strcmp(argv[1], "norepeat") == 0)
+        status = norepeat(c);
     else if (argc == 2 && strcmp(argv[1], "ungrabbed") == 0)
         status = ungrabbed(c, screen);
     else if (argc == 3 && strcmp(argv[1], "ping") == 0)
@@ -445,7 +464,7 @@ int main(int argc, char **argv)
                        (int16_t)atoi(argv[3]), (int16_t)atoi(argv[4]));
     else
         fprintf(stderr, "usage: desktopprobe counter X Y W H | stack | compositor | idle SECONDS"
-                        " | ungrabbed | ping WINDOW | maximize WINDOW on|off [vert|horz] | close WINDOW"
+                        " | norepeat | ungrabbed | ping WINDOW | maximize WINDOW on|off [vert|horz] | close WINDOW"
                         " | delete WINDOW | answered WINDOW"
                         " | drawn WINDOW X Y\n");
     xcb_disconnect(c);

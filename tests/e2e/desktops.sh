@@ -161,6 +161,8 @@ start_session_wm() {
         [ "$attempt" -lt 3 ] || exit "$DisplayLost"
         echo "== $1 could not open $DISPLAY; again"
     done
+    # mutter and metacity turn the X server's key repeat on as they start.
+    "$PROBE" norepeat || fail "the X server repeats held keys"
     # A compositing window manager owns the selection once it paints.
     if [ "$kind" = composited ]; then
         wait_until "$1's compositing manager" compositor_running

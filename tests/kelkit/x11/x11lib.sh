@@ -464,8 +464,10 @@ run_scenario() {
         local attempt status
         for attempt in 1 2 3; do
             status=0
+            # -r: no key repeats. A typed key's release that reaches a server
+            # held up by load later than the repeat delay would type it twice.
             X11_SCENARIO_INNER=1 xvfb-run -a \
-                -s "-screen 0 ${X11_SCREEN:-1280x1024x24} -nolisten tcp ${X11_EXTRA_SERVER_ARGS:-}" \
+                -s "-screen 0 ${X11_SCREEN:-1280x1024x24} -nolisten tcp -r ${X11_EXTRA_SERVER_ARGS:-}" \
                 bash "$SCENARIO_SCRIPT" "${SCENARIO_ARGS[@]:-$DEMO}" || status=$?
             [ "$status" -eq "$DisplayLost" ] || break
             echo "== the X server was lost before the scenario began; again on another display"
